@@ -1,0 +1,453 @@
+#include "mission.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fileio.h"
+#include "vocab.h"
+
+namespace vessik {
+
+namespace {
+
+std::int16_t loadWord(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void storeWord(std::uint8_t* p, std::int16_t v) {
+    const auto u = static_cast<std::uint16_t>(v);
+    p[0] = static_cast<std::uint8_t>(u & 0xff);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+}
+
+std::string loadText(const std::uint8_t* p, std::size_t width) {
+    const auto* end = static_cast<const std::uint8_t*>(std::memchr(p, 0, width));
+    const std::size_t n = end ? static_cast<std::size_t>(end - p) : width;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// Characters from the first byte, then zero bytes to the field's end.
+// Returns whether any byte changed.
+bool storeText(std::uint8_t* p, std::size_t width, std::string_view text) {
+    std::uint8_t buf[256] = {};
+    const std::size_t n = std::min(text.size(), width);
+    std::memcpy(buf, text.data(), n);
+    if (std::memcmp(p, buf, width) == 0) return false;
+    std::memcpy(p, buf, width);
+    return true;
+}
+
+constexpr std::size_t kRecordEnd = block::kFlightGroup;
+
+}  // namespace
+
+// ---------------------------------------------------------------- StringSlot
+
+std::string StringSlot::text() const {
+    if (length <= 0) return {};
+    const std::size_t inSlot = std::min<std::size_t>(static_cast<std::size_t>(length), block::kStringSlot - 1);
+    std::string t(reinterpret_cast<const char*>(slot.data() + 1), inSlot);
+    t.append(reinterpret_cast<const char*>(overflow.data()), overflow.size());
+    return t;
+}
+
+void StringSlot::clear() {
+    length = 0;
+    slot[0] = 0;
+    overflow.clear();
+}
+
+// ------------------------------------------------------------ MissionDocument
+
+MissionDocument::MissionDocument()
+    : opaqueA_(block::kOpaqueA), opaqueB_(block::kOpaqueB), opaqueC_(block::kOpaqueC), tail_(block::kTail) {}
+
+std::uint8_t* MissionDocument::fgPtr(int fg) {
+    return hasFlightGroup(fg) ? fgs_.data() + static_cast<std::size_t>(fg - 1) * block::kFlightGroup : nullptr;
+}
+
+const std::uint8_t* MissionDocument::fgPtr(int fg) const {
+    return hasFlightGroup(fg) ? fgs_.data() + static_cast<std::size_t>(fg - 1) * block::kFlightGroup : nullptr;
+}
+
+std::int16_t MissionDocument::headerWord(WordField f) const {
+    return f.offset + 2 <= header_.size() ? loadWord(header_.data() + f.offset) : 0;
+}
+
+std::uint8_t MissionDocument::headerByte(ByteField f) const {
+    return f.offset < header_.size() ? header_[f.offset] : 0;
+}
+
+void MissionDocument::setHeaderWord(WordField f, std::int16_t v) {
+    if (loadWord(header_.data() + f.offset) == v) return;
+    storeWord(header_.data() + f.offset, v);
+    touch();
+}
+
+std::string MissionDocument::regionName(int region) const {
+    if (region < 0 || region >= static_cast<int>(hdr::kRegionCount)) return {};
+    const TextField f = hdr::regionName(static_cast<std::size_t>(region));
+    return loadText(header_.data() + f.offset, f.width);
+}
+
+bool MissionDocument::setRegionName(int region, std::string_view name) {
+    if (region < 0 || region >= static_cast<int>(hdr::kRegionCount)) return false;
+    const TextField f = hdr::regionName(static_cast<std::size_t>(region));
+    if (storeText(header_.data() + f.offset, f.width, name)) touch();
+    return true;
+}
+
+std::uint8_t MissionDocument::playerStartLocation() const {
+    return headerRest_[hdrrest::PlayerStartLocation.offset];
+}
+
+void MissionDocument::setPlayerStartLocation(std::uint8_t value) {
+    std::uint8_t& b = headerRest_[hdrrest::PlayerStartLocation.offset];
+    if (b == value) return;
+    b = value;
+    touch();
+}
+
+std::uint8_t MissionDocument::byte(int fg, ByteField f) const {
+    const std::uint8_t* p = fgPtr(fg);
+    return p && f.offset < kRecordEnd ? p[f.offset] : 0;
+}
+
+std::int16_t MissionDocument::word(int fg, WordField f) const {
+    const std::uint8_t* p = fgPtr(fg);
+    return p && f.offset + 2 <= kRecordEnd ? loadWord(p + f.offset) : 0;
+}
+
+std::string MissionDocument::text(int fg, TextField f) const {
+    const std::uint8_t* p = fgPtr(fg);
+    return p && f.offset + f.width <= kRecordEnd ? loadText(p + f.offset, f.width) : std::string();
+}
+
+std::span<const std::uint8_t> MissionDocument::record(int fg) const {
+    const std::uint8_t* p = fgPtr(fg);
+    return p ? std::span<const std::uint8_t>(p, block::kFlightGroup) : std::span<const std::uint8_t>();
+}
+
+bool MissionDocument::setByte(int fg, ByteField f, std::uint8_t value) {
+    std::uint8_t* p = fgPtr(fg);
+    if (!p || f.offset >= kRecordEnd) return false;
+    if (p[f.offset] == value) return true;
+    p[f.offset] = value;
+    touch();
+    // The display text follows the craft type and the name.
+    if (f.offset == fgrec::CraftType.offset || f.offset < fgrec::Name.offset + fgrec::Name.width)
+        rebuildDisplayName(fg);
+    return true;
+}
+
+bool MissionDocument::setWord(int fg, WordField f, std::int16_t value) {
+    std::uint8_t* p = fgPtr(fg);
+    if (!p || f.offset + 2 > kRecordEnd) return false;
+    if (loadWord(p + f.offset) == value) return true;
+    storeWord(p + f.offset, value);
+    touch();
+    if (f.offset + 1 >= fgrec::CraftType.offset && f.offset <= fgrec::CraftType.offset) rebuildDisplayName(fg);
+    if (f.offset < fgrec::Name.offset + fgrec::Name.width) rebuildDisplayName(fg);
+    return true;
+}
+
+bool MissionDocument::setFgText(int fg, TextField f, std::string_view text) {
+    std::uint8_t* p = fgPtr(fg);
+    if (!p || f.offset + f.width > kRecordEnd) return false;
+    if (storeText(p + f.offset, f.width, text)) touch();
+    return true;
+}
+
+bool MissionDocument::setFgName(int fg, std::string_view name) {
+    if (!setFgText(fg, fgrec::Name, name)) return false;
+    rebuildDisplayName(fg);
+    return true;
+}
+
+bool MissionDocument::setFgCargo(int fg, std::string_view cargo) { return setFgText(fg, fgrec::Cargo, cargo); }
+
+void MissionDocument::rebuildDisplayName(int fg) {
+    fgDisplay_[static_cast<std::size_t>(fg - 1)] =
+        vocab::craftName(byte(fg, fgrec::CraftType)) + " " + text(fg, fgrec::Name);
+}
+
+const std::string& MissionDocument::displayName(int fg) const {
+    static const std::string none;
+    return hasFlightGroup(fg) ? fgDisplay_[static_cast<std::size_t>(fg - 1)] : none;
+}
+
+std::string MissionDocument::listText(int fg) const {
+    if (!hasFlightGroup(fg)) return {};
+    return "(" + std::to_string(byte(fg, fgrec::CraftCount)) + ") " + vocab::craftName(byte(fg, fgrec::CraftType)) +
+           " " + text(fg, fgrec::Name);
+}
+
+// ------------------------------------------------------------------ roster
+
+int MissionDocument::addFlightGroup() {
+    const int n = flightGroupCount() + 1;
+    fgs_.resize(static_cast<std::size_t>(n) * block::kFlightGroup, 0);
+    fgDisplay_.emplace_back();
+    setHeaderWord(hdr::FlightGroupCount, static_cast<std::int16_t>(n));
+    std::uint8_t* p = fgPtr(n);
+    std::memset(p, 0, block::kFlightGroup);
+    p[fgrec::RoleAux1.offset] = 255;
+    p[fgrec::RoleAux2.offset] = 255;
+    p[fgrec::CraftCountCopy.offset] = 1;
+    p[fgrec::CraftType.offset] = 1;
+    p[fgrec::CraftCount.offset] = 1;
+    p[fgrec::Preset129.offset] = 64;
+    for (std::size_t s = 1; s <= fgrec::kOrderSlots; ++s) {
+        const std::size_t base = fgrec::orderBase(s);
+        p[base + order::Parameter1.offset] = 1;
+        p[base + order::Parameter2.offset] = 1;
+        storeWord(p + base + order::Targets12Both.offset, 1);
+        storeWord(p + base + order::Targets34Both.offset, 1);
+    }
+    touch();
+    setFgName(n, "Unnamed");
+    return n;
+}
+
+// Visits every byte by which a flight group names another one:
+// visit(fromFg, offset, where, inUse).
+template <class F>
+void MissionDocument::forEachReference(F&& visit) {
+    for (int fg = 1; fg <= flightGroupCount(); ++fg) {
+        const std::uint8_t* p = fgPtr(fg);
+        visit(fg, fgrec::ArrivalMothership.offset, std::string("arrival mothership"),
+              p[fgrec::ArrivalViaMothership.offset] != 0);
+        visit(fg, fgrec::DepartureMothership.offset, std::string("departure mothership"),
+              p[fgrec::DepartureViaMothership.offset] != 0);
+        const std::pair<std::size_t, const char*> triggers[] = {
+            {fgrec::ArrivalTrigger1, "arrival trigger 1"},
+            {fgrec::ArrivalTrigger2, "arrival trigger 2"},
+            {fgrec::DepartureTrigger1, "departure trigger 1"},
+            {fgrec::DepartureTrigger2, "departure trigger 2"},
+        };
+        for (const auto& [base, name] : triggers) {
+            if (p[base + trigger::TargetClass.offset] == vocab::kClassFlightGroup)
+                visit(fg, base + trigger::TargetIndex.offset, std::string(name), true);
+        }
+        for (std::size_t s = 1; s <= fgrec::kOrderSlots; ++s) {
+            const std::size_t base = fgrec::orderBase(s);
+            for (int t = 1; t <= 4; ++t) {
+                if (p[base + order::targetClass(t).offset] != vocab::kClassFlightGroup) continue;
+                const std::size_t region = (s - 1) / 4 + 1, ord = (s - 1) % 4 + 1;
+                visit(fg, base + order::targetIndex(t).offset,
+                      "region " + std::to_string(region) + " order " + std::to_string(ord) + " target " +
+                          std::to_string(t),
+                      true);
+            }
+        }
+    }
+}
+
+std::vector<FgReference> MissionDocument::referencesTo(int d) const {
+    std::vector<FgReference> refs;
+    if (!hasFlightGroup(d)) return refs;
+    // forEachReference only reads here; the cast keeps one walker for both uses.
+    const_cast<MissionDocument*>(this)->forEachReference(
+        [&](int from, std::size_t offset, std::string where, bool inUse) {
+            if (from != d && inUse && fgPtr(from)[offset] == d - 1) refs.push_back({from, std::move(where)});
+        });
+    return refs;
+}
+
+std::vector<FgReference> MissionDocument::deleteFlightGroup(int d) {
+    if (!hasFlightGroup(d)) return {};
+    std::vector<FgReference> refs = referencesTo(d);
+    const int count = flightGroupCount();
+    // Lower references to existing later groups so they keep naming the same
+    // group. Values past the last group (often "none" markers) are left alone.
+    forEachReference([&](int from, std::size_t offset, const std::string&, bool) {
+        std::uint8_t& v = fgPtr(from)[offset];
+        if (v > d - 1 && v < count) --v;
+    });
+    const auto first = fgs_.begin() + static_cast<std::ptrdiff_t>(d - 1) * block::kFlightGroup;
+    fgs_.erase(first, first + block::kFlightGroup);
+    fgDisplay_.erase(fgDisplay_.begin() + (d - 1));
+    setHeaderWord(hdr::FlightGroupCount, static_cast<std::int16_t>(count - 1));
+    touch();
+    return refs;
+}
+
+// ------------------------------------------------------------- new mission
+
+void MissionDocument::newMission() {
+    fgs_.assign(block::kFlightGroup, 0);
+    fgDisplay_.assign(1, std::string());
+    messages_.clear();
+    storeWord(header_.data() + hdr::FlightGroupCount.offset, 1);
+    storeWord(header_.data() + hdr::MessageCount.offset, 0);
+    header_[hdr::HeaderPreset8.offset] = 1;
+    storeWord(header_.data() + hdr::PlatformId.offset, 18);
+    const char* regions[] = {"Region 1", "Region 2", "Region 3", "Region 4"};
+    for (std::size_t r = 0; r < hdr::kRegionCount; ++r) {
+        const TextField f = hdr::regionName(r);
+        storeText(header_.data() + f.offset, f.width, regions[r]);
+    }
+    for (auto& s : tags_) s.clear();
+    for (auto& s : strings_) s.clear();
+    std::uint8_t* p = fgs_.data();
+    p[fgrec::Preset129.offset] = 64;
+    p[fgrec::CraftType.offset] = 1;
+    storeText(p + fgrec::Name.offset, fgrec::Name.width, "Unnamed");
+    p[fgrec::CraftCount.offset] = 1;
+    p[fgrec::PlayerNumber.offset] = 1;
+    p[fgrec::CraftCountCopy.offset] = 1;
+    rebuildDisplayName(1);
+    headerRest_[hdrrest::PlayerStartLocation.offset] = 6;
+    loaded_ = true;
+    for (std::size_t s = 1; s <= fgrec::kOrderSlots; ++s) {
+        const std::size_t base = fgrec::orderBase(s);
+        p[base + order::Parameter1.offset] = 1;
+        p[base + order::Parameter2.offset] = 1;
+    }
+    // A fresh mission has nothing to save.
+    ++revision_;
+    savedRevision_ = revision_;
+}
+
+// --------------------------------------------------------- reading, writing
+
+namespace {
+
+// Reads blocks in file order, refusing to run past the end of the bytes.
+class BlockReader {
+public:
+    explicit BlockReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    bool take(std::size_t n, const std::string& what, std::span<const std::uint8_t>& out) {
+        if (n > bytes_.size() - pos_) {
+            error_ = "the file ends at offset " + std::to_string(bytes_.size()) + ", but " + what + " needs " +
+                     std::to_string(n) + " bytes from offset " + std::to_string(pos_) + ".";
+            return false;
+        }
+        out = bytes_.subspan(pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool copyTo(std::uint8_t* dst, std::size_t n, const std::string& what) {
+        std::span<const std::uint8_t> s;
+        if (!take(n, what, s)) return false;
+        if (n) std::memcpy(dst, s.data(), n);
+        return true;
+    }
+    const std::string& error() const { return error_; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+    std::string error_;
+};
+
+bool readStringTable(BlockReader& r, std::array<StringSlot, block::kStringTableEntries>& table,
+                     const char* name) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        StringSlot& s = table[i];
+        const std::string what = std::string(name) + " entry " + std::to_string(i + 1);
+        std::uint8_t len[2];
+        if (!r.copyTo(len, 2, "the length of " + what)) return false;
+        s.length = loadWord(len);
+        s.slot[0] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(s.length) & 0xff);
+        if (s.length <= 0) continue;
+        const auto n = static_cast<std::size_t>(s.length);
+        std::span<const std::uint8_t> chars;
+        if (!r.take(n, "the text of " + what, chars)) return false;
+        const std::size_t inSlot = std::min(n, block::kStringSlot - 1);
+        std::memcpy(s.slot.data() + 1, chars.data(), inSlot);
+        s.overflow.assign(chars.begin() + static_cast<std::ptrdiff_t>(inSlot), chars.end());
+    }
+    return true;
+}
+
+void appendStringTable(std::vector<std::uint8_t>& out, const std::array<StringSlot, block::kStringTableEntries>& table) {
+    for (const StringSlot& s : table) {
+        std::uint8_t len[2];
+        storeWord(len, s.length);
+        out.insert(out.end(), len, len + 2);
+        if (s.length <= 0) continue;
+        const std::size_t inSlot = std::min<std::size_t>(static_cast<std::size_t>(s.length), block::kStringSlot - 1);
+        out.insert(out.end(), s.slot.begin() + 1, s.slot.begin() + 1 + static_cast<std::ptrdiff_t>(inSlot));
+        out.insert(out.end(), s.overflow.begin(), s.overflow.end());
+    }
+}
+
+}  // namespace
+
+Result MissionDocument::parse(std::span<const std::uint8_t> bytes, MissionDocument& out) {
+    MissionDocument d;
+    BlockReader r(bytes);
+    if (!r.copyTo(d.header_.data(), block::kHeader, "the mission header")) return Result::failure(r.error());
+    const int fgCount = d.headerWord(hdr::FlightGroupCount);
+    const int msgCount = d.headerWord(hdr::MessageCount);
+    if (fgCount < 0)
+        return Result::failure("the flight group count is negative (" + std::to_string(fgCount) + ").");
+    if (msgCount < 0) return Result::failure("the message count is negative (" + std::to_string(msgCount) + ").");
+    if (!r.copyTo(d.headerRest_.data(), block::kHeaderRest, "the second header block"))
+        return Result::failure(r.error());
+    std::span<const std::uint8_t> s;
+    if (!r.take(static_cast<std::size_t>(fgCount) * block::kFlightGroup,
+                std::to_string(fgCount) + " flight groups", s))
+        return Result::failure(r.error());
+    d.fgs_.assign(s.begin(), s.end());
+    d.fgDisplay_.resize(static_cast<std::size_t>(fgCount));
+    for (int n = 1; n <= fgCount; ++n) d.rebuildDisplayName(n);
+    if (!r.take(static_cast<std::size_t>(msgCount) * block::kMessage, std::to_string(msgCount) + " messages", s))
+        return Result::failure(r.error());
+    d.messages_.assign(s.begin(), s.end());
+    if (!r.copyTo(d.opaqueA_.data(), block::kOpaqueA, "the block after the messages") ||
+        !r.copyTo(d.opaqueB_.data(), block::kOpaqueB, "the second block after the messages") ||
+        !r.copyTo(d.opaqueC_.data(), block::kOpaqueC, "the third block after the messages") ||
+        !readStringTable(r, d.tags_, "briefing tag") || !readStringTable(r, d.strings_, "briefing string") ||
+        !r.copyTo(d.tail_.data(), block::kTail, "the last block"))
+        return Result::failure(r.error());
+    // Bytes after the last block are not part of the mission.
+    d.loaded_ = true;
+    out = std::move(d);
+    return Result::success();
+}
+
+std::vector<std::uint8_t> MissionDocument::serialize() const {
+    std::vector<std::uint8_t> out;
+    std::size_t size = block::kFixedFileBytes + fgs_.size() + messages_.size();
+    for (const auto* table : {&tags_, &strings_})
+        for (const StringSlot& s : *table)
+            if (s.length > 0) size += static_cast<std::size_t>(s.length);
+    out.reserve(size);
+    out.insert(out.end(), header_.begin(), header_.end());
+    out.insert(out.end(), headerRest_.begin(), headerRest_.end());
+    out.insert(out.end(), fgs_.begin(), fgs_.end());
+    out.insert(out.end(), messages_.begin(), messages_.end());
+    out.insert(out.end(), opaqueA_.begin(), opaqueA_.end());
+    out.insert(out.end(), opaqueB_.begin(), opaqueB_.end());
+    out.insert(out.end(), opaqueC_.begin(), opaqueC_.end());
+    appendStringTable(out, tags_);
+    appendStringTable(out, strings_);
+    out.insert(out.end(), tail_.begin(), tail_.end());
+    return out;
+}
+
+Result MissionDocument::read(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (Result r = readFileBytes(path, bytes); !r) return r;
+    MissionDocument fresh;
+    if (Result r = parse(bytes, fresh); !r)
+        return Result::failure("Cannot open \"" + path + "\": " + r.message());
+    const std::uint64_t revision = revision_ + 1;
+    *this = std::move(fresh);
+    fileName_ = path;
+    revision_ = savedRevision_ = revision;
+    return Result::success();
+}
+
+Result MissionDocument::write(const std::string& path) {
+    const std::uint64_t revision = revision_;
+    if (Result r = writeFileAtomically(path, serialize()); !r) return r;
+    fileName_ = path;
+    savedRevision_ = revision;
+    return Result::success();
+}
+
+}  // namespace vessik

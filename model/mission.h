@@ -1,0 +1,130 @@
+// The mission document: every block of a mission file kept as its byte image,
+// with the few fields the editor knows read and written in place. Every change
+// goes through the functions below, which check their bounds; bytes no
+// function names are carried from the file read to the file written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout.h"
+#include "result.h"
+
+namespace vessik {
+
+// One entry of a briefing string table.
+struct StringSlot {
+    std::int16_t length = 0;                 // as read from the file, written back unchanged
+    std::array<std::uint8_t, block::kStringSlot> slot{};  // byte 0 = low byte of length
+    std::vector<std::uint8_t> overflow;      // characters past the 255th when length > 255
+
+    // The characters the file holds for this entry (none when length <= 0).
+    std::string text() const;
+    void clear();  // length 0, byte 0 = 0; the rest is unreachable and left alone
+};
+
+// A reference from one flight group to another (by 0-based list position).
+struct FgReference {
+    int fromFg;            // 1-based number of the referring flight group
+    std::string where;     // readable place, e.g. "arrival mothership", "order 3 target 1"
+};
+
+class MissionDocument {
+public:
+    MissionDocument();  // the empty document of process start: all blocks zero, no flight group
+
+    // --- whole-document operations ---------------------------------------
+    // Replaces the document with the default new mission. Blocks the editor
+    // never looks into keep what they held; the file name is kept.
+    void newMission();
+    // Reads a mission file; on any failure the document is left exactly as it was.
+    Result read(const std::string& path);
+    // Writes the mission safely (temporary file, then rename). On success the
+    // file name becomes path and the document counts as saved.
+    Result write(const std::string& path);
+
+    bool loaded() const { return loaded_; }
+    const std::string& fileName() const { return fileName_; }
+
+    // Changes since the document was created, read or saved. Only writes that
+    // change a byte count.
+    bool isModified() const { return revision_ != savedRevision_; }
+    std::uint64_t revision() const { return revision_; }
+
+    // --- header ----------------------------------------------------------
+    int flightGroupCount() const { return static_cast<int>(fgDisplay_.size()); }
+    int messageCount() const { return static_cast<int>(messages_.size() / block::kMessage); }
+    std::int16_t headerWord(WordField f) const;
+    std::uint8_t headerByte(ByteField f) const;
+    std::string regionName(int region) const;  // region 0..3; "" outside
+    bool setRegionName(int region, std::string_view name);  // at most 36 bytes kept
+    std::uint8_t playerStartLocation() const;
+    void setPlayerStartLocation(std::uint8_t value);
+
+    // --- flight groups (numbers 1..flightGroupCount()) ---------------------
+    bool hasFlightGroup(int fg) const { return fg >= 1 && fg <= flightGroupCount(); }
+    // Reads give 0 / "" for a flight group or field that does not exist.
+    std::uint8_t byte(int fg, ByteField f) const;
+    std::int16_t word(int fg, WordField f) const;
+    std::string text(int fg, TextField f) const;
+    // Writes return false, and change nothing, outside the table or record.
+    bool setByte(int fg, ByteField f, std::uint8_t value);
+    bool setWord(int fg, WordField f, std::int16_t value);
+    bool setFgName(int fg, std::string_view name);    // at most 20 bytes kept
+    bool setFgCargo(int fg, std::string_view cargo);  // at most 20 bytes kept
+    std::span<const std::uint8_t> record(int fg) const;  // empty when fg does not exist
+
+    // Craft name, a blank and the name.
+    const std::string& displayName(int fg) const;
+    const std::vector<std::string>& displayNames() const { return fgDisplay_; }  // index 0 = flight group 1
+    // "(count) craft name" then the name, as the flight group list shows it.
+    std::string listText(int fg) const;
+
+    // Appends a flight group with the defaults of an added group; returns its number.
+    int addFlightGroup();
+    // References other flight groups hold to flight group d.
+    std::vector<FgReference> referencesTo(int d) const;
+    // Removes flight group d. References to later flight groups are lowered by
+    // one so they keep naming the same group; references to d are left as they
+    // are and returned. Returns an empty list and changes nothing if d does not exist.
+    std::vector<FgReference> deleteFlightGroup(int d);
+
+    // --- strings and raw blocks -----------------------------------------
+    const std::array<StringSlot, block::kStringTableEntries>& briefingTags() const { return tags_; }
+    const std::array<StringSlot, block::kStringTableEntries>& briefingStrings() const { return strings_; }
+
+    // The byte image of the whole file as it would be written.
+    std::vector<std::uint8_t> serialize() const;
+    // Parses a file image into a document; on failure returns the problem
+    // (without a file name) and leaves out unchanged.
+    static Result parse(std::span<const std::uint8_t> bytes, MissionDocument& out);
+
+private:
+    std::uint8_t* fgPtr(int fg);
+    const std::uint8_t* fgPtr(int fg) const;
+    bool setFgText(int fg, TextField f, std::string_view text);
+    void rebuildDisplayName(int fg);
+    void setHeaderWord(WordField f, std::int16_t v);
+    void touch() { ++revision_; }
+    template <class F>
+    void forEachReference(F&& visit);
+
+    std::array<std::uint8_t, block::kHeader> header_{};
+    std::array<std::uint8_t, block::kHeaderRest> headerRest_{};
+    std::vector<std::uint8_t> fgs_;       // flight group n at (n - 1) * kFlightGroup
+    std::vector<std::uint8_t> messages_;  // never looked into
+    std::vector<std::uint8_t> opaqueA_, opaqueB_, opaqueC_, tail_;
+    std::array<StringSlot, block::kStringTableEntries> tags_{};
+    std::array<StringSlot, block::kStringTableEntries> strings_{};
+    std::vector<std::string> fgDisplay_;  // one per flight group
+    bool loaded_ = false;
+    std::string fileName_;
+    std::uint64_t revision_ = 0;
+    std::uint64_t savedRevision_ = 0;
+};
+
+}  // namespace vessik
