@@ -320,8 +320,8 @@ public:
 
     bool take(std::size_t n, const std::string& what, std::span<const std::uint8_t>& out) {
         if (n > bytes_.size() - pos_) {
-            error_ = "the file ends at offset " + std::to_string(bytes_.size()) + ", but " + what + " needs " +
-                     std::to_string(n) + " bytes from offset " + std::to_string(pos_) + ".";
+            error_ = "the file ends at offset " + std::to_string(bytes_.size()) + ", but " + std::to_string(n) +
+                     " bytes are needed from offset " + std::to_string(pos_) + " for " + what + ".";
             return false;
         }
         out = bytes_.subspan(pos_, n);
@@ -346,7 +346,7 @@ bool readStringTable(BlockReader& r, std::array<StringSlot, block::kStringTableE
                      const char* name) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         StringSlot& s = table[i];
-        const std::string what = std::string(name) + " entry " + std::to_string(i + 1);
+        const std::string what = std::string(name) + " " + std::to_string(i + 1);
         std::uint8_t len[2];
         if (!r.copyTo(len, 2, "the length of " + what)) return false;
         s.length = loadWord(len);

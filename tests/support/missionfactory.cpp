@@ -9,7 +9,7 @@
 
 #include "layout.h"
 
-namespace vessik::testing {
+namespace vessik::testkit {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-}  // namespace vessik::testing
+}  // namespace vessik::testkit

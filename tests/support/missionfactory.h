@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vessik::testing {
+namespace vessik::testkit {
 
 struct MissionShape {
     int flightGroups = 3;
@@ -45,4 +45,4 @@ private:
 bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes(const std::string& path);
 
-}  // namespace vessik::testing
+}  // namespace vessik::testkit
