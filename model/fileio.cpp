@@ -78,7 +78,8 @@ Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out) {
         return Result::failure("Cannot read \"" + path + "\": it is not a file.");
     }
     std::vector<std::uint8_t> bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    // One byte spare, so reaching the end needs no regrowth.
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file may have grown

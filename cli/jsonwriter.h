@@ -1,0 +1,53 @@
+// A small streaming JSON writer that keeps keys in the order they are written,
+// so a dump follows the layout of the records and two dumps diff line by line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vessik::cli {
+
+class JsonWriter {
+public:
+    // A compact container is written on one line, with everything inside it.
+    void beginObject(bool compact = false) { open('{', compact); }
+    void endObject() { close('}'); }
+    void beginArray(bool compact = false) { open('[', compact); }
+    void endArray() { close(']'); }
+
+    void key(std::string_view name);
+    void number(std::int64_t value);
+    void string(std::string_view utf8);
+
+    // Shorthands for a key followed by its value.
+    void field(std::string_view name, std::int64_t value) {
+        key(name);
+        number(value);
+    }
+    void field(std::string_view name, std::string_view utf8) {
+        key(name);
+        string(utf8);
+    }
+
+    // The document so far; complete once every container is closed.
+    const std::string& text() const { return out_; }
+
+private:
+    struct Level {
+        bool compact;
+        bool empty;
+    };
+    void open(char bracket, bool compact);
+    void close(char bracket);
+    void beforeValue();
+    void appendQuoted(std::string_view utf8);
+    void newline();
+
+    std::string out_;
+    std::vector<Level> levels_;
+    bool afterKey_ = false;
+};
+
+}  // namespace vessik::cli

@@ -1,0 +1,109 @@
+// vessik-cli: mission files from the command line, for designers who script
+// and for diffing missions. Exit status 0 on success, 1 on a failure, 2 on a
+// usage error; every message goes to standard error on one line.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+const char kHelp[] =
+    "Usage: vessik-cli COMMAND ARGUMENTS...\n"
+    "Reads, summarises and writes Talvoren mission files (.tie).\n"
+    "\n"
+    "Commands:\n"
+    "  new OUT       write the default new mission to OUT\n"
+    "  info FILE     print a summary: counts, regions, start location, flight groups\n"
+    "  dump FILE     print every known field of FILE as JSON\n"
+    "  copy IN OUT   read IN and write it to OUT, as opening and saving under a new name would\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help    show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "  --            end of options; later arguments are file names even if they start with '-'\n"
+    "\n"
+    "Files are written through a temporary file, so a failed run leaves any\n"
+    "existing OUT as it was and no partial file behind.\n"
+    "Exit status: 0 on success, 1 on failure, 2 on a usage error.\n";
+
+// Keeps a message on one line whatever a file name holds.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+int fail(int status, const std::string& message) {
+    std::fprintf(stderr, "vessik-cli: %s\n", oneLine(message).c_str());
+    return status;
+}
+
+int usageError(const std::string& message) {
+    return fail(kUsage, message + " (see 'vessik-cli --help')");
+}
+
+// Standard output may be a full disk or a closed pipe; that is a failure too.
+int emit(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(errno) + ".");
+    return 0;
+}
+
+struct Command {
+    const char* name;
+    const char* arguments;  // as the help shows them
+    std::size_t count;
+    std::function<vessik::Result(const std::vector<std::string>&, std::string&)> run;
+};
+
+const Command kCommands[] = {
+    {"new", "OUT", 1, [](const auto& a, std::string&) { return vessik::cli::newMission(a[0]); }},
+    {"info", "FILE", 1, [](const auto& a, std::string& out) { return vessik::cli::infoMission(a[0], out); }},
+    {"dump", "FILE", 1, [](const auto& a, std::string& out) { return vessik::cli::dumpMission(a[0], out); }},
+    {"copy", "IN OUT", 2, [](const auto& a, std::string&) { return vessik::cli::copyMission(a[0], a[1]); }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words;
+    bool help = false, version = false, optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "-h" || arg == "--help")
+                help = true;
+            else if (arg == "--version")
+                version = true;
+            else
+                return usageError("unknown option '" + arg + "'");
+        } else {
+            words.push_back(arg);
+        }
+    }
+    if (help) return emit(kHelp);
+    if (version) return emit("vessik-cli " VESSIK_VERSION "\n");
+    if (words.empty()) return usageError("no command given");
+
+    for (const Command& c : kCommands) {
+        if (words[0] != c.name) continue;
+        const std::vector<std::string> args(words.begin() + 1, words.end());
+        if (args.size() != c.count)
+            return usageError(std::string("'") + c.name + "' takes " + c.arguments + ", got " +
+                              std::to_string(args.size()) + " argument" + (args.size() == 1 ? "" : "s"));
+        std::string out;
+        if (vessik::Result r = c.run(args, out); !r) return fail(kFailure, r.message());
+        return out.empty() ? 0 : emit(out);
+    }
+    return usageError("unknown command '" + words[0] + "'");
+}

@@ -1,0 +1,739 @@
+// vessik-cli run as a separate process: exit statuses, messages, the files it
+// leaves behind and what it prints.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "layout.h"
+#include "mission.h"
+#include "missionfactory.h"
+#include "vocab.h"
+
+// Readable failure output for Qt values.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QJsonObject& o, std::ostream* os) {
+    *os << QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+namespace vessik {
+namespace {
+
+using testkit::blockBoundaries;
+using testkit::makeMissionBytes;
+using testkit::MissionShape;
+using testkit::readBytes;
+using testkit::TempDir;
+using testkit::writeBytes;
+
+// ------------------------------------------------------------- running it
+
+struct RunOptions {
+    std::string cwd;           // working folder of the tool; the test's own when empty
+    std::string stdoutPath;    // where standard output goes; captured when empty
+    rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE for the tool, none when 0
+};
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+std::string fileText(const std::string& path) {
+    const auto bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+RunResult runCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    static TempDir capture;
+    const std::string outPath = options.stdoutPath.empty() ? capture.file("stdout") : options.stdoutPath;
+    const std::string errPath = capture.file("stderr");
+    std::vector<std::string> words{VESSIK_CLI_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (options.fileSizeLimit) {
+            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    RunResult r;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (options.stdoutPath.empty()) r.out = fileText(outPath);
+    r.err = fileText(errPath);
+    return r;
+}
+
+// A failure reported the way scripts rely on: the status, nothing on standard
+// output, and one line on standard error naming the problem.
+void expectFailure(const RunResult& r, int status, const std::vector<std::string>& fragments) {
+    EXPECT_EQ(r.status, status) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("vessik-cli: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with('\n')) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const auto& f : fragments) EXPECT_NE(r.err.find(f), std::string::npos) << "missing \"" << f << "\" in " << r.err;
+}
+
+std::vector<std::string> sortedEntries(const TempDir& dir) {
+    auto names = dir.entries();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ------------------------------------------------------------ mission images
+
+std::vector<std::int16_t> cycle(std::initializer_list<std::int16_t> lengths) {
+    std::vector<std::int16_t> out;
+    while (out.size() < block::kStringTableEntries) out.push_back(lengths.begin()[out.size() % lengths.size()]);
+    return out;
+}
+
+// A generated mission file with the offsets of its blocks, for patching chosen fields.
+struct MissionImage {
+    explicit MissionImage(const MissionShape& s) : bytes(makeMissionBytes(s)), bounds(blockBoundaries(s)) {}
+
+    // bounds: header, header rest, flight groups, messages, three opaque
+    // blocks, 128 tag entries, 128 string entries, tail, end of file.
+    std::size_t headerRest() const { return bounds[1]; }
+    std::size_t fg(int n) const { return bounds[2] + static_cast<std::size_t>(n - 1) * block::kFlightGroup; }
+    std::size_t tag(std::size_t i) const { return bounds[7 + i]; }
+    std::size_t string(std::size_t i) const { return bounds[7 + block::kStringTableEntries + i]; }
+    std::size_t end() const { return bounds.back(); }
+
+    void put(std::size_t offset, std::string_view raw) { std::copy(raw.begin(), raw.end(), bytes.begin() + offset); }
+    void putByte(std::size_t offset, std::uint8_t v) { bytes.at(offset) = v; }
+    void putWord(std::size_t offset, std::int16_t v) { testkit::setWordAt(bytes, offset, v); }
+    void putBytes(std::size_t base, std::initializer_list<std::pair<ByteField, int>> values) {
+        for (const auto& [field, v] : values) putByte(base + field.offset, static_cast<std::uint8_t>(v));
+    }
+    void putWords(std::size_t base, std::initializer_list<std::pair<WordField, int>> values) {
+        for (const auto& [field, v] : values) putWord(base + field.offset, static_cast<std::int16_t>(v));
+    }
+    // A text field as the editor stores it: characters, then zero bytes to its end.
+    void putText(std::size_t offset, std::size_t width, std::string_view text) {
+        std::fill_n(bytes.begin() + offset, width, 0);
+        put(offset, text);
+    }
+
+    int word(std::size_t offset) const {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8));
+    }
+    // Latin-1 text of width bytes at offset, up to the first zero byte.
+    QString text(std::size_t offset, std::size_t width) const {
+        const auto first = bytes.begin() + offset;
+        const auto last = std::find(first, first + width, 0);
+        return QString::fromLatin1(reinterpret_cast<const char*>(&*first), last - first);
+    }
+    std::vector<std::uint8_t> withoutTrailing() const { return {bytes.begin(), bytes.begin() + end()}; }
+
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> bounds;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string in = dir.file("in.tie");
+    const std::string out = dir.file("out.tie");
+};
+
+// ------------------------------------------------------------------- copy
+
+struct ShapeCase {
+    const char* name;
+    MissionShape shape;
+};
+
+std::vector<ShapeCase> shapeCases() {
+    std::vector<ShapeCase> cases;
+    auto add = [&](const char* name, auto tweak) {
+        MissionShape s;
+        s.seed = static_cast<std::uint32_t>(cases.size() + 11);
+        tweak(s);
+        cases.push_back({name, s});
+    };
+    add("MixedStringLengths", [](MissionShape&) {});
+    add("NoFlightGroups", [](MissionShape& s) { s.flightGroups = 0; });
+    add("NoMessages", [](MissionShape& s) { s.messages = 0; });
+    add("NoFlightGroupsNoMessages", [](MissionShape& s) { s.flightGroups = s.messages = 0; });
+    add("ManyFlightGroups", [](MissionShape& s) { s.flightGroups = 120; });
+    add("AllLengthsZero", [](MissionShape& s) { s.tagLengths = s.stringLengths = cycle({0}); });
+    add("AllLengthsNegative", [](MissionShape& s) { s.tagLengths = s.stringLengths = cycle({-1, -32768, -256}); });
+    add("AllLengthsAbove255", [](MissionShape& s) {
+        s.tagLengths = cycle({256, 511, 1000});
+        s.stringLengths = cycle({300, 257});
+        s.tagLengths[5] = 32767;
+    });
+    add("TrailingJunkByte", [](MissionShape& s) { s.trailingBytes = 1; });
+    add("TrailingJunkBlock", [](MissionShape& s) {
+        s.flightGroups = 1;
+        s.trailingBytes = 100000;
+    });
+    return cases;
+}
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class CopyRoundTrip : public CliTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(CopyRoundTrip, WritesTheMissionBackByteForByte) {
+    const MissionImage image(GetParam().shape);
+    ASSERT_TRUE(writeBytes(in, image.bytes));
+    const RunResult r = runCli({"copy", in, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    // Bytes after the tail block are not part of the mission.
+    EXPECT_TRUE(readBytes(out) == image.withoutTrailing());
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CopyRoundTrip, ::testing::ValuesIn(shapeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, CopyReplacesALongerExistingFileWhole) {
+    MissionShape s;
+    s.flightGroups = 1;
+    const MissionImage image(s);
+    ASSERT_TRUE(writeBytes(in, image.bytes));
+    ASSERT_TRUE(writeBytes(out, std::vector<std::uint8_t>(image.bytes.size() + 5000, 0xAA)));
+    EXPECT_EQ(runCli({"copy", in, out}).status, 0);
+    EXPECT_TRUE(readBytes(out) == image.bytes);
+}
+
+// -------------------------------------------------------------------- new
+
+TEST_F(CliTest, NewWritesTheDefaultMission) {
+    ASSERT_TRUE(writeBytes(out, std::vector<std::uint8_t>(200000, 0x55)));  // replaced, not patched
+    const RunResult r = runCli({"new", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const auto bytes = readBytes(out);
+    EXPECT_EQ(bytes.size(), 109658u);
+    MissionDocument expected;
+    expected.newMission();
+    EXPECT_TRUE(bytes == expected.serialize());
+    EXPECT_EQ(sortedEntries(dir), std::vector<std::string>{"out.tie"});
+}
+
+// -------------------------------------------------------- malformed input
+
+struct MalformedCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;  // leaves no file when empty
+    std::vector<std::string> fragments;                  // parts of the message
+};
+
+MissionImage standardImage() {
+    MissionShape s;
+    s.tagLengths = {300};
+    return MissionImage(s);
+}
+
+std::function<void(const std::string&)> writesBytes(std::vector<std::uint8_t> bytes) {
+    return [bytes](const std::string& path) { ASSERT_TRUE(writeBytes(path, bytes)); };
+}
+
+std::function<void(const std::string&)> writesCut(std::size_t size) {
+    auto bytes = standardImage().bytes;
+    bytes.resize(size);
+    return writesBytes(bytes);
+}
+
+std::vector<MalformedCase> malformedCases() {
+    const MissionImage image = standardImage();
+    auto withWord = [&](std::size_t offset, std::int16_t v) {
+        MissionImage copy = image;
+        copy.putWord(offset, v);
+        return writesBytes(copy.bytes);
+    };
+    const std::size_t fgCut = image.fg(1) + 1000;
+    const std::size_t textCut = image.tag(0) + 2 + 100;
+    const std::size_t tailCut = image.end() - 1;
+    // A short file: where it ends and how many bytes were needed.
+    auto at = [](std::size_t n) { return "ends at offset " + std::to_string(n) + ","; };
+    auto bytes = [](std::size_t n) { return " " + std::to_string(n) + " bytes"; };
+    return {
+        {"MissingFile", {}, {"No such file or directory"}},
+        {"Folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, {"not a file"}},
+        {"NegativeFlightGroupCount", withWord(hdr::FlightGroupCount.offset, -1),
+         {"flight group count is negative (-1)"}},
+        {"NegativeMessageCount", withWord(hdr::MessageCount.offset, -5), {"message count is negative (-5)"}},
+        {"EmptyFile", writesCut(0), {at(0), bytes(block::kHeader)}},
+        {"CutInHeader", writesCut(100), {at(100), bytes(block::kHeader)}},
+        {"CutInFlightGroups", writesCut(fgCut), {at(fgCut), bytes(3 * block::kFlightGroup), "flight group"}},
+        {"CutInLongString", writesCut(textCut), {at(textCut), bytes(300), "briefing tag 1"}},
+        {"CutInTail", writesCut(tailCut), {at(tailCut), bytes(block::kTail)}},
+    };
+}
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
+class MalformedInput : public CliTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedInput, EveryCommandRefusesItAndWritesNothing) {
+    const MalformedCase& c = GetParam();
+    if (c.make) c.make(in);
+    const auto before = sortedEntries(dir);
+    auto fragments = c.fragments;
+    fragments.push_back("\"" + in + "\"");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"copy", in, out}, {"info", in}, {"dump", in}}) {
+        SCOPED_TRACE(args[0]);
+        expectFailure(runCli(args), 1, fragments);
+    }
+    EXPECT_EQ(sortedEntries(dir), before);  // no output file, no temporary left behind
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedInput, ::testing::ValuesIn(malformedCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, MalformedInputLeavesAnExistingOutputAlone) {
+    auto bad = standardImage();
+    bad.putWord(hdr::MessageCount.offset, -1);
+    ASSERT_TRUE(writeBytes(in, bad.bytes));
+    const std::vector<std::uint8_t> old(1234, 0x42);
+    ASSERT_TRUE(writeBytes(out, old));
+    EXPECT_EQ(runCli({"copy", in, out}).status, 1);
+    EXPECT_TRUE(readBytes(out) == old);
+}
+
+// --------------------------------------------------------- write failures
+
+TEST_F(CliTest, OutputInAMissingFolderFails) {
+    ASSERT_TRUE(writeBytes(in, standardImage().bytes));
+    const std::string target = dir.file("no/such/out.tie");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"new", target}, {"copy", in, target}}) {
+        SCOPED_TRACE(args[0]);
+        expectFailure(runCli(args), 1, {"\"" + target + "\"", "No such file or directory"});
+    }
+    EXPECT_EQ(sortedEntries(dir), std::vector<std::string>{"in.tie"});
+}
+
+// A write cut off by the file size limit must fail cleanly: the old output
+// stays whole and no partial or temporary file is left.
+TEST_F(CliTest, WriteCutShortLeavesNoPartialOutput) {
+    ASSERT_TRUE(writeBytes(in, standardImage().bytes));
+    const std::vector<std::uint8_t> old(1000, 0x42);
+    ASSERT_TRUE(writeBytes(out, old));
+    RunOptions limited;
+    limited.fileSizeLimit = 60000;
+    expectFailure(runCli({"copy", in, out}, limited), 1, {"\"" + out + "\"", "File too large"});
+    EXPECT_TRUE(readBytes(out) == old);
+    const std::string fresh = dir.file("fresh.tie");
+    expectFailure(runCli({"new", fresh}, limited), 1, {"\"" + fresh + "\"", "File too large"});
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie"}));
+}
+
+TEST_F(CliTest, FullStandardOutputIsAFailure) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(runCli({"new", in}).status, 0);
+    RunOptions full;
+    full.stdoutPath = "/dev/full";
+    for (const char* command : {"dump", "info"}) {
+        SCOPED_TRACE(command);
+        expectFailure(runCli({command, in}, full), 1, {"standard output"});
+    }
+}
+
+// ------------------------------------------------------------------ usage
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"NEW", "a.tie"},
+        {"new"},
+        {"new", "a.tie", "b.tie"},
+        {"copy", "a.tie"},
+        {"copy", "a.tie", "b.tie", "c.tie"},
+        {"info"},
+        {"dump", "a.tie", "b.tie"},
+        {"--frob"},
+        {"-x", "new", "a.tie"},
+        {"new", "a.tie", "--verbose"},
+        {"--", "--help"},
+    };
+    RunOptions inDir;
+    inDir.cwd = dir.path();
+    for (const auto& args : cases) {
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        SCOPED_TRACE(line);
+        expectFailure(runCli(args, inDir), 2, {});
+    }
+    EXPECT_EQ(sortedEntries(dir), std::vector<std::string>{});
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        const RunResult r = runCli({flag});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(r.out.starts_with("Usage: vessik-cli")) << r.out;
+        for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "--version"})
+            EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
+    }
+    const RunResult v = runCli({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "vessik-cli " VESSIK_VERSION "\n");
+}
+
+TEST_F(CliTest, DoubleDashLetsAFileNameStartWithADash) {
+    RunOptions inDir;
+    inDir.cwd = dir.path();
+    EXPECT_EQ(runCli({"new", "--", "-odd.tie"}, inDir).status, 0);
+    EXPECT_EQ(readBytes(dir.file("-odd.tie")).size(), 109658u);
+    const RunResult r = runCli({"info", "--", "-odd.tie"}, inDir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Flight group 1: (1) X-wing Unnamed\n"), std::string::npos) << r.out;
+}
+
+// ------------------------------------------------------------------- dump
+
+QJsonObject dumpOf(const std::string& path) {
+    const RunResult r = runCli({"dump", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_TRUE(doc.isObject());
+    return doc.object();
+}
+
+// A numeric key of the dump and where its value lies, relative to a record base.
+struct NumberField {
+    const char* key;
+    std::size_t offset;
+    bool word;  // signed 16-bit, else unsigned byte
+};
+NumberField u8(const char* key, ByteField f) { return {key, f.offset, false}; }
+NumberField i16(const char* key, WordField f) { return {key, f.offset, true}; }
+
+const std::vector<NumberField> kFgNumbers = {
+    u8("RoleAux1", fgrec::RoleAux1),
+    u8("RoleAux2", fgrec::RoleAux2),
+    u8("RoleAux3", fgrec::RoleAux3),
+    u8("Role", fgrec::Role),
+    u8("CraftCountCopy", fgrec::CraftCountCopy),
+    u8("CraftType", fgrec::CraftType),
+    u8("CraftCount", fgrec::CraftCount),
+    u8("Status", fgrec::Status),
+    u8("Warhead", fgrec::Warhead),
+    u8("Beam", fgrec::Beam),
+    u8("Iff", fgrec::Iff),
+    u8("Team", fgrec::Team),
+    u8("AiRank", fgrec::AiRank),
+    u8("GlobalGroup", fgrec::GlobalGroup),
+    u8("PlayerNumber", fgrec::PlayerNumber),
+    u8("ArrivalAndOr", fgrec::ArrivalAndOr),
+    u8("ArrivalDelayMinutes", fgrec::ArrivalDelayMinutes),
+    u8("ArrivalDelaySeconds", fgrec::ArrivalDelaySeconds),
+    u8("DepartureAndOr", fgrec::DepartureAndOr),
+    u8("DepartureTimerMinutes", fgrec::DepartureTimerMinutes),
+    u8("DepartureTimerSeconds", fgrec::DepartureTimerSeconds),
+    u8("ArrivalMothership", fgrec::ArrivalMothership),
+    u8("ArrivalViaMothership", fgrec::ArrivalViaMothership),
+    u8("DepartureMothership", fgrec::DepartureMothership),
+    u8("DepartureViaMothership", fgrec::DepartureViaMothership),
+};
+const std::vector<std::pair<const char*, std::size_t>> kTriggers = {
+    {"ArrivalTrigger1", fgrec::ArrivalTrigger1},
+    {"ArrivalTrigger2", fgrec::ArrivalTrigger2},
+    {"DepartureTrigger1", fgrec::DepartureTrigger1},
+    {"DepartureTrigger2", fgrec::DepartureTrigger2},
+};
+const std::vector<NumberField> kTriggerNumbers = {
+    u8("Condition", trigger::Condition),
+    u8("TargetClass", trigger::TargetClass),
+    u8("TargetIndex", trigger::TargetIndex),
+    u8("Amount", trigger::Amount),
+};
+const std::vector<NumberField> kOrderNumbers = {
+    u8("OrderType", order::OrderType),       u8("Throttle", order::Throttle),
+    u8("Parameter1", order::Parameter1),     u8("Parameter2", order::Parameter2),
+    u8("Target1Class", order::Target1Class), u8("Target1Index", order::Target1Index),
+    u8("Target2Class", order::Target2Class), u8("Target2Index", order::Target2Index),
+    u8("Target3Class", order::Target3Class), u8("Target3Index", order::Target3Index),
+    u8("Target4Class", order::Target4Class), u8("Target4Index", order::Target4Index),
+    i16("Targets12Both", order::Targets12Both), i16("Targets34Both", order::Targets34Both),
+    u8("OrderU1", order::OrderU1),           u8("OrderU2", order::OrderU2),
+    u8("OrderU3", order::OrderU3),           u8("OrderU4", order::OrderU4),
+};
+const std::vector<NumberField> kPointNumbers = {
+    i16("X", point::X), i16("Y", point::Y), i16("Z", point::Z), i16("Enabled", point::Enabled)};
+const std::vector<NumberField> kGoalNumbers = {
+    u8("GoalKind", goal::GoalKind),     u8("GoalCondition", goal::GoalCondition), u8("GoalAmount", goal::GoalAmount),
+    u8("GoalPoints", goal::GoalPoints), u8("GoalTeam1Flag", goal::GoalTeam1Flag),
+};
+
+QStringList keysOf(const std::vector<NumberField>& fields, QStringList extra = {}) {
+    for (const auto& f : fields) extra.push_back(f.key);
+    extra.sort();
+    return extra;
+}
+
+std::string str(const QStringList& list) { return list.join(",").toStdString(); }
+
+// Every key of the table holds the number the file holds at base + offset,
+// and the object has exactly the expected keys.
+void expectNumbers(const QJsonObject& obj, const MissionImage& image, std::size_t base,
+                   const std::vector<NumberField>& fields, const QStringList& extraKeys = {}) {
+    EXPECT_EQ(str(obj.keys()), str(keysOf(fields, extraKeys)));
+    for (const auto& f : fields) {
+        const QJsonValue v = obj.value(f.key);
+        const int expected = f.word ? image.word(base + f.offset) : image.bytes[base + f.offset];
+        EXPECT_TRUE(v.isDouble()) << f.key;
+        EXPECT_EQ(v.toInteger(-99999), expected) << f.key << " at file offset " << base + f.offset;
+    }
+}
+
+QString tableText(const MissionImage& image, std::size_t entry) {
+    const int length = image.word(entry);
+    return length > 0 ? image.text(entry + 2, static_cast<std::size_t>(length)) : QString();
+}
+
+void expectDumpMatchesFile(const MissionImage& image, const QJsonObject& dump) {
+    expectNumbers(dump, image, 0,
+                  {i16("PlatformId", hdr::PlatformId), i16("FlightGroupCount", hdr::FlightGroupCount),
+                   i16("MessageCount", hdr::MessageCount)},
+                  {"RegionNames", "PlayerStartLocation", "FlightGroups", "BriefingTags", "BriefingStrings"});
+    expectNumbers(dump, image, image.headerRest(), {u8("PlayerStartLocation", hdrrest::PlayerStartLocation)},
+                  {"PlatformId", "FlightGroupCount", "MessageCount", "RegionNames", "FlightGroups", "BriefingTags",
+                   "BriefingStrings"});
+    const QJsonArray regions = dump["RegionNames"].toArray();
+    ASSERT_EQ(regions.size(), 4);
+    for (std::size_t r = 0; r < 4; ++r) {
+        const TextField f = hdr::regionName(r);
+        EXPECT_EQ(regions[r].toString().toStdString(), image.text(f.offset, f.width).toStdString()) << "region " << r;
+    }
+
+    const QJsonArray fgs = dump["FlightGroups"].toArray();
+    ASSERT_EQ(fgs.size(), image.word(hdr::FlightGroupCount.offset));
+    for (int n = 1; n <= fgs.size(); ++n) {
+        SCOPED_TRACE("flight group " + std::to_string(n));
+        const QJsonObject fg = fgs[n - 1].toObject();
+        const std::size_t base = image.fg(n);
+        QStringList extra = {"Number", "Name", "Cargo", "CraftName", "Orders", "Goals", "StartPoints"};
+        for (const auto& t : kTriggers) extra.push_back(t.first);
+        expectNumbers(fg, image, base, kFgNumbers, extra);
+        EXPECT_EQ(fg["Number"].toInt(), n);
+        EXPECT_EQ(fg["Name"].toString(), image.text(base + fgrec::Name.offset, fgrec::Name.width));
+        EXPECT_EQ(fg["Cargo"].toString(), image.text(base + fgrec::Cargo.offset, fgrec::Cargo.width));
+        EXPECT_EQ(fg["CraftName"].toString().toStdString(),
+                  vocab::craftName(image.bytes[base + fgrec::CraftType.offset]));
+        for (const auto& [name, at] : kTriggers) {
+            SCOPED_TRACE(name);
+            expectNumbers(fg[name].toObject(), image, base + at, kTriggerNumbers);
+        }
+        const QJsonArray orders = fg["Orders"].toArray();
+        ASSERT_EQ(orders.size(), 16);
+        for (std::size_t s = 1; s <= 16; ++s) {
+            SCOPED_TRACE("order slot " + std::to_string(s));
+            const QJsonObject o = orders[static_cast<int>(s - 1)].toObject();
+            expectNumbers(o, image, base + fgrec::orderBase(s), kOrderNumbers, {"Slot", "OrderPoints"});
+            EXPECT_EQ(o["Slot"].toInt(), static_cast<int>(s));
+            const QJsonArray points = o["OrderPoints"].toArray();
+            ASSERT_EQ(points.size(), 8);
+            for (std::size_t p = 1; p <= 8; ++p) {
+                SCOPED_TRACE("point " + std::to_string(p));
+                expectNumbers(points[static_cast<int>(p - 1)].toObject(), image,
+                              base + fgrec::orderBase(s) + order::pointBase(p), kPointNumbers);
+            }
+        }
+        const QJsonArray goals = fg["Goals"].toArray();
+        ASSERT_EQ(goals.size(), 8);
+        for (std::size_t g = 0; g < 8; ++g) {
+            SCOPED_TRACE("goal " + std::to_string(g));
+            expectNumbers(goals[static_cast<int>(g)].toObject(), image, base + fgrec::goalBase(g), kGoalNumbers);
+        }
+        const QJsonArray starts = fg["StartPoints"].toArray();
+        ASSERT_EQ(starts.size(), 4);
+        for (std::size_t p = 1; p <= 4; ++p) {
+            SCOPED_TRACE("start point " + std::to_string(p));
+            const QJsonObject sp = starts[static_cast<int>(p - 1)].toObject();
+            expectNumbers(sp, image, base + fgrec::startPointBase(p), kPointNumbers, {"Region"});
+            EXPECT_EQ(sp["Region"].toInteger(-1), image.bytes[base + fgrec::startPointRegion(p).offset]);
+        }
+    }
+
+    for (const auto& [key, first] : {std::pair{"BriefingTags", std::size_t{7}},
+                                     std::pair{"BriefingStrings", std::size_t{7} + block::kStringTableEntries}}) {
+        const QJsonArray texts = dump[key].toArray();
+        ASSERT_EQ(texts.size(), 128) << key;
+        for (int i = 0; i < 128; ++i)
+            EXPECT_EQ(texts[i].toString(), tableText(image, image.bounds[first + static_cast<std::size_t>(i)]))
+                << key << " " << i;
+    }
+}
+
+// Random bytes everywhere: every key must show the bytes of its own field,
+// bytes unsigned and words signed.
+TEST_F(CliTest, DumpShowsEveryFieldOfTheFile) {
+    for (const int fgCount : {3, 0}) {
+        SCOPED_TRACE(std::to_string(fgCount) + " flight groups");
+        MissionShape s;
+        s.flightGroups = fgCount;
+        s.messages = fgCount ? 2 : 0;
+        s.seed = 77u + static_cast<std::uint32_t>(fgCount);
+        const MissionImage image(s);
+        ASSERT_TRUE(writeBytes(in, image.bytes));
+        expectDumpMatchesFile(image, dumpOf(in));
+    }
+}
+
+TEST_F(CliTest, DumpOfChosenValues) {
+    MissionShape s;
+    s.tagLengths = {300, -7, 0};
+    s.stringLengths = {20};
+    MissionImage image(s);
+    image.putWord(hdr::PlatformId.offset, -2);
+    image.putText(hdr::regionName(0).offset, 36, std::string(36, 'R'));  // full width, no zero byte
+    image.putText(hdr::regionName(1).offset, 36, "Deep \xB5 field");
+    image.putByte(image.headerRest() + hdrrest::PlayerStartLocation.offset, 200);
+
+    const std::size_t fg = image.fg(2);
+    image.put(fg + fgrec::Name.offset, std::string("Ch\xE2teau\0junk", 12));  // junk after the zero is not text
+    image.putText(fg + fgrec::Cargo.offset, 20, "Quote\" back\\ tab\t!!");  // 20 characters, no zero byte
+    image.putByte(fg + fgrec::CraftType.offset, 240);
+    image.putByte(fg + fgrec::ArrivalMothership.offset, 200);
+    const std::size_t trig = fg + fgrec::DepartureTrigger2;
+    image.putBytes(trig, {{trigger::Condition, 255}, {trigger::TargetClass, 1}, {trigger::TargetIndex, 2},
+                          {trigger::Amount, 3}});
+    const std::size_t ord = fg + fgrec::orderBase(fgrec::orderSlot(1, 2));  // region 2, order 3: slot 7
+    image.putWord(ord + order::Targets12Both.offset, -2);
+    const std::size_t pt = ord + order::pointBase(3);
+    image.putWords(pt, {{point::X, -1234}, {point::Y, 32767}, {point::Z, -32768}, {point::Enabled, 1}});
+    const std::size_t gl = fg + fgrec::goalBase(4);
+    image.putBytes(gl, {{goal::GoalKind, 3}, {goal::GoalCondition, 250}, {goal::GoalAmount, 7}, {goal::GoalPoints, 255},
+                        {goal::GoalTeam1Flag, 1}});
+    const std::size_t sp = fg + fgrec::startPointBase(4);
+    image.putWords(sp, {{point::X, -1}, {point::Y, 0}, {point::Z, 160}, {point::Enabled, -1}});
+    image.putByte(fg + fgrec::startPointRegion(4).offset, 3);
+
+    std::string longTag;
+    for (int i = 0; i < 300; ++i) longTag.push_back(static_cast<char>(0x20 + i % 0xE0));  // ASCII and Latin-1
+    image.put(image.tag(0) + 2, longTag);
+    image.put(image.string(0) + 2, std::string("Short\0hidden text!!", 20));
+    ASSERT_TRUE(writeBytes(in, image.bytes));
+
+    const QJsonObject d = dumpOf(in);
+    EXPECT_EQ(d["PlatformId"].toInt(), -2);
+    EXPECT_EQ(d["PlayerStartLocation"].toInt(), 200);
+    EXPECT_EQ(d["RegionNames"][0].toString(), QString(36, 'R'));
+    EXPECT_EQ(d["RegionNames"][1].toString(), QString::fromUtf8("Deep µ field"));
+
+    const QJsonObject f = d["FlightGroups"][1].toObject();
+    EXPECT_EQ(f["Number"].toInt(), 2);
+    EXPECT_EQ(f["Name"].toString(), QString::fromUtf8("Château"));
+    EXPECT_EQ(f["Cargo"].toString(), QString::fromUtf8("Quote\" back\\ tab\t!!"));
+    EXPECT_EQ(f["CraftType"].toInt(), 240);
+    EXPECT_EQ(f["CraftName"].toString(), "Unknown craft 240");
+    EXPECT_EQ(f["ArrivalMothership"].toInt(), 200);
+    EXPECT_EQ(f["DepartureTrigger2"].toObject(),
+              QJsonObject({{"Condition", 255}, {"TargetClass", 1}, {"TargetIndex", 2}, {"Amount", 3}}));
+    const QJsonObject o = f["Orders"][6].toObject();
+    EXPECT_EQ(o["Slot"].toInt(), 7);
+    EXPECT_EQ(o["Targets12Both"].toInt(), -2);
+    EXPECT_EQ(o["OrderPoints"][2].toObject(), QJsonObject({{"X", -1234}, {"Y", 32767}, {"Z", -32768}, {"Enabled", 1}}));
+    EXPECT_EQ(f["Goals"][4].toObject(), QJsonObject({{"GoalKind", 3}, {"GoalCondition", 250}, {"GoalAmount", 7},
+                                                     {"GoalPoints", 255}, {"GoalTeam1Flag", 1}}));
+    EXPECT_EQ(f["StartPoints"][3].toObject(),
+              QJsonObject({{"X", -1}, {"Y", 0}, {"Z", 160}, {"Enabled", -1}, {"Region", 3}}));
+
+    EXPECT_EQ(d["BriefingTags"][0].toString(), QString::fromLatin1(longTag.data(), 300));
+    EXPECT_EQ(d["BriefingTags"][1].toString(), "");  // negative length: no characters
+    EXPECT_EQ(d["BriefingTags"][2].toString(), "");
+    EXPECT_EQ(d["BriefingStrings"][0].toString(), "Short");
+}
+
+// -------------------------------------------------------------------- info
+
+TEST_F(CliTest, InfoSummarisesTheMission) {
+    MissionShape s;
+    s.flightGroups = 3;
+    s.messages = 4;
+    MissionImage image(s);
+    const char* regions[] = {"Outer rim", "Caf\xE9", "", "Region 4"};
+    for (std::size_t r = 0; r < 4; ++r) image.putText(hdr::regionName(r).offset, 36, regions[r]);
+    image.putByte(image.headerRest() + hdrrest::PlayerStartLocation.offset, 7);
+    const struct {
+        const char* name;
+        int craft;
+        int count;
+    } groups[] = {{"Red", 1, 12}, {"Odd\tname \xE9", 240, 0}, {"", 1, 255}};
+    for (int n = 1; n <= 3; ++n) {
+        image.putText(image.fg(n) + fgrec::Name.offset, 20, groups[n - 1].name);
+        image.putByte(image.fg(n) + fgrec::CraftType.offset, static_cast<std::uint8_t>(groups[n - 1].craft));
+        image.putByte(image.fg(n) + fgrec::CraftCount.offset, static_cast<std::uint8_t>(groups[n - 1].count));
+    }
+    ASSERT_TRUE(writeBytes(in, image.bytes));
+    const RunResult r = runCli({"info", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "Flight groups: 3\n"
+              "Messages: 4\n"
+              "Region 1: Outer rim\n"
+              "Region 2: Café\n"
+              "Region 3:\n"
+              "Region 4: Region 4\n"
+              "Start location: Family base\n"
+              "Flight group 1: (12) X-wing Red\n"
+              "Flight group 2: (0) Unknown craft 240 Odd\\x09name é\n"
+              "Flight group 3: (255) X-wing \n");
+}
+
+// The start location shows its label, or its number where the list has none.
+TEST_F(CliTest, InfoStartLocation) {
+    const std::pair<int, std::string> cases[] = {
+        {6, "Calamari cruiser hangar"}, {7, "Family base"}, {0, "0"}, {3, "3"}, {10, "10"}, {11, "11"}, {255, "255"}};
+    MissionShape s;
+    s.flightGroups = 0;
+    MissionImage image(s);
+    for (const auto& [value, shown] : cases) {
+        SCOPED_TRACE(value);
+        image.putByte(image.headerRest() + hdrrest::PlayerStartLocation.offset, static_cast<std::uint8_t>(value));
+        ASSERT_TRUE(writeBytes(in, image.bytes));
+        const RunResult r = runCli({"info", in});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\nStart location: " + shown + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Flight group 1"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace vessik
