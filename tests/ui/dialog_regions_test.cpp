@@ -1,0 +1,319 @@
+// The region name dialog and the hyper point wizard, driven with keys and
+// clicks; the document's bytes are checked afterwards.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "dialogs/frmhpwizard.h"
+#include "dialogs/frmsecprop.h"
+#include "fakelink.h"
+#include "layout.h"
+#include "missionfactory.h"
+#include "vocab.h"
+
+using vessik::MissionDocument;
+using vessik::testkit::FakeLink;
+namespace fgrec = vessik::fgrec;
+namespace hdr = vessik::hdr;
+namespace point = vessik::point;
+
+namespace {
+
+template <class T>
+T* child(QWidget& parent, const char* name) {
+    T* w = parent.findChild<T*>(name);
+    if (!w) ADD_FAILURE() << "no control " << name;
+    return w;
+}
+
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+// Opens the drop-down list and clicks the row, as a user picks an entry.
+void pickRow(QComboBox* box, int row) {
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(box->currentIndex(), row);
+}
+
+// Key by key; characters beyond ASCII arrive as a keyboard layout would send them.
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Selects the whole text of the edit and types over it.
+void retype(QLineEdit* edit, const QString& text) {
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    typeText(edit, text);
+}
+
+std::vector<std::uint8_t> headerBytes(const MissionDocument& doc) {
+    const auto all = doc.serialize();
+    return {all.begin(), all.begin() + vessik::block::kHeader};
+}
+
+// A document whose header bytes are all random, so bytes a rename must keep are not zero.
+struct RandomMission {
+    RandomMission(FakeLink& link) {
+        vessik::testkit::MissionShape shape;
+        shape.flightGroups = 2;
+        EXPECT_TRUE(vessik::testkit::writeBytes(dir.file("m.tie"), vessik::testkit::makeMissionBytes(shape)));
+        EXPECT_TRUE(link.doc.read(dir.file("m.tie")).ok());
+    }
+    vessik::testkit::TempDir dir;
+};
+
+// ------------------------------------------------------------ region names
+
+struct SecpropFixture : ::testing::Test {
+    FakeLink link;
+    vessik::ui::Tfrmsecprop dlg{link, nullptr};
+    QLineEdit* edit = child<QLineEdit>(dlg, "EditSectorName");
+    QPushButton* ok = child<QPushButton>(dlg, "Button1");
+    QPushButton* cancel = child<QPushButton>(dlg, "Button2");
+    QLabel* hint = child<QLabel>(dlg, "lblhint");
+};
+
+TEST_F(SecpropFixture, FullWidthNameFillsTheSlotAndLeavesTheRestOfTheHeader) {
+    RandomMission mission(link);
+    const auto before = headerBytes(link.doc);
+    link.sector = 1;
+    dlg.show();
+    EXPECT_EQ(edit->text(), QString::fromLatin1(link.doc.regionName(1)));
+
+    const QString name36 = "Outer rim patrol zone beyond Kessa 9";
+    ASSERT_EQ(name36.size(), 36);
+    retype(edit, name36 + "XYZW");  // the box takes no more than 36
+    EXPECT_EQ(edit->text(), name36);
+    click(ok);
+
+    EXPECT_TRUE(dlg.isHidden());
+    EXPECT_EQ(link.regionRefreshes, 1);
+    EXPECT_GT(link.edits, 0);
+    EXPECT_EQ(link.doc.regionName(1), name36.toStdString());
+    const auto after = headerBytes(link.doc);
+    const std::size_t slot = hdr::regionName(1).offset;
+    ASSERT_EQ(slot, 232u);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i >= slot && i < slot + 36)
+            EXPECT_EQ(after[i], static_cast<std::uint8_t>(name36.at(static_cast<qsizetype>(i - slot)).toLatin1()));
+        else
+            EXPECT_EQ(after[i], before[i]) << "header byte " << i;
+    }
+}
+
+TEST_F(SecpropFixture, ShortNameIsFollowedByZeroBytes) {
+    link.sector = 1;
+    dlg.show();
+    EXPECT_EQ(edit->text(), "Region 2");
+    retype(edit, "A");
+    click(ok);
+    const auto bytes = headerBytes(link.doc);
+    EXPECT_EQ(bytes[232], 'A');
+    for (std::size_t i = 233; i < 268; ++i) EXPECT_EQ(bytes[i], 0) << "byte " << i;
+    EXPECT_EQ(link.doc.regionName(1), "A");
+}
+
+TEST_F(SecpropFixture, EmptyNameIsValid) {
+    link.sector = 3;
+    dlg.show();
+    retype(edit, "");
+    click(ok);
+    EXPECT_EQ(link.doc.regionName(3), "");
+    const auto bytes = headerBytes(link.doc);
+    for (std::size_t i = 496; i < 532; ++i) EXPECT_EQ(bytes[i], 0);
+}
+
+TEST_F(SecpropFixture, WithoutASelectedRegionNothingIsStoredUntilOneIsChosen) {
+    link.sector = -1;
+    const auto before = link.doc.serialize();
+    dlg.show();
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClicks(edit, "Nebula");
+    click(ok);
+    EXPECT_TRUE(dlg.isVisible()) << "OK without a region must not close the dialog";
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(link.doc.serialize(), before);
+    EXPECT_EQ(link.regionRefreshes, 0);
+    EXPECT_TRUE(link.errors.isEmpty());
+
+    link.sector = 2;  // the user picks region 3 in the main window
+    click(ok);
+    EXPECT_TRUE(dlg.isHidden());
+    EXPECT_EQ(link.doc.regionName(2), "Nebula");
+    EXPECT_EQ(link.regionRefreshes, 1);
+}
+
+TEST_F(SecpropFixture, OkStoresIntoTheRegionSelectedWhenItIsPressed) {
+    link.sector = 0;
+    dlg.show();
+    retype(edit, "Home");
+    link.sector = 3;
+    click(ok);
+    EXPECT_EQ(link.doc.regionName(0), "Region 1");
+    EXPECT_EQ(link.doc.regionName(3), "Home");
+}
+
+TEST_F(SecpropFixture, CancelAndCloseBoxStoreNothingAndTheNextShowingRefills) {
+    link.sector = 0;
+    const auto before = link.doc.serialize();
+    dlg.show();
+    retype(edit, "Discarded");
+    click(cancel);
+    EXPECT_TRUE(dlg.isHidden());
+
+    link.sector = 2;
+    dlg.show();
+    EXPECT_EQ(edit->text(), "Region 3");
+    retype(edit, "Also discarded");
+    QPointer<QDialog> alive(&dlg);
+    dlg.close();
+    EXPECT_TRUE(alive);
+    EXPECT_TRUE(dlg.isHidden());
+    EXPECT_EQ(link.doc.serialize(), before);
+    EXPECT_EQ(link.regionRefreshes, 0);
+}
+
+TEST_F(SecpropFixture, NameTakesLatin1CharactersOnly) {
+    link.sector = 0;
+    dlg.show();
+    retype(edit, QString::fromUtf8("Caf\u00e9 \u03a9"));  // the omega cannot be stored in one byte
+    EXPECT_EQ(edit->text(), QString::fromUtf8("Caf\u00e9 "));
+    click(ok);
+    EXPECT_EQ(link.doc.regionName(0), std::string("Caf\xe9 "));
+}
+
+TEST_F(SecpropFixture, SetRegionNameOutsideTheFourSlotsOnlyRefreshes) {
+    const auto before = link.doc.serialize();
+    dlg.SetRegionName(4, "Nowhere");
+    dlg.SetRegionName(-1, "Nowhere");
+    EXPECT_EQ(link.doc.serialize(), before);
+    EXPECT_EQ(link.regionRefreshes, 2);
+}
+
+// ------------------------------------------------------------ hyper point wizard
+
+struct WizardFixture : ::testing::Test {
+    FakeLink link;
+    vessik::ui::Tfrmhpwizard dlg{link, nullptr};
+    QComboBox* from = child<QComboBox>(dlg, "ComboBox1");
+    QComboBox* to = child<QComboBox>(dlg, "ComboBox2");
+    QPushButton* add = child<QPushButton>(dlg, "Button1");
+};
+
+// The fields the wizard sets, by offset; every other byte of a new buoy must
+// be what a newly added flight group holds.
+std::set<std::size_t> wizardFields() {
+    std::set<std::size_t> s = {fgrec::RoleAux1.offset, fgrec::RoleAux2.offset, fgrec::RoleAux3.offset,
+                               fgrec::CraftType.offset, fgrec::Status.offset,
+                               fgrec::startPointRegion(1).offset};
+    const std::size_t enabled = (point::Enabled + fgrec::startPointBase(1)).offset;
+    s.insert({enabled, enabled + 1});
+    for (std::size_t i = 0; i < fgrec::Name.width; ++i) s.insert(fgrec::Name.offset + i);
+    return s;
+}
+
+TEST(Wizard, AddsAPairOfBuoysWithTheTableValues) {
+    ASSERT_EQ(vessik::vocab::craftNames().at(85), "Hyper buoy");
+    ASSERT_EQ(vessik::vocab::statusLabels().at(20), "Use when hyper buoy");
+    struct Case {
+        int from, to;
+        std::string toName;
+    };
+    const Case cases[] = {
+        {0, 2, "Thirty characters long name .."},  // cut to 20
+        {3, 3, "Same"},                             // one region for both ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from * 10 + c.to);
+        FakeLink link;
+        vessik::ui::Tfrmhpwizard dlg{link, nullptr};
+        auto* from = dlg.findChild<QComboBox*>("ComboBox1");
+        auto* to = dlg.findChild<QComboBox*>("ComboBox2");
+        auto* add = dlg.findChild<QPushButton*>("Button1");
+        while (link.doc.flightGroupCount() < 5) link.doc.addFlightGroup();
+        link.doc.setRegionName(c.to, c.toName);
+        MissionDocument fresh = link.doc;  // what plain new flight groups 6 and 7 would hold
+        fresh.addFlightGroup();
+        fresh.addFlightGroup();
+        const MissionDocument before = link.doc;
+
+        dlg.show();
+        EXPECT_FALSE(add->isEnabled());
+        pickRow(from, c.from);
+        EXPECT_FALSE(add->isEnabled());
+        pickRow(to, c.to);
+        ASSERT_TRUE(add->isEnabled());
+        click(add);
+
+        EXPECT_TRUE(dlg.isHidden());
+        EXPECT_EQ(link.fgRefreshes, 1);
+        EXPECT_GT(link.edits, 0);
+        ASSERT_EQ(link.doc.flightGroupCount(), 7);
+        for (int fg = 1; fg <= 5; ++fg) {
+            const auto a = link.doc.record(fg), b = before.record(fg);
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "flight group " << fg;
+        }
+        const std::string name = c.toName.substr(0, 20);
+        const struct {
+            int fg, region, roleAux3;
+        } buoys[] = {{6, c.from, 16 + c.to}, {7, c.to, 255}};
+        for (const auto& b : buoys) {
+            SCOPED_TRACE(b.fg);
+            EXPECT_EQ(link.doc.byte(b.fg, fgrec::RoleAux1), 0);
+            EXPECT_EQ(link.doc.byte(b.fg, fgrec::RoleAux2), 255);
+            EXPECT_EQ(link.doc.byte(b.fg, fgrec::RoleAux3), b.roleAux3);
+            EXPECT_EQ(link.doc.byte(b.fg, fgrec::CraftType), 85);
+            EXPECT_EQ(link.doc.byte(b.fg, fgrec::Status), 20);
+            EXPECT_EQ(link.doc.word(b.fg, point::Enabled + fgrec::startPointBase(1)), 1);
+            EXPECT_EQ(link.doc.byte(b.fg, fgrec::startPointRegion(1)), b.region);
+            EXPECT_EQ(link.doc.text(b.fg, fgrec::Name), name);
+            const auto got = link.doc.record(b.fg), want = fresh.record(b.fg);
+            const auto set = wizardFields();
+            for (std::size_t i = 0; i < got.size(); ++i)
+                if (!set.count(i)) {
+                    EXPECT_EQ(got[i], want[i]) << "record byte " << i;
+                }
+        }
+    }
+}
+
+TEST_F(WizardFixture, ListsAreRefilledWithoutSelectionOnEveryShowing) {
+    dlg.show();
+    pickRow(from, 1);
+    pickRow(to, 2);
+    dlg.close();  // the close box adds nothing
+    EXPECT_TRUE(dlg.isHidden());
+    EXPECT_EQ(link.doc.flightGroupCount(), 1);
+
+    link.doc.setRegionName(1, "Renamed");
+    dlg.show();
+    for (QComboBox* box : {from, to}) {
+        ASSERT_EQ(box->count(), 4);
+        EXPECT_EQ(box->itemText(0), "Region 1");
+        EXPECT_EQ(box->itemText(1), "Renamed");
+        EXPECT_EQ(box->currentIndex(), -1);
+    }
+    EXPECT_FALSE(add->isEnabled());
+    click(add);
+    EXPECT_EQ(link.doc.flightGroupCount(), 1);
+    EXPECT_EQ(link.fgRefreshes, 0);
+}
+
+}  // namespace

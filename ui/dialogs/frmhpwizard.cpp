@@ -1,0 +1,108 @@
+#include "frmhpwizard.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "layout.h"
+#include "main/editorlink.h"
+#include "mission.h"
+
+namespace vessik::ui {
+
+namespace {
+
+// Values the game reads to recognise a hyper buoy and the region it leads to.
+constexpr std::uint8_t kCraftHyperBuoy = 85;        // "Hyper buoy" in the craft list
+constexpr std::uint8_t kStatusUseAsHyperBuoy = 20;  // "Use when hyper buoy" in the status list
+constexpr std::uint8_t kRoleAuxNone = 255;
+constexpr std::uint8_t kRoleAuxLeadsToRegion = 16;  // + position of the destination region
+constexpr int kNameWidth = static_cast<int>(fgrec::Name.width);
+constexpr std::size_t kFirstStartPoint = 1;
+
+// One buoy: everything not set here keeps the value of a newly added group.
+void makeBuoy(MissionDocument& doc, int fg, int region, std::uint8_t roleAux3, const std::string& name) {
+    doc.setByte(fg, fgrec::RoleAux1, 0);
+    doc.setByte(fg, fgrec::RoleAux2, kRoleAuxNone);
+    doc.setByte(fg, fgrec::RoleAux3, roleAux3);
+    doc.setByte(fg, fgrec::CraftType, kCraftHyperBuoy);
+    doc.setByte(fg, fgrec::Status, kStatusUseAsHyperBuoy);
+    doc.setWord(fg, point::Enabled + fgrec::startPointBase(kFirstStartPoint), 1);
+    doc.setByte(fg, fgrec::startPointRegion(kFirstStartPoint), static_cast<std::uint8_t>(region));
+    doc.setFgName(fg, name);
+}
+
+}  // namespace
+
+Tfrmhpwizard::Tfrmhpwizard(EditorLink& link, QWidget* parent) : QDialog(parent), link_(link) {
+    setObjectName("Tfrmhpwizard");
+    setWindowTitle("Hyper point wizard");
+    setWindowFlags(Qt::Tool);
+
+    Label1 = new QLabel("From sector:", this);
+    Label1->setObjectName("Label1");
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName("ComboBox1");
+    Label1->setBuddy(ComboBox1);
+    Label2 = new QLabel("To sector:", this);
+    Label2->setObjectName("Label2");
+    ComboBox2 = new QComboBox(this);
+    ComboBox2->setObjectName("ComboBox2");
+    Label2->setBuddy(ComboBox2);
+    for (QComboBox* box : {ComboBox1, ComboBox2}) {
+        box->setMinimumContentsLength(static_cast<int>(hdr::kRegionNameWidth) / 2);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    Button1 = new QPushButton("Add", this);
+    Button1->setObjectName("Button1");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(ComboBox1, 0, 1);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(ComboBox2, 1, 1);
+    grid->addWidget(Button1, 2, 1, Qt::AlignRight);
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &Tfrmhpwizard::updateAddEnabled);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &Tfrmhpwizard::updateAddEnabled);
+    connect(Button1, &QPushButton::clicked, this, &Tfrmhpwizard::Button1Click);
+    updateAddEnabled();
+}
+
+void Tfrmhpwizard::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    const QStringList names = link_.sectorNames();
+    for (QComboBox* box : {ComboBox1, ComboBox2}) {
+        box->clear();
+        box->addItems(names);
+        box->setCurrentIndex(-1);
+    }
+    updateAddEnabled();
+}
+
+// A pair always links two real regions, so "Add" waits for both choices.
+void Tfrmhpwizard::updateAddEnabled() {
+    Button1->setEnabled(ComboBox1->currentIndex() >= 0 && ComboBox2->currentIndex() >= 0);
+}
+
+void Tfrmhpwizard::Button1Click() {
+    const int from = ComboBox1->currentIndex();
+    const int to = ComboBox2->currentIndex();
+    if (from < 0 || to < 0) return;
+    const std::string name = ComboBox2->currentText().left(kNameWidth).toLatin1().toStdString();
+
+    MissionDocument& doc = link_.document();
+    const int first = doc.addFlightGroup();
+    makeBuoy(doc, first, from, static_cast<std::uint8_t>(kRoleAuxLeadsToRegion + to), name);
+    const int second = doc.addFlightGroup();
+    makeBuoy(doc, second, to, kRoleAuxNone, name);
+
+    link_.documentEdited();
+    link_.flightGroupsAdded();
+    hide();
+}
+
+}  // namespace vessik::ui

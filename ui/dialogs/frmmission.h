@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace vessik::ui {
+
+class EditorLink;
+
+// Chooses where the player starts the mission.
+class TfrmMission : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmMission(EditorLink& link, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void ComboMSClick(int index);
+
+    EditorLink& link_;
+    QLabel* Label1;
+    QComboBox* ComboMS;
+    QLabel* lblinfo;
+    QPushButton* Button1;
+};
+
+}  // namespace vessik::ui

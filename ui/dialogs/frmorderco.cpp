@@ -1,0 +1,250 @@
+#include "frmorderco.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <variant>
+
+#include "coordinate.h"
+#include "layout.h"
+#include "main/editorlink.h"
+#include "mission.h"
+
+namespace vessik::ui {
+
+namespace {
+
+constexpr int kPoints = static_cast<int>(order::kPoints);
+constexpr int kAxes = 3;
+constexpr int kOrderSlots = static_cast<int>(fgrec::kOrderSlots);
+
+char decimalSeparator() {
+    const QString dp = QLocale().decimalPoint();
+    const char c = dp.isEmpty() ? '\0' : dp.at(0).toLatin1();
+    return c != '\0' ? c : '.';
+}
+
+WordField pointField(int slot, int p, WordField f) {
+    return f + (fgrec::orderBase(static_cast<std::size_t>(slot)) + order::pointBase(static_cast<std::size_t>(p)));
+}
+
+}  // namespace
+
+// Gives each grid cell a line edit whose every change by the user reaches the
+// dialog at once, as (column, row, text), and once more with the final text
+// when the edit ends. Text set from code reaches nobody.
+class CellEditDelegate : public QStyledItemDelegate {
+public:
+    using Edited = std::function<void(int column, int row, const QString& text)>;
+    using Opened = std::function<void(int column, int row)>;
+    CellEditDelegate(Edited edited, Opened opened, QObject* parent)
+        : QStyledItemDelegate(parent), edited_(std::move(edited)), opened_(std::move(opened)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        const int column = index.column();
+        const int row = index.row();
+        connect(editor, &QLineEdit::textEdited, editor,
+                [this, column, row](const QString& text) { edited_(column, row, text); });
+        open_ = editor;
+        opened_(column, row);
+        return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* line = static_cast<QLineEdit*>(editor);
+        // Only text the user changed is stored: re-reading a shown value could
+        // round it (0.01 is 1.6 units) and change a byte nobody edited.
+        if (line->isModified()) edited_(index.column(), index.row(), line->text());
+        model->setData(index, line->text(), Qt::EditRole);
+    }
+
+    // Drops an open editor without storing its text (every key was stored already).
+    void cancelEditing() {
+        if (open_) emit closeEditor(open_, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    Edited edited_;
+    Opened opened_;
+    mutable QPointer<QLineEdit> open_;
+};
+
+TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent), link_(link) {
+    setObjectName("TfrmfgorderCO");
+    setWindowTitle("Order Co-ordinates");
+    setWindowFlags(Qt::Tool);
+
+    SGOrderCO = new QTableWidget(kPoints + 1, kAxes + 1, this);
+    SGOrderCO->setObjectName("SGOrderCO");
+    SGOrderCO->horizontalHeader()->hide();
+    SGOrderCO->verticalHeader()->hide();
+    SGOrderCO->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGOrderCO->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGOrderCO->setSelectionMode(QAbstractItemView::SingleSelection);
+    SGOrderCO->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    delegate_ = new CellEditDelegate(
+        [this](int column, int row, const QString& text) { SGOrderCOSetEditText(column, row, text); },
+        [this](int column, int row) { cellEditStarted(column, row); }, this);
+    SGOrderCO->setItemDelegate(delegate_);
+    connect(delegate_, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) { cellEditEnded(hint); });
+
+    // Row 0 and column 0 are the fixed headings of the grid.
+    const QColor headingColour = palette().color(QPalette::Button);
+    for (int row = 0; row <= kPoints; ++row) {
+        for (int column = 0; column <= kAxes; ++column) {
+            auto* item = new QTableWidgetItem;
+            if (row == 0 || column == 0) {
+                item->setFlags(Qt::ItemIsEnabled);
+                item->setBackground(headingColour);
+            } else {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            SGOrderCO->setItem(row, column, item);
+        }
+    }
+    const int cellWidth = SGOrderCO->fontMetrics().horizontalAdvance("-0000.00") + 12;
+    SGOrderCO->setColumnWidth(0, SGOrderCO->fontMetrics().horizontalAdvance("Point 8") + 12);
+    for (int column = 1; column <= kAxes; ++column) SGOrderCO->setColumnWidth(column, cellWidth);
+    int width = 2 * SGOrderCO->frameWidth();
+    for (int column = 0; column <= kAxes; ++column) width += SGOrderCO->columnWidth(column);
+    int height = 2 * SGOrderCO->frameWidth();
+    for (int row = 0; row <= kPoints; ++row) height += SGOrderCO->rowHeight(row);
+    SGOrderCO->setFixedSize(width, height);
+
+    // One "Use" box beside each point row.
+    auto* boxes = new QVBoxLayout;
+    boxes->setSpacing(0);
+    boxes->setContentsMargins(0, SGOrderCO->frameWidth() + SGOrderCO->rowHeight(0), 0, 0);
+    for (int p = 1; p <= kPoints; ++p) {
+        auto* box = new QCheckBox("Use", this);
+        box->setObjectName(QString("CheckBox%1").arg(p));
+        box->setFixedHeight(SGOrderCO->rowHeight(p));
+        connect(box, &QCheckBox::toggled, this, [this, p](bool checked) { useClicked(p, checked); });
+        useBoxes_[static_cast<std::size_t>(p - 1)] = box;
+        boxes->addWidget(box);
+    }
+    boxes->addStretch();
+
+    lblnofg = new QLabel("No flight group is selected.", this);
+    lblnofg->setObjectName("lblnofg");
+    lblnofg->setVisible(false);
+    Button1 = new QPushButton("Close", this);
+    Button1->setObjectName("Button1");
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &QWidget::hide);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(SGOrderCO);
+    top->addLayout(boxes);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblnofg);
+    bottom->addStretch();
+    bottom->addWidget(Button1);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(bottom);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TfrmfgorderCO::orderSelectionChanged() {
+    if (isVisible()) load();
+}
+
+void TfrmfgorderCO::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) load();
+}
+
+void TfrmfgorderCO::load() {
+    delegate_->cancelEditing();
+    MissionDocument& doc = link_.document();
+    shownFg_ = doc.hasFlightGroup(link_.currentFg()) ? link_.currentFg() : 0;
+    ShownOrderSlot = std::clamp(link_.currentOrderSlot(), 1, kOrderSlots);
+
+    static const char* const axes[kAxes] = {"X", "Y", "Z"};
+    for (int column = 1; column <= kAxes; ++column) SGOrderCO->item(0, column)->setText(axes[column - 1]);
+    for (int p = 1; p <= kPoints; ++p) SGOrderCO->item(p, 0)->setText(QString("Point %1").arg(p));
+
+    const char sep = decimalSeparator();
+    for (int p = 1; p <= kPoints; ++p) {
+        for (int column = 1; column <= kAxes; ++column) {
+            QString text;
+            if (shownFg_ != 0)
+                text = QString::fromLatin1(
+                    coordinateToText(doc.word(shownFg_, pointField(ShownOrderSlot, p, point::axis(column))), sep));
+            SGOrderCO->item(p, column)->setText(text);
+        }
+    }
+    // A box whose state changes here stores its state as a click would.
+    for (int p = 1; p <= kPoints; ++p) {
+        const bool used = shownFg_ != 0 && doc.word(shownFg_, pointField(ShownOrderSlot, p, point::Enabled)) == 1;
+        useBoxes_[static_cast<std::size_t>(p - 1)]->setChecked(used);
+    }
+
+    const bool editable = shownFg_ != 0;
+    SGOrderCO->setEnabled(editable);
+    for (QCheckBox* box : useBoxes_) box->setEnabled(editable);
+    lblnofg->setVisible(!editable);
+}
+
+void TfrmfgorderCO::SGOrderCOSetEditText(int ACol, int ARow, const QString& Value) {
+    if (ACol < 1 || ACol > kAxes || ARow < 1 || ARow > kPoints) return;
+    // Empty, or the first key of a negative number: nothing to store yet.
+    if (Value.isEmpty() || Value == "-") return;
+    MissionDocument& doc = link_.document();
+    if (!doc.hasFlightGroup(shownFg_)) return;
+    const auto units = textToCoordinate(Value.toLatin1().toStdString(), decimalSeparator());
+    if (const auto* error = std::get_if<CoordinateError>(&units)) {
+        link_.showError(QString::fromLatin1(coordinateErrorMessage(*error)) + ".");
+        return;
+    }
+    // Values beyond 16 bits are stored wrapped, as the game reads them.
+    const auto stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(std::get<std::int32_t>(units)));
+    doc.setWord(shownFg_, pointField(ShownOrderSlot, ARow, point::axis(ACol)), stored);
+    link_.documentEdited();
+}
+
+// Escape puts the cell's old text back; the value typed so far was already
+// stored, so the old value goes back too, keeping the grid and the order alike.
+void TfrmfgorderCO::cellEditStarted(int column, int row) {
+    editStart_.reset();
+    if (column < 1 || column > kAxes || row < 1 || row > kPoints || shownFg_ == 0) return;
+    const WordField field = pointField(ShownOrderSlot, row, point::axis(column));
+    editStart_ = EditStart{shownFg_, ShownOrderSlot, field.offset, link_.document().word(shownFg_, field)};
+}
+
+void TfrmfgorderCO::cellEditEnded(int hint) {
+    const auto start = editStart_;
+    editStart_.reset();
+    if (hint != QAbstractItemDelegate::RevertModelCache || !start) return;
+    if (start->fg != shownFg_ || start->slot != ShownOrderSlot) return;
+    MissionDocument& doc = link_.document();
+    const WordField field{start->offset};
+    if (doc.word(start->fg, field) == start->value) return;
+    doc.setWord(start->fg, field, start->value);
+    link_.documentEdited();
+}
+
+void TfrmfgorderCO::useClicked(int p, bool checked) {
+    MissionDocument& doc = link_.document();
+    if (!doc.hasFlightGroup(shownFg_)) return;
+    doc.setWord(shownFg_, pointField(ShownOrderSlot, p, point::Enabled), checked ? 1 : 0);
+    link_.documentEdited();
+}
+
+}  // namespace vessik::ui

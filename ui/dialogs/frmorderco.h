@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace vessik::ui {
+
+class EditorLink;
+class CellEditDelegate;
+
+// Edits the eight co-ordinate points of the order selected on the Orders tab.
+// Every edit is stored at once; the dialog always writes to the order it shows
+// and reloads whenever the main window's order selection changes.
+class TfrmfgorderCO : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmfgorderCO(EditorLink& link, QWidget* parent = nullptr);
+    // The main window calls this whenever the selected flight group, region or
+    // order changes; a visible dialog reloads so it always edits what it shows.
+    void orderSelectionChanged();
+
+    // The order the dialog shows: flight group (0 = none) and order slot 1..16.
+    int shownFg() const { return shownFg_; }
+    int shownOrderSlot() const { return ShownOrderSlot; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void load();
+    // Runs on every change of a cell's text by the user (each keystroke).
+    void SGOrderCOSetEditText(int ACol, int ARow, const QString& Value);
+    void useClicked(int p, bool checked);
+    void cellEditStarted(int column, int row);
+    void cellEditEnded(int hint);
+
+    // The value a cell's word held when its editor opened.
+    struct EditStart {
+        int fg;
+        int slot;
+        std::size_t offset;
+        std::int16_t value;
+    };
+    std::optional<EditStart> editStart_;
+
+    EditorLink& link_;
+    int shownFg_ = 0;
+    int ShownOrderSlot = 1;
+    QTableWidget* SGOrderCO;
+    CellEditDelegate* delegate_;
+    std::array<QCheckBox*, 8> useBoxes_{};
+    QLabel* lblnofg;
+    QPushButton* Button1;
+};
+
+}  // namespace vessik::ui
