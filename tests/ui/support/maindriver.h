@@ -1,0 +1,226 @@
+// Driving the main window as a user would: picking rows from drop-down lists,
+// clicking entries, typing key by key, editing grid cells. Questions the
+// window asks (file dialogs, unsaved changes, errors) are answered by a
+// script instead of a person.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <cstdint>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main/mainform.h"
+#include "main/prompts.h"
+#include "mission.h"
+#include "missionfactory.h"
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace vessik::testkit {
+
+// What the scripted user answers, and what the window asked.
+struct Script {
+    std::deque<QString> openAnswers;  // empty text = cancel
+    std::deque<QString> saveAnswers;
+    std::deque<ui::UnsavedAnswer> unsavedAnswers;
+    bool replaceAnswer = true;
+    bool deleteAnswer = true;
+
+    QStringList errors;
+    QStringList errorTitles;
+    int unsavedQuestions = 0;
+    QStringList replaceQuestions;
+    QStringList deleteReferences;
+    int deleteQuestions = 0;
+};
+
+class ScriptedPrompts : public ui::Prompts {
+public:
+    explicit ScriptedPrompts(std::shared_ptr<Script> script) : s_(std::move(script)) {}
+
+    QString openMissionFile(QWidget*) override { return take(s_->openAnswers); }
+    QString saveMissionFile(QWidget*) override { return take(s_->saveAnswers); }
+    bool confirmReplace(QWidget*, const QString& path) override {
+        s_->replaceQuestions << path;
+        return s_->replaceAnswer;
+    }
+    ui::UnsavedAnswer askUnsaved(QWidget*, const QString&) override {
+        ++s_->unsavedQuestions;
+        if (s_->unsavedAnswers.empty()) {
+            ADD_FAILURE() << "unexpected unsaved-changes question";
+            return ui::UnsavedAnswer::Cancel;
+        }
+        const ui::UnsavedAnswer a = s_->unsavedAnswers.front();
+        s_->unsavedAnswers.pop_front();
+        return a;
+    }
+    bool confirmDelete(QWidget*, const QString&, const QStringList& references) override {
+        ++s_->deleteQuestions;
+        s_->deleteReferences = references;
+        return s_->deleteAnswer;
+    }
+    void showError(QWidget*, const QString& title, const QString& text) override {
+        s_->errorTitles << title;
+        s_->errors << text;
+    }
+
+private:
+    static QString take(std::deque<QString>& answers) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected file dialog";
+            return {};
+        }
+        QString a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::shared_ptr<Script> s_;
+};
+
+// --- user actions -------------------------------------------------------------
+
+// Opens the list and picks the row with the keyboard, as a user does.
+inline void pickRow(QComboBox* box, int row) {
+    ASSERT_TRUE(box->isEnabled()) << box->objectName().toStdString();
+    ASSERT_LT(row, box->count()) << box->objectName().toStdString();
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    view->setCurrentIndex(view->model()->index(row, box->modelColumn()));
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+inline void clickRow(QListWidget* list, int row) {
+    QListWidgetItem* item = list->item(row);
+    ASSERT_NE(item, nullptr);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+// Replaces the text by typing it key by key after clearing the box.
+inline void retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (!edit->text().isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+// Clicks a button; a check box or radio button on its indicator, which is
+// where a click counts however wide the layout made the control.
+// Types characters that no key of a US layout gives, as a keyboard of
+// another layout (or an input method) delivers them.
+inline void typeCharacters(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+inline void click(QAbstractButton* button) {
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    QPoint at = button->rect().center();
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    if (radio || qobject_cast<QCheckBox*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        at = button->style()
+                 ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button)
+                 .center();
+    }
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+}
+
+// Opens the cell's editor with a double click, replaces its text key by key,
+// and, when commit is set, closes the editor with Return.
+inline void typeIntoCell(QTableWidget* grid, int column, int row, const QString& text, bool commit = true) {
+    QTableWidgetItem* item = grid->item(row, column);
+    ASSERT_NE(item, nullptr);
+    const QPoint at = grid->visualItemRect(item).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "no cell editor opened";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    if (!editor->text().isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    if (commit) {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // the view commits the editor's text queued
+    }
+}
+
+// --- the window under test -------------------------------------------------------
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        script = std::make_shared<Script>();
+        window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ScriptedPrompts>(script));
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        // Nothing may be left to answer: every scripted answer was asked for.
+        EXPECT_TRUE(script->openAnswers.empty());
+        EXPECT_TRUE(script->saveAnswers.empty());
+        EXPECT_TRUE(script->unsavedAnswers.empty());
+        window.reset();
+    }
+
+    template <class T>
+    T* ctl(const char* name) {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << "no control " << name;
+        return w;
+    }
+    QComboBox* combo(const char* name) { return ctl<QComboBox>(name); }
+    QLineEdit* edit(const char* name) { return ctl<QLineEdit>(name); }
+    QListWidget* fgList() { return ctl<QListWidget>("ListFG"); }
+
+    // Writes a mission file into the temporary folder and opens it with the
+    // open button, as a user would.
+    std::string openMission(const std::vector<std::uint8_t>& bytes, const std::string& name = "m.tie") {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(writeBytes(path, bytes));
+        script->openAnswers.push_back(QString::fromStdString(path));
+        QTest::mouseClick(ctl<QToolButton>("SpeedButton2"), Qt::LeftButton);
+        return path;
+    }
+    // A mission of n flight groups whose records are random bytes.
+    std::string openRandomMission(int flightGroups, std::uint32_t seed = 7) {
+        MissionShape shape;
+        shape.flightGroups = flightGroups;
+        shape.messages = 2;
+        shape.seed = seed;
+        return openMission(makeMissionBytes(shape));
+    }
+    void selectFg(int fg) { clickRow(fgList(), fg - 1); }
+
+    std::uint8_t byteOf(int fg, ByteField f) const { return doc.byte(fg, f); }
+    std::int16_t wordOf(int fg, WordField f) const { return doc.word(fg, f); }
+
+    TempDir dir;
+    MissionDocument doc;  // outlives the window
+    std::shared_ptr<Script> script;
+    std::unique_ptr<ui::Tfrmmain> window;
+};
+
+}  // namespace vessik::testkit

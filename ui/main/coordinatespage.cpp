@@ -1,0 +1,143 @@
+#include "coordinatespage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "controlrules.h"
+#include "coordinate.h"
+#include "mission.h"
+#include "qtext.h"
+#include "widgets.h"
+
+namespace vessik::ui {
+
+using make::named;
+
+namespace {
+
+WordField axisOf(int column, int startPoint) {
+    return point::axis(column) + fgrec::startPointBase(static_cast<std::size_t>(startPoint));
+}
+
+WordField enabledOf(int startPoint) { return point::Enabled + fgrec::startPointBase(static_cast<std::size_t>(startPoint)); }
+
+}  // namespace
+
+CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGWps")) {
+    auto* h = new QHBoxLayout(this);
+
+    // Row 0 and column 0 are titles; rows 1 to 4 are start points 1 to 4.
+    SGWps = named(new QTableWidget(5, 4), QStringLiteral("SGWps"));
+    SGWps->horizontalHeader()->hide();
+    SGWps->verticalHeader()->hide();
+    SGWps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGWps->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGWps->setSelectionMode(QAbstractItemView::SingleSelection);
+    SGWps->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    // Rows as high as a drop-down list, so the boxes and lists beside them line up.
+    const int rowHeight = QComboBox().sizeHint().height();
+    const int columnWidth = SGWps->fontMetrics().horizontalAdvance(QStringLiteral("-204.80")) + 24;
+    const QBrush titleBrush = SGWps->palette().button();
+    for (int r = 0; r < 5; ++r) {
+        SGWps->setRowHeight(r, rowHeight);
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem;
+            if (r == 0 || c == 0) {
+                item->setFlags(Qt::ItemIsEnabled);
+                item->setBackground(titleBrush);
+            } else {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            SGWps->setItem(r, c, item);
+        }
+    }
+    for (int c = 0; c < 4; ++c) SGWps->setColumnWidth(c, columnWidth);
+    SGWps->setFixedSize(columnWidth * 4 + 2 * SGWps->frameWidth(), rowHeight * 5 + 2 * SGWps->frameWidth());
+    h->addWidget(SGWps, 0, Qt::AlignTop);
+
+    auto* side = new QGridLayout;
+    side->setVerticalSpacing(0);
+    side->addWidget(make::label(QStringLiteral("Sector:"), QStringLiteral("Label49")), 0, 1);
+    for (int n = 1; n <= 4; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        ChkFGWPUse[i] = named(new QCheckBox(QStringLiteral("Use")), QStringLiteral("ChkFGWPUse%1").arg(n));
+        ComboFGWpSec[i] = make::list(QStringLiteral("ComboFGWpSec%1").arg(n),
+                                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+                                     14);
+        side->addWidget(ChkFGWPUse[i], n, 0);
+        side->addWidget(ComboFGWpSec[i], n, 1);
+        rules::onClick(ChkFGWPUse[i], [this, n](bool on) { storeWord(enabledOf(n), on ? 1 : 0); });
+        rules::onPick(ComboFGWpSec[i], [this, f = fgrec::startPointRegion(static_cast<std::size_t>(n))](int row) {
+            storeByte(f, row);
+        });
+    }
+    for (int r = 0; r < 5; ++r) side->setRowMinimumHeight(r, rowHeight);
+    auto* sideBox = new QVBoxLayout;
+    sideBox->addLayout(side);
+    sideBox->addStretch(1);
+    h->addLayout(sideBox);
+    h->addStretch(1);
+
+    rules::onCellEdit(SGWps, [this](int column, int row, const QString& text) { SGWpsSetEditText(column, row, text); });
+}
+
+void CoordinatesPage::labelGrid() {
+    rules::showCell(SGWps, 1, 0, QStringLiteral("X"));
+    rules::showCell(SGWps, 2, 0, QStringLiteral("Y"));
+    rules::showCell(SGWps, 3, 0, QStringLiteral("Z"));
+    // Every row stores into its own start point, so every row has a title.
+    for (int n = 1; n <= 4; ++n) rules::showCell(SGWps, 0, n, QStringLiteral("Start %1").arg(n));
+    const QString zero = fromBytes(coordinateToText(0, localeDecimalSeparator()));
+    for (int c = 1; c <= 3; ++c) rules::showCell(SGWps, c, 1, zero);
+}
+
+void CoordinatesPage::setRegionNames(const QStringList& names) {
+    for (QComboBox* box : ComboFGWpSec) rules::setRows(box, names);
+}
+
+void CoordinatesPage::showRegions() {
+    for (int n = 1; n <= 4; ++n)
+        rules::showRow(ComboFGWpSec[static_cast<std::size_t>(n - 1)],
+                       doc().byte(fg(), fgrec::startPointRegion(static_cast<std::size_t>(n))));
+}
+
+void CoordinatesPage::showGrid() {
+    const char sep = localeDecimalSeparator();
+    for (int n = 1; n <= 4; ++n)
+        for (int c = 1; c <= 3; ++c)
+            rules::showCell(SGWps, c, n, fromBytes(coordinateToText(doc().word(fg(), axisOf(c, n)), sep)));
+}
+
+void CoordinatesPage::showUse() {
+    for (int n = 1; n <= 4; ++n)
+        rules::setChecked(ChkFGWPUse[static_cast<std::size_t>(n - 1)], doc().word(fg(), enabledOf(n)) == 1);
+}
+
+void CoordinatesPage::showNone() {
+    for (QComboBox* box : ComboFGWpSec) rules::showRow(box, -1);
+    for (int n = 1; n <= 4; ++n)
+        for (int c = 1; c <= 3; ++c) rules::showCell(SGWps, c, n, QString());
+    // Their handlers run and find no flight group to write to.
+    for (QCheckBox* box : ChkFGWPUse) rules::setChecked(box, false);
+}
+
+void CoordinatesPage::SGWpsSetEditText(int column, int row, const QString& text) {
+    if (row < 1 || row > 4 || column < 1 || column > 3) return;
+    // Nothing yet to convert, or the first key of a negative number.
+    if (text.isEmpty() || text == QStringLiteral("-")) return;
+    const auto v = textToCoordinate(toBytes(text), localeDecimalSeparator());
+    if (const auto* error = std::get_if<CoordinateError>(&v)) {
+        host_.showError(QString::fromLatin1(coordinateErrorMessage(*error)) + QLatin1Char('.'));
+        return;
+    }
+    storeWord(axisOf(column, row), std::get<std::int32_t>(v));
+}
+
+}  // namespace vessik::ui

@@ -1,0 +1,36 @@
+// The "Co-ordinates" page: the four start points of a flight group, each with
+// its position, a "Use" box and its region.
+#pragma once
+
+#include <array>
+
+#include "fgpage.h"
+
+class QCheckBox;
+class QComboBox;
+class QTableWidget;
+
+namespace vessik::ui {
+
+class CoordinatesPage : public FgPage {
+    Q_OBJECT
+public:
+    explicit CoordinatesPage(TabHost& host);
+
+    void labelGrid();  // once, when the window is created
+    // Refills the four region lists; nothing is selected afterwards.
+    void setRegionNames(const QStringList& names);
+    void showRegions();
+    void showGrid();
+    void showUse();  // a box whose state changes runs its handler
+    void showNone() override;
+
+private:
+    void SGWpsSetEditText(int column, int row, const QString& text);
+
+    QTableWidget* SGWps;
+    std::array<QCheckBox*, 4> ChkFGWPUse{};
+    std::array<QComboBox*, 4> ComboFGWpSec{};
+};
+
+}  // namespace vessik::ui

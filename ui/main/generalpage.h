@@ -1,0 +1,50 @@
+// The "General" and "Selections" pages: what a flight group is, and its role.
+#pragma once
+
+#include <array>
+
+#include "fgpage.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace vessik::ui {
+
+class GeneralPage : public FgPage {
+    Q_OBJECT
+public:
+    explicit GeneralPage(TabHost& host);
+
+    // Loading a flight group, in the loader's steps.
+    void showIdentity();  // craft type, name, count, cargo
+    void showTeam();
+    void showProperties();  // rank, allegiance, status, arms, player, global group
+    void showNone() override;
+
+private:
+    void EditFGCountKeyUp(const QString& text);
+    void EditFGNameKeyUp(const QString& text);
+    void EditFGPcargoKeyUp(const QString& text);
+    void ComboShipTypeClick(int row);
+    void ComboFGPlayerClick(int row);
+
+    QLineEdit *EditFGCount, *EditFGName, *EditFGPcargo, *EditFGGG;
+    QComboBox *ComboShipType, *ComboFGIFF, *ComboFGAI, *ComboFGTeam, *ComboFGStatus, *ComboFGWarHead, *ComboFGBeam,
+        *ComboFGPlayer;
+};
+
+class SelectionsPage : public FgPage {
+    Q_OBJECT
+public:
+    explicit SelectionsPage(TabHost& host);
+
+    void fillRoleNumbers();  // once, when the window is created
+    void showRole();
+    void showNone() override;
+
+private:
+    QComboBox* ComboFGSelRole;
+    std::array<QComboBox*, 3> ComboRoleU{};
+};
+
+}  // namespace vessik::ui

@@ -1,0 +1,434 @@
+// The main window's frame: creation, the refreshes, the file and flight group
+// commands and the unsaved-changes question.
+#include "mainform.h"
+
+#include <QApplication>
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "controlrules.h"
+#include "mission.h"
+#include "dialogs/frmabout.h"
+#include "dialogs/frmbriefing.h"
+#include "dialogs/frmhpwizard.h"
+#include "dialogs/frminfo.h"
+#include "dialogs/frmmission.h"
+#include "dialogs/frmorderco.h"
+#include "dialogs/frmsecprop.h"
+#include "coordinatespage.h"
+#include "generalpage.h"
+#include "glyphs.h"
+#include "goalspage.h"
+#include "orderspage.h"
+#include "triggerpage.h"
+#include "prompts.h"
+#include "qtext.h"
+#include "vocab.h"
+
+namespace vessik::ui {
+
+namespace {
+
+std::string nativePath(const QString& path) {
+    const QByteArray b = QFile::encodeName(path);
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QString displayPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+bool isMissionFile(const QString& path) { return path.endsWith(QStringLiteral(".tie"), Qt::CaseInsensitive); }
+
+// The mission's file name without its folder, or "untitled".
+QString missionLabel(const MissionDocument& doc) {
+    return doc.fileName().empty() ? QStringLiteral("untitled") : QFileInfo(displayPath(doc.fileName())).fileName();
+}
+
+}  // namespace
+
+QString Tfrmmain::applicationTitle() { return QStringLiteral("Talvoren mission design kit"); }
+
+QString Tfrmmain::caption() { return QStringLiteral("Talvoren: Quillmere ALPHA 0.2"); }
+
+Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidget* parent)
+    : QMainWindow(parent), doc_(doc), prompts_(prompts ? std::move(prompts) : std::make_unique<DialogPrompts>()) {
+    setObjectName(QStringLiteral("Tfrmmain"));
+    setWindowIcon(glyphs::window());
+    setAcceptDrops(true);
+    buildMenu();
+    auto* central = new QWidget;
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(4, 2, 4, 4);
+    v->addWidget(buildTopStrip());
+    v->addWidget(buildFlightGroupArea(), 1);
+    v->addWidget(buildInfoStrip());
+    setCentralWidget(central);
+
+    // Two hidden lists that hold the craft and allegiance names as data.
+    const std::pair<const char*, const vocab::Rows*> dataLists[] = {{"LISTSHIPS", &vocab::craftNames()},
+                                                                    {"ListIFF", &vocab::iffNames()}};
+    for (const auto& [name, rows] : dataLists) {
+        auto* data = new QListWidget(central);
+        data->setObjectName(QString::fromLatin1(name));
+        rules::setRows(data, fromRows(*rows));
+        data->hide();
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(2000);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, &Tfrmmain::Timer1Timer);
+
+    rules::onSelect(ListFG, [this](int row) { ListFGClick(row); });
+    connect(TCFG, &QTabWidget::currentChanged, this, &Tfrmmain::TCFGChange);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SaveMissionCommand(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, &Tfrmmain::OpenMissionCommand);
+    connect(SpeedButton6, &QToolButton::clicked, this, &Tfrmmain::AddFlightGroupCommand);
+    connect(SpeedButton7, &QToolButton::clicked, this, &Tfrmmain::DeleteFlightGroupCommand);
+
+    FormCreate();
+
+    frmMission_ = new TfrmMission(*this, this);
+    frmBriefing_ = new Tfrmbriefing(*this, this);
+    frmInfo_ = new Tfrminfo(this);
+    frmSecprop_ = new Tfrmsecprop(*this, this);
+    frmOrderCO_ = new TfrmfgorderCO(*this, this);
+    frmHpwizard_ = new Tfrmhpwizard(*this, this);
+    frmAbout_ = new Tfrmabout(this);
+
+    // Every auxiliary window is shown without blocking this one; showing a
+    // visible one brings it forward.
+    auto shows = [this](auto* sender, auto signal, QWidget* window) {
+        connect(sender, signal, this, [window] {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        });
+    };
+    shows(SpeedButton5, &QToolButton::clicked, frmHpwizard_);
+    shows(Button1, &QPushButton::clicked, frmMission_);
+    shows(cmdEditSectors, &QPushButton::clicked, frmSecprop_);
+    shows(orders_, &OrdersPage::editCoordinatesClicked, frmOrderCO_);
+    shows(actBriefing_, &QAction::triggered, frmBriefing_);
+    shows(actAbout_, &QAction::triggered, frmAbout_);
+
+    updateTitle();
+    Timer1->start();
+}
+
+Tfrmmain::~Tfrmmain() = default;
+
+void Tfrmmain::FormCreate() {
+    goals_->selectFirstGoal();
+    orders_->selectFirstOrder();
+    selections_->fillRoleNumbers();
+    coordinates_->labelGrid();
+    doc_.newMission();
+    RefreshMissionView();
+    orders_->selectFirstRegion();
+    setCurrentFg(0);
+}
+
+// ------------------------------------------------------------------- frame
+
+void Tfrmmain::TCFGChange(int) {
+    // The tab control shows the page of the chosen tab and hides the others;
+    // switching reads and writes nothing.
+}
+
+void Tfrmmain::Timer1Timer() {
+    lblinfo->hide();
+    Timer1->stop();
+}
+
+void Tfrmmain::updateTitle() {
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(missionLabel(doc_), caption()));
+    setWindowModified(doc_.isModified());
+}
+
+void Tfrmmain::documentEdited() { setWindowModified(doc_.isModified()); }
+
+void Tfrmmain::showError(const QString& text) {
+    // One box at a time: while a box is open (with its own event loop) a
+    // second report of the same edit adds nothing.
+    if (errorShowing_) return;
+    errorShowing_ = true;
+    prompts_->showError(this, applicationTitle(), text);
+    errorShowing_ = false;
+}
+
+void Tfrmmain::showMessage(const QString& caption, const QString& text) { frmInfo_->showMessage(caption, text); }
+
+void Tfrmmain::orderShown() {
+    if (frmOrderCO_) frmOrderCO_->orderSelectionChanged();
+}
+
+void Tfrmmain::setCurrentFg(int fg) {
+    currentFg_ = doc_.hasFlightGroup(fg) ? fg : 0;
+    for (FgPage* page : pages_) page->setEnabled(currentFg_ != 0);
+}
+
+void Tfrmmain::showNoFlightGroup() {
+    setCurrentFg(0);
+    for (FgPage* page : pages_) page->showNone();
+}
+
+// The steps run in this order on purpose: the flight group is chosen first so
+// that every handler run along the way writes to it; each class is shown
+// before its index list is rebuilt from it; each list is rebuilt before its
+// row is shown.
+void Tfrmmain::ListFGClick(int row) {
+    setCurrentFg(row + 1);
+    if (currentFg_ == 0) return;
+    general_->showIdentity();
+    general_->showTeam();
+    coordinates_->showRegions();
+    coordinates_->showGrid();
+    arrival_->showSelectors();
+    departure_->showSelectors();
+    arrival_->fillIndexLists();
+    arrival_->showLink();
+    departure_->fillIndexLists();
+    departure_->fillMotherships();
+    arrival_->fillMotherships();
+    arrival_->showIndexRows();
+    departure_->showIndexRows();
+    goals_->ShowGoal();
+    general_->showProperties();
+    selections_->showRole();
+    coordinates_->showUse();
+    departure_->showLink();
+    departure_->showTimes();
+    departure_->showMothership();
+    departure_->showMethod();
+    arrival_->showMethod();
+    arrival_->showMothership();
+    arrival_->showTimes();
+    orders_->ShowOrder();
+}
+
+void Tfrmmain::updateShowCaptions() {
+    for (std::size_t r = 0; r < 4; ++r)
+        chkShowS[r]->setText(QStringLiteral("Show objects in: ") + fromBytes(doc_.regionName(static_cast<int>(r))));
+}
+
+void Tfrmmain::RefreshMissionView() {
+    rules::setRows(ListFG, {});
+    RefreshRegionLists();
+    updateShowCaptions();
+    lblTFGs->setText(QString::number(doc_.flightGroupCount()));
+    lblTmsgs->setText(QString::number(doc_.messageCount()));
+    QStringList rows;
+    rows.reserve(doc_.flightGroupCount());
+    for (int fg = 1; fg <= doc_.flightGroupCount(); ++fg) rows.append(fromBytes(doc_.listText(fg)));
+    rules::setRows(ListFG, rows);
+}
+
+void Tfrmmain::RefreshFgList() {
+    const int count = doc_.flightGroupCount();
+    if (ListFG->count() == count) {
+        // The same entries: rewrite only the texts that changed, which keeps
+        // typing a name quick in a long list.
+        for (int fg = 1; fg <= count; ++fg) {
+            const QString text = fromBytes(doc_.listText(fg));
+            QListWidgetItem* item = ListFG->item(fg - 1);
+            if (item->text() != text) item->setText(text);
+        }
+    } else {
+        QStringList rows;
+        for (int fg = 1; fg <= count; ++fg) rows.append(fromBytes(doc_.listText(fg)));
+        rules::setRows(ListFG, rows);
+    }
+    rules::showRow(ListFG, currentFg_ - 1);
+}
+
+void Tfrmmain::RefreshRegionLists() {
+    QStringList names;
+    for (int r = 0; r < 4; ++r) names.append(fromBytes(doc_.regionName(r)));
+    coordinates_->setRegionNames(names);
+    rules::setRows(ListSectors, names);
+    orders_->setRegionNames(names);
+    orderShown();
+}
+
+int Tfrmmain::currentOrderSlot() const { return orders_->currentOrderSlot(); }
+
+int Tfrmmain::selectedSector() const {
+    const QList<QListWidgetItem*> selected = ListSectors->selectedItems();
+    return selected.isEmpty() ? -1 : ListSectors->row(selected.constFirst());
+}
+
+QStringList Tfrmmain::sectorNames() const {
+    QStringList names;
+    for (int r = 0; r < ListSectors->count(); ++r) names.append(ListSectors->item(r)->text());
+    return names;
+}
+
+void Tfrmmain::regionNamesChanged() {
+    RefreshRegionLists();
+    // The captions follow a rename at once, so no window shows a stale name.
+    updateShowCaptions();
+    documentEdited();
+}
+
+void Tfrmmain::flightGroupsAdded() {
+    RefreshMissionView();
+    orders_->selectFirstRegion();
+    // Groups were appended, so the group on the pages keeps its number: keep
+    // it selected, and show again what the refresh put out of step, the order
+    // (region 1 is selected again) and the start point regions.
+    if (doc_.hasFlightGroup(currentFg_)) {
+        rules::showRow(ListFG, currentFg_ - 1);
+        orders_->ShowOrder();
+        coordinates_->showRegions();
+    }
+    documentEdited();
+}
+
+// ----------------------------------------------------------------- commands
+
+bool Tfrmmain::maybeSave() {
+    if (!doc_.isModified()) return true;
+    switch (prompts_->askUnsaved(this, missionLabel(doc_))) {
+    case UnsavedAnswer::Save:
+        return SaveMissionCommand();
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void Tfrmmain::NewMissionCommand() {
+    if (!maybeSave()) return;
+    doc_.newMission();
+    RefreshMissionView();
+    orders_->selectFirstRegion();
+    showNoFlightGroup();
+    updateTitle();
+}
+
+bool Tfrmmain::readFrom(const QString& path) {
+    if (Result r = doc_.read(nativePath(path)); !r) {
+        showError(QString::fromLocal8Bit(r.message()));
+        return false;
+    }
+    RefreshMissionView();
+    showNoFlightGroup();
+    updateTitle();
+    return true;
+}
+
+void Tfrmmain::OpenMissionCommand() {
+    if (!maybeSave()) return;
+    const QString path = prompts_->openMissionFile(this);
+    if (path.isEmpty()) return;
+    readFrom(path);
+}
+
+bool Tfrmmain::openMissionFile(const QString& path) {
+    if (!maybeSave()) return false;
+    return readFrom(path);
+}
+
+bool Tfrmmain::writeTo(const QString& path) {
+    const Result r = doc_.write(nativePath(path));
+    if (!r) showError(QString::fromLocal8Bit(r.message()));
+    updateTitle();
+    return r.ok();
+}
+
+bool Tfrmmain::saveWithDialog() {
+    QString name = prompts_->saveMissionFile(this);
+    if (name.isEmpty()) return false;
+    // The dialog asked before returning a name that exists.
+    if (QFileInfo::exists(name)) return writeTo(name);
+    if (!isMissionFile(name)) {
+        name += QStringLiteral(".tie");
+        // The dialog asked about the name without the extension, not this one.
+        if (QFileInfo::exists(name) && !prompts_->confirmReplace(this, name)) return false;
+    }
+    return writeTo(name);
+}
+
+bool Tfrmmain::SaveMissionCommand() {
+    const QString current = displayPath(doc_.fileName());
+    if (!current.isEmpty() && QFileInfo::exists(current)) return writeTo(current);
+    return saveWithDialog();
+}
+
+bool Tfrmmain::SaveMissionAsCommand() { return saveWithDialog(); }
+
+void Tfrmmain::AddFlightGroupCommand() {
+    if (!doc_.loaded()) return;
+    doc_.addFlightGroup();
+    flightGroupsAdded();
+}
+
+void Tfrmmain::DeleteFlightGroupCommand() {
+    const QList<QListWidgetItem*> selected = ListFG->selectedItems();
+    if (selected.isEmpty()) return;
+    const int fg = ListFG->row(selected.constFirst()) + 1;
+    const std::vector<FgReference> refs = doc_.referencesTo(fg);
+    if (!refs.empty()) {
+        QStringList lines;
+        for (const FgReference& ref : refs)
+            lines.append(QStringLiteral("%1: %2").arg(fromBytes(doc_.listText(ref.fromFg)), fromBytes(ref.where)));
+        if (!prompts_->confirmDelete(this, fromBytes(doc_.listText(fg)), lines)) return;
+    }
+    doc_.deleteFlightGroup(fg);
+    RefreshMissionView();
+    showNoFlightGroup();
+    documentEdited();
+}
+
+void Tfrmmain::closeEvent(QCloseEvent* event) {
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
+                                                      frmHpwizard_, frmAbout_})
+        if (w) w->hide();
+    event->accept();
+}
+
+namespace {
+
+QString droppedMission(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().constFirst();
+    return url.isLocalFile() && isMissionFile(url.toLocalFile()) ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void Tfrmmain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedMission(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void Tfrmmain::dropEvent(QDropEvent* event) {
+    const QString path = droppedMission(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Open after the drop has finished, so questions and errors are not shown
+    // inside the platform's drag and drop.
+    QTimer::singleShot(0, this, [this, path] { openMissionFile(path); });
+}
+
+}  // namespace vessik::ui

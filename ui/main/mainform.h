@@ -1,0 +1,144 @@
+// The editor's main window: the flight group list, the seven property pages,
+// the mission information strip, the file and flight group commands, and the
+// loading of a selected flight group into the pages.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+#include "fgpage.h"
+#include "prompts.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace vessik::ui {
+
+class CoordinatesPage;
+class GeneralPage;
+class GoalsPage;
+class OrdersPage;
+class SelectionsPage;
+class Tfrmabout;
+class Tfrmbriefing;
+class Tfrmhpwizard;
+class Tfrminfo;
+class TfrmMission;
+class Tfrmsecprop;
+class TfrmfgorderCO;
+class TriggerPage;
+
+class Tfrmmain : public QMainWindow, public TabHost {
+    Q_OBJECT
+public:
+    // prompts answers the window's questions; null means the platform's dialogs.
+    explicit Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts = nullptr, QWidget* parent = nullptr);
+    ~Tfrmmain() override;
+
+    static QString applicationTitle();  // what the system shows for the program
+    static QString caption();           // the main window's own caption
+
+    // --- EditorLink ---------------------------------------------------------
+    MissionDocument& document() override { return doc_; }
+    int currentFg() const override { return currentFg_; }
+    int currentOrderSlot() const override;
+    int selectedSector() const override;
+    QStringList sectorNames() const override;
+    void regionNamesChanged() override;
+    void flightGroupsAdded() override;
+    void documentEdited() override;
+    void showError(const QString& text) override;
+
+    // --- TabHost --------------------------------------------------------------
+    void RefreshFgList() override;
+    void showMessage(const QString& caption, const QString& text) override;
+    void orderShown() override;
+
+    // --- commands -------------------------------------------------------------
+    void NewMissionCommand();
+    void OpenMissionCommand();
+    // Both return whether the mission was written.
+    bool SaveMissionCommand();
+    bool SaveMissionAsCommand();
+    void AddFlightGroupCommand();
+    void DeleteFlightGroupCommand();
+    // Opens path after the unsaved-changes question (command line, dropped files).
+    bool openMissionFile(const QString& path);
+
+    // --- views ------------------------------------------------------------------
+    void RefreshMissionView();
+    void RefreshRegionLists();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildMenu();
+    QWidget* buildTopStrip();
+    QWidget* buildFlightGroupArea();
+    QWidget* buildInfoStrip();
+    void FormCreate();
+
+    void TCFGChange(int index);
+    void Timer1Timer();
+    void ListFGClick(int row);
+    void updateTitle();
+    void updateShowCaptions();
+    void setCurrentFg(int fg);
+    void showNoFlightGroup();
+    bool maybeSave();
+    bool readFrom(const QString& path);
+    bool writeTo(const QString& path);
+    bool saveWithDialog();
+
+    MissionDocument& doc_;
+    std::unique_ptr<Prompts> prompts_;
+    int currentFg_ = 0;
+    bool errorShowing_ = false;
+
+    // auxiliary windows, created after the main window
+    TfrmMission* frmMission_ = nullptr;
+    Tfrmbriefing* frmBriefing_ = nullptr;
+    Tfrminfo* frmInfo_ = nullptr;
+    Tfrmsecprop* frmSecprop_ = nullptr;
+    TfrmfgorderCO* frmOrderCO_ = nullptr;
+    Tfrmhpwizard* frmHpwizard_ = nullptr;
+    Tfrmabout* frmAbout_ = nullptr;
+
+    // frame
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,
+                *SpeedButton6 = nullptr, *SpeedButton7 = nullptr;
+    QLabel* lblinfo = nullptr;
+    QTimer* Timer1 = nullptr;
+    QListWidget* ListFG = nullptr;
+    QTabWidget* TCFG = nullptr;
+    QListWidget* ListSectors = nullptr;
+    std::array<QCheckBox*, 4> chkShowS{};
+    QPushButton* cmdEditSectors = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* lblTFGs = nullptr;
+    QLabel* lblTmsgs = nullptr;
+    QAction* actBriefing_ = nullptr;
+    QAction* actAbout_ = nullptr;
+
+    // the pages of TCFG, in tab order
+    GeneralPage* general_ = nullptr;
+    SelectionsPage* selections_ = nullptr;
+    GoalsPage* goals_ = nullptr;
+    OrdersPage* orders_ = nullptr;
+    TriggerPage* arrival_ = nullptr;
+    TriggerPage* departure_ = nullptr;
+    CoordinatesPage* coordinates_ = nullptr;
+    std::array<FgPage*, 7> pages_{};
+};
+
+}  // namespace vessik::ui

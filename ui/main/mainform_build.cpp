@@ -1,0 +1,183 @@
+// Construction of the main window's frame: menu, top strip, flight group
+// area with the pages, and the mission information strip.
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "coordinatespage.h"
+#include "generalpage.h"
+#include "glyphs.h"
+#include "goalspage.h"
+#include "mainform.h"
+#include "orderspage.h"
+#include "triggerpage.h"
+#include "widgets.h"
+
+namespace vessik::ui {
+
+using make::label;
+using make::named;
+
+void Tfrmmain::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MMMain"));
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    const std::pair<QString, QKeySequence::StandardKey> fileItems[] = {
+        {QStringLiteral("New mission"), QKeySequence::New},
+        {QStringLiteral("Open mission"), QKeySequence::Open},
+        {QStringLiteral("Save mission"), QKeySequence::Save},
+        {QStringLiteral("Save mission as..."), QKeySequence::SaveAs},
+    };
+    for (const auto& [text, key] : fileItems) {
+        QAction* a = file->addAction(text);
+        a->setObjectName(text);
+        a->setShortcut(key);
+    }
+    connect(file->actions().at(0), &QAction::triggered, this, &Tfrmmain::NewMissionCommand);
+    connect(file->actions().at(1), &QAction::triggered, this, &Tfrmmain::OpenMissionCommand);
+    connect(file->actions().at(2), &QAction::triggered, this, [this] { SaveMissionCommand(); });
+    connect(file->actions().at(3), &QAction::triggered, this, [this] { SaveMissionAsCommand(); });
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("Exit"), this, &QWidget::close);
+    exit->setObjectName(QStringLiteral("Exit"));
+    exit->setShortcut(QKeySequence::Quit);
+
+    actBriefing_ = bar->addMenu(QStringLiteral("View"))->addAction(QStringLiteral("Briefing strings"));
+    actBriefing_->setObjectName(QStringLiteral("Briefing strings"));
+    actAbout_ = bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About"));
+    actAbout_->setObjectName(QStringLiteral("About"));
+}
+
+QWidget* Tfrmmain::buildTopStrip() {
+    auto* strip = new QWidget;
+    auto* h = new QHBoxLayout(strip);
+    h->setContentsMargins(4, 2, 4, 2);
+    SpeedButton1 = named(new QToolButton, QStringLiteral("SpeedButton1"));
+    SpeedButton1->setIcon(glyphs::save());
+    SpeedButton2 = named(new QToolButton, QStringLiteral("SpeedButton2"));
+    SpeedButton2->setIcon(glyphs::open());
+    for (QToolButton* b : {SpeedButton1, SpeedButton2}) {
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(18, 18));
+        h->addWidget(b);
+    }
+    lblinfo = label(QStringLiteral("Default new mission created!"), QStringLiteral("lblinfo"));
+    QFont f = lblinfo->font();
+    f.setBold(true);
+    f.setPointSize(10);
+    lblinfo->setFont(f);
+    lblinfo->setStyleSheet(QStringLiteral("QLabel { color: red; background-color: navy; padding: 2px 6px; }"));
+    h->addSpacing(12);
+    h->addWidget(lblinfo);
+    h->addStretch(1);
+    return strip;
+}
+
+QWidget* Tfrmmain::buildFlightGroupArea() {
+    auto* panel = named(new QFrame, QStringLiteral("PanelFG"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* h = new QHBoxLayout(panel);
+
+    auto* left = new QVBoxLayout;
+    auto* buttons = new QHBoxLayout;
+    SpeedButton6 = named(new QToolButton, QStringLiteral("SpeedButton6"));
+    SpeedButton6->setIcon(glyphs::addFlightGroup());
+    SpeedButton6->setToolTip(QStringLiteral("Add flightgroup"));
+    SpeedButton7 = named(new QToolButton, QStringLiteral("SpeedButton7"));
+    SpeedButton7->setIcon(glyphs::deleteFlightGroup());
+    SpeedButton7->setToolTip(QStringLiteral("Delete flightgroup"));
+    SpeedButton5 = named(new QToolButton, QStringLiteral("SpeedButton5"));
+    SpeedButton5->setIcon(glyphs::hyperWizard());
+    SpeedButton5->setToolTip(QStringLiteral("Hyper point wizard"));
+    for (QToolButton* b : {SpeedButton6, SpeedButton7, SpeedButton5}) {
+        b->setIconSize(QSize(18, 18));
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    left->addLayout(buttons);
+    auto* headings = new QHBoxLayout;
+    headings->addWidget(label(QStringLiteral("#")));
+    headings->addWidget(label(QStringLiteral("Type")));
+    headings->addWidget(label(QStringLiteral("Name")), 1);
+    left->addLayout(headings);
+    ListFG = named(new QListWidget, QStringLiteral("ListFG"));
+    ListFG->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListFG->setUniformItemSizes(true);
+    ListFG->setMinimumWidth(ListFG->fontMetrics().horizontalAdvance(QStringLiteral("(12) Imperial Star Dest II Unnamed")));
+    left->addWidget(ListFG, 1);
+    h->addLayout(left);
+
+    TCFG = named(new QTabWidget, QStringLiteral("TCFG"));
+    general_ = new GeneralPage(*this);
+    selections_ = new SelectionsPage(*this);
+    goals_ = new GoalsPage(*this);
+    orders_ = new OrdersPage(*this);
+    arrival_ = new TriggerPage(*this, TriggerPage::Direction::Arrival);
+    departure_ = new TriggerPage(*this, TriggerPage::Direction::Departure);
+    coordinates_ = new CoordinatesPage(*this);
+    pages_ = {general_, selections_, goals_, orders_, arrival_, departure_, coordinates_};
+    const char* const tabs[] = {"General", "Selections", "FG Goals", "Orders", "Arrival", "Departure", "Co-ordinates"};
+    for (std::size_t i = 0; i < pages_.size(); ++i) TCFG->addTab(pages_[i], QString::fromLatin1(tabs[i]));
+    h->addWidget(TCFG, 1);
+    return panel;
+}
+
+QWidget* Tfrmmain::buildInfoStrip() {
+    auto* panel = named(new QFrame, QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* h = new QHBoxLayout(panel);
+    ListSectors = named(new QListWidget, QStringLiteral("ListSectors"));
+    ListSectors->setMaximumHeight(ListSectors->fontMetrics().height() * 5 + 8);
+    ListSectors->setMinimumWidth(ListSectors->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
+    h->addWidget(ListSectors);
+
+    auto* shows = new QVBoxLayout;
+    for (std::size_t i = 0; i < 4; ++i) {
+        chkShowS[i] = named(new QCheckBox, QStringLiteral("chkShowS%1").arg(i + 1));
+        chkShowS[i]->setChecked(true);
+        chkShowS[i]->setEnabled(false);
+        chkShowS[i]->setToolTip(QStringLiteral("Not implemented yet!"));
+        shows->addWidget(chkShowS[i]);
+    }
+    h->addLayout(shows);
+
+    auto* sectors = new QVBoxLayout;
+    cmdEditSectors = named(new QPushButton(QStringLiteral("Edit sector properties")), QStringLiteral("cmdEditSectors"));
+    sectors->addWidget(cmdEditSectors);
+    auto* preview = label(QString(), QStringLiteral("imgSectorprev"));
+    preview->setPixmap(glyphs::sectorPreview(48));
+    sectors->addWidget(preview, 0, Qt::AlignHCenter);
+    h->addLayout(sectors);
+    h->addStretch(1);
+
+    auto* info = named(new QFrame, QStringLiteral("PanelMissionInfo"));
+    info->setStyleSheet(QStringLiteral("#PanelMissionInfo { background-color: teal; } "
+                                       "#PanelMissionInfo QLabel { color: white; }"));
+    auto* g = new QGridLayout(info);
+    auto* heading = label(QStringLiteral("Mission info:"));
+    QFont uf = heading->font();
+    uf.setUnderline(true);
+    heading->setFont(uf);
+    g->addWidget(heading, 0, 0, 1, 2);
+    g->addWidget(label(QStringLiteral("Total number of flight groups:")), 1, 0);
+    lblTFGs = label(QStringLiteral("0"), QStringLiteral("lblTFGs"));
+    g->addWidget(lblTFGs, 1, 1);
+    g->addWidget(label(QStringLiteral("Total number of rmessages:")), 2, 0);
+    lblTmsgs = label(QStringLiteral("0"), QStringLiteral("lblTmsgs"));
+    g->addWidget(lblTmsgs, 2, 1);
+    Button1 = named(new QPushButton(QStringLiteral("Edit mission preferences")), QStringLiteral("Button1"));
+    g->addWidget(Button1, 3, 0, 1, 2);
+    h->addWidget(info);
+    return panel;
+}
+
+}  // namespace vessik::ui
