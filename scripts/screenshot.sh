@@ -31,9 +31,10 @@ put_byte() {  # file offset value
     printf "$(printf '\\%03o' "$3")" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
 for i in "${!names[@]}"; do
-    tail -c +$((header + 1)) "$work/new.tie" | head -c "$record" > "$work/fg.bin"
+    dd if="$work/new.tie" of="$work/fg.bin" iflag=skip_bytes,count_bytes skip="$header" count="$record" status=none
     name="${names[$i]}"
-    { printf '%s' "$name"; head -c $((20 - ${#name})) /dev/zero; } | dd of="$work/fg.bin" bs=1 seek=0 conv=notrunc status=none
+    dd if=/dev/zero of="$work/fg.bin" bs=1 count=20 conv=notrunc status=none
+    printf '%s' "$name" | dd of="$work/fg.bin" bs=1 conv=notrunc status=none
     put_byte "$work/fg.bin" 107 "${crafts[$i]}"
     put_byte "$work/fg.bin" 108 "${counts[$i]}"
     put_byte "$work/fg.bin" 105 "${counts[$i]}"

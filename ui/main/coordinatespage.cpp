@@ -32,6 +32,22 @@ WordField enabledOf(int startPoint) { return point::Enabled + fgrec::startPointB
 CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGWps")) {
     auto* h = new QHBoxLayout(this);
 
+    auto* side = new QGridLayout;
+    side->setVerticalSpacing(0);
+    side->addWidget(make::label(QStringLiteral("Sector:"), QStringLiteral("Label49")), 0, 1);
+    for (int n = 1; n <= 4; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        ChkFGWPUse[i] = named(new QCheckBox(QStringLiteral("Use")), QStringLiteral("ChkFGWPUse%1").arg(n));
+        ComboFGWpSec[i] = make::list(QStringLiteral("ComboFGWpSec%1").arg(n),
+                                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+                                     14);
+        side->addWidget(ChkFGWPUse[i], n, 0);
+        side->addWidget(ComboFGWpSec[i], n, 1);
+        rules::onClick(ChkFGWPUse[i], [this, n](bool on) { storeWord(enabledOf(n), on ? 1 : 0); });
+        rules::onPick(ComboFGWpSec[i], [this, f = fgrec::startPointRegion(static_cast<std::size_t>(n))](int row) {
+            storeByte(f, row);
+        });
+    }
     // Row 0 and column 0 are titles; rows 1 to 4 are start points 1 to 4.
     SGWps = named(new QTableWidget(5, 4), QStringLiteral("SGWps"));
     SGWps->horizontalHeader()->hide();
@@ -41,8 +57,8 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
     SGWps->setSelectionMode(QAbstractItemView::SingleSelection);
     SGWps->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    // Rows as high as a drop-down list, so the boxes and lists beside them line up.
-    const int rowHeight = QComboBox().sizeHint().height();
+    // Rows as high as the lists beside them, so the two line up.
+    const int rowHeight = ComboFGWpSec[0]->sizeHint().height();
     const int columnWidth = SGWps->fontMetrics().horizontalAdvance(QStringLiteral("-204.80")) + 24;
     const QBrush titleBrush = SGWps->palette().button();
     for (int r = 0; r < 5; ++r) {
@@ -62,22 +78,6 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
     SGWps->setFixedSize(columnWidth * 4 + 2 * SGWps->frameWidth(), rowHeight * 5 + 2 * SGWps->frameWidth());
     h->addWidget(SGWps, 0, Qt::AlignTop);
 
-    auto* side = new QGridLayout;
-    side->setVerticalSpacing(0);
-    side->addWidget(make::label(QStringLiteral("Sector:"), QStringLiteral("Label49")), 0, 1);
-    for (int n = 1; n <= 4; ++n) {
-        const auto i = static_cast<std::size_t>(n - 1);
-        ChkFGWPUse[i] = named(new QCheckBox(QStringLiteral("Use")), QStringLiteral("ChkFGWPUse%1").arg(n));
-        ComboFGWpSec[i] = make::list(QStringLiteral("ComboFGWpSec%1").arg(n),
-                                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-                                     14);
-        side->addWidget(ChkFGWPUse[i], n, 0);
-        side->addWidget(ComboFGWpSec[i], n, 1);
-        rules::onClick(ChkFGWPUse[i], [this, n](bool on) { storeWord(enabledOf(n), on ? 1 : 0); });
-        rules::onPick(ComboFGWpSec[i], [this, f = fgrec::startPointRegion(static_cast<std::size_t>(n))](int row) {
-            storeByte(f, row);
-        });
-    }
     for (int r = 0; r < 5; ++r) side->setRowMinimumHeight(r, rowHeight);
     auto* sideBox = new QVBoxLayout;
     sideBox->addLayout(side);
