@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -615,6 +616,27 @@ TEST_F(MainWindowTest, AddKeepsTheFlightGroupOnThePagesSelected) {
     EXPECT_EQ(combo("ComboArrMship1")->count(), 2) << "mothership lists follow the next selection only";
     selectFg(2);  // a click on the selected entry loads it again
     EXPECT_EQ(combo("ComboArrMship1")->count(), 3);
+}
+
+TEST_F(MainWindowTest, RenamingARegionShowsTheOrderThatEditsGoTo) {
+    openRandomMission(2);
+    ASSERT_TRUE(doc.setByte(1, order::OrderType + fgrec::orderBase(1), 5));
+    ASSERT_TRUE(doc.setByte(1, order::OrderType + fgrec::orderBase(9), 9));
+    selectFg(1);
+    pickRow(combo("ComboFGOrdersector"), 2);
+    ASSERT_EQ(combo("ComboFGOrderType")->currentIndex(), 9);
+    clickRow(ctl<QListWidget>("ListSectors"), 1);
+    QTest::mouseClick(ctl<QPushButton>("cmdEditSectors"), Qt::LeftButton);
+    auto* dialog = ctl<QDialog>("Tfrmsecprop");
+    retype(dialog->findChild<QLineEdit*>("EditSectorName"), "Hoth");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(combo("ComboFGOrdersector")->itemText(1), "Hoth");
+    // The refill dropped region 3; the page now shows region 1, where edits go.
+    EXPECT_EQ(window->currentOrderSlot(), 1);
+    EXPECT_EQ(combo("ComboFGOrderType")->currentIndex(), 5);
+    pickRow(combo("ComboFGOrderType"), 7);
+    EXPECT_EQ(byteOf(1, order::OrderType + fgrec::orderBase(1)), 7);
+    EXPECT_EQ(byteOf(1, order::OrderType + fgrec::orderBase(9)), 9);
 }
 
 TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndShowsNoFlightGroup) {

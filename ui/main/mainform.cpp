@@ -282,6 +282,9 @@ void Tfrmmain::regionNamesChanged() {
     RefreshRegionLists();
     // The captions follow a rename at once, so no window shows a stale name.
     updateShowCaptions();
+    // The refill dropped the Orders page's region, and its handlers now act on
+    // region 1: show region 1, so the page edits exactly what it shows.
+    if (doc_.hasFlightGroup(currentFg_)) orders_->ShowOrder();
     documentEdited();
 }
 
