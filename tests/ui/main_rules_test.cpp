@@ -137,6 +137,16 @@ TEST(ControlRules, GridCellsReportEveryKeyAndTheFinalTextButNotCodeWrites) {
     typeIntoCell(grid, 2, 1, QStringLiteral("-4"));
     EXPECT_EQ(reports, (QStringList{"2,1:", "2,1:-", "2,1:-4", "2,1:-4"}));
     EXPECT_EQ(grid->item(1, 2)->text(), "-4");
+
+    // Opening a cell and closing it untouched reports nothing.
+    reports.clear();
+    const QPoint at = grid->visualItemRect(grid->item(1, 2)).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(' ').toStdString();
 }
 
 }  // namespace

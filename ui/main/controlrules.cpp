@@ -105,6 +105,8 @@ namespace {
 
 // An in-place cell editor that reports each change of its text, and the final
 // text when the edit is committed.
+constexpr const char* kShownText = "vessikShownText";
+
 class ReportingDelegate : public QStyledItemDelegate {
 public:
     ReportingDelegate(std::function<void(int, int, const QString&)> handler, QObject* parent)
@@ -119,10 +121,19 @@ public:
         return editor;
     }
 
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty(kShownText, static_cast<QLineEdit*>(editor)->text());
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         const QString text = static_cast<QLineEdit*>(editor)->text();
+        // Only a text the user changed is reported: reading back a shown value
+        // can round it (0.01 is 1.6 units) and change a byte nobody edited.
+        // Compared first, since storing the text refreshes the editor.
+        const bool changed = text != editor->property(kShownText).toString();
         model->setData(index, text, Qt::EditRole);
-        handler_(index.column(), index.row(), text);
+        if (changed) handler_(index.column(), index.row(), text);
     }
 
 private:

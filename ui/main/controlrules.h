@@ -59,8 +59,8 @@ void clearPair(QRadioButton* a, QRadioButton* b);
 
 // --- grids ----------------------------------------------------------------------
 // handler(column, row, text) runs on every change of the text in a cell's
-// editor, and once more with the final text when the editor closes. Cells
-// written from code report nothing.
+// editor, and once more with the final text when the editor closes after the
+// user changed it. Cells written from code report nothing.
 void onCellEdit(QTableWidget* grid, std::function<void(int, int, const QString&)> handler);
 void showCell(QTableWidget* grid, int column, int row, const QString& text);
 
