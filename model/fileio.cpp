@@ -8,9 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "layout.h"
+
 namespace vessik {
 
 namespace {
+
+// The longest mission a file can hold: both counts and all 256 string lengths
+// at their largest. Nothing past it is ever used, so a larger file is refused
+// rather than read into memory.
+constexpr std::size_t kMaxMissionBytes = block::kFixedFileBytes + 32767 * (block::kFlightGroup + block::kMessage) +
+                                         2 * block::kStringTableEntries * 32767;
+
+// The temporary file's name adds 8 characters to the part of the target's name
+// it keeps; this much leaves room under the usual 255-byte limit of a name.
+constexpr std::size_t kTempNameStem = 200;
 
 std::string reason(int err) { return std::strerror(err); }
 
@@ -65,7 +77,9 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size, int& err) {
 }  // namespace
 
 Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a named pipe or a device does not wait for a
+    // writer; anything but a plain file is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Result::failure("Cannot open \"" + path + "\": " + reason(errno) + ".");
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -77,12 +91,22 @@ Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out) {
         ::close(fd);
         return Result::failure("Cannot read \"" + path + "\": it is not a file.");
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        return Result::failure("Cannot read \"" + path + "\": it is larger than any mission file (" +
+                               std::to_string(kMaxMissionBytes) + " bytes).");
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxMissionBytes) return tooLarge();
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::vector<std::uint8_t> bytes;
     // One byte spare, so reaching the end needs no regrowth.
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file may have grown
+        if (got == bytes.size()) {  // the file has grown since fstat
+            if (got > kMaxMissionBytes) return tooLarge();
+            bytes.resize(bytes.size() + 65536);
+        }
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -108,7 +132,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t
     if (!resolveLinks(target, linkError)) return Result::failure("Cannot save \"" + path + "\": " + linkError + ".");
 
     const std::string dir = dirOf(target);
-    std::string tmp = dir + "/." + baseOf(target) + ".XXXXXX";
+    std::string tmp = dir + "/." + baseOf(target).substr(0, kTempNameStem) + ".XXXXXX";
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return fail("", errno);
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <set>
 
 #include "layout.h"
 #include "mission.h"
@@ -216,68 +218,90 @@ TEST(MissionFile, RefusesBadFilesAndKeepsTheDocument) {
     EXPECT_FALSE(missing.ok());
     EXPECT_NE(missing.message().find("nothere.tie"), std::string::npos);
     EXPECT_FALSE(doc.read(dir.path()).ok());  // a folder
+
+    // A named pipe is refused at once instead of waiting for a writer.
+    const std::string pipePath = dir.file("pipe.tie");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0644), 0);
+    auto opening = std::async(std::launch::async, [&] { return doc.read(pipePath); });
+    const bool returned = opening.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!returned) close(open(pipePath.c_str(), O_WRONLY | O_NONBLOCK));  // lets a stuck open return
+    EXPECT_TRUE(returned) << "opening a named pipe waited for a writer";
+    EXPECT_NE(opening.get().message().find("not a file"), std::string::npos);
+
+    // A file far larger than any mission (sparse, so it takes no space) is
+    // refused before anything is read into memory.
+    const std::string huge = dir.file("huge.tie");
+    ASSERT_TRUE(vessik::testkit::writeBytes(huge, good));
+    ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 40), 0);
+    const Result tooLarge = doc.read(huge);
+    EXPECT_FALSE(tooLarge.ok());
+    EXPECT_NE(tooLarge.message().find("larger than any mission file"), std::string::npos) << tooLarge.message();
     EXPECT_EQ(doc.serialize(), before);
 }
 
-TEST(MissionFile, EveryPrefixIsRefused) {
-    MissionShape shape{.flightGroups = 2, .messages = 1, .tagLengths = {5, 300, -2, 0}, .seed = 41};
+// A mission cut anywhere is refused: at every block boundary and a byte either
+// side, and at eight spread offsets inside every block (each flight group,
+// message and string entry counts as a block, so cuts land inside length words
+// and string texts too). The message names the file, where it ends and where
+// the unfinished read began; the open document keeps every byte, its file name
+// and its unsaved changes.
+TEST(MissionFile, EveryTruncatedFileIsRefused) {
+    // Strings of every length shape; the rest are drawn from the same shapes.
+    MissionShape shape{.flightGroups = 3, .messages = 2,
+                       .tagLengths = {0, -1, 1, 2, 10, 255, 256, 300, -32768, 1000, 37},
+                       .stringLengths = {32767, 255, 0, -300, 256, 1}, .seed = 43};
     const auto good = vessik::testkit::makeMissionBytes(shape);
-    auto cuts = vessik::testkit::blockBoundaries(shape);
-    for (std::size_t b : std::vector<std::size_t>(cuts)) {
-        if (b > 0) cuts.push_back(b - 1);
-        cuts.push_back(b + 1);
+    // Header, rest, flight groups, messages, three opaque blocks, 256 string entries, tail, end.
+    const auto bounds = vessik::testkit::blockBoundaries(shape);
+    ASSERT_EQ(bounds.size(), 7u + 2 * block::kStringTableEntries + 2);
+    ASSERT_EQ(bounds.back(), good.size());
+
+    // Each block as [start, end); and where each of the reader's reads starts.
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    std::vector<std::size_t> reads;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const std::size_t start = bounds[i], end = bounds[i + 1];
+        const std::size_t record = i == 2 ? block::kFlightGroup : i == 3 ? block::kMessage : end - start;
+        for (std::size_t r = start; r < end; r += record) blocks.push_back({r, r + record});
+        if (start < end) reads.push_back(start);  // all flight groups are one read, all messages another
+        const bool stringEntry = i >= 7 && i + 2 < bounds.size();
+        if (stringEntry && end - start > 2) reads.push_back(start + 2);  // the text after the length word
     }
-    for (std::size_t cut : cuts) {
-        if (cut >= good.size()) continue;
-        MissionDocument doc;
-        doc.newMission();
-        const auto before = doc.serialize();
-        const std::span<const std::uint8_t> prefix(good.data(), cut);
-        EXPECT_FALSE(MissionDocument::parse(prefix, doc).ok()) << "cut at " << cut;
-        EXPECT_EQ(doc.serialize(), before);
+    std::set<std::size_t> cuts;
+    for (const auto& [start, end] : blocks) {
+        cuts.insert({start, start + 1, end - 1});
+        if (start > 0) cuts.insert(start - 1);
+        for (std::size_t k = 1; k <= 8; ++k) cuts.insert(start + (end - start) * k / 9);
+    }
+
+    TempDir dir;
+    const std::string opened = dir.file("opened.tie"), cut = dir.file("cut.tie");
+    ASSERT_TRUE(vessik::testkit::writeBytes(opened, good));
+    MissionDocument doc;
+    ASSERT_TRUE(doc.read(opened).ok());
+    ASSERT_TRUE(doc.setFgName(2, "Edited"));
+    const auto before = doc.serialize();
+
+    // Longest prefix first, so the file is written once and then only shortened.
+    ASSERT_TRUE(vessik::testkit::writeBytes(cut, good));
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+        const std::size_t at = *it;
+        ASSERT_EQ(truncate(cut.c_str(), static_cast<off_t>(at)), 0);
+        const std::size_t readStart = *std::prev(std::upper_bound(reads.begin(), reads.end(), at));
+        const Result r = doc.read(cut);
+        ASSERT_FALSE(r.ok()) << "cut at " << at;
+        EXPECT_NE(r.message().find("\"" + cut + "\""), std::string::npos) << r.message();
+        EXPECT_NE(r.message().find("the file ends at offset " + std::to_string(at) + ", but "), std::string::npos)
+            << r.message();
+        EXPECT_NE(r.message().find("needed from offset " + std::to_string(readStart) + " for "), std::string::npos)
+            << r.message();
+        ASSERT_EQ(doc.serialize(), before) << "cut at " << at;
+        EXPECT_EQ(doc.fileName(), opened);
+        EXPECT_TRUE(doc.isModified());
     }
 }
 
 // ------------------------------------------------------------------ saving
-
-TEST(MissionSave, FailureLeavesTheOldFileAndTheFileName) {
-    TempDir dir;
-    MissionDocument doc;
-    doc.newMission();
-    ASSERT_TRUE(doc.setFgName(1, "Kept"));
-    const Result r = doc.write(dir.file("no-such-folder/m.tie"));
-    EXPECT_FALSE(r.ok());
-    EXPECT_NE(r.message().find("no-such-folder/m.tie"), std::string::npos) << r.message();
-    EXPECT_EQ(doc.fileName(), "");
-    EXPECT_TRUE(doc.isModified());
-}
-
-// A file size limit makes the write fail part-way; the old file must survive
-// whole and no temporary file may be left.
-TEST(MissionSave, ShortWriteUnderASizeLimitKeepsTheOldFile) {
-    TempDir dir;
-    const std::string path = dir.file("m.tie");
-    const std::vector<std::uint8_t> old(5000, 0xab);
-    ASSERT_TRUE(vessik::testkit::writeBytes(path, old));
-    for (rlim_t limit : {rlim_t{0}, rlim_t{50000}, rlim_t{109657}}) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit rl{limit, limit};
-            setrlimit(RLIMIT_FSIZE, &rl);
-            MissionDocument doc;
-            doc.newMission();
-            const Result res = doc.write(path);
-            _exit(!res.ok() && res.message().find(path) != std::string::npos && doc.fileName().empty() ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "limit " << limit;
-        EXPECT_EQ(vessik::testkit::readBytes(path), old) << "limit " << limit;
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.tie"}) << "limit " << limit;
-    }
-}
 
 TEST(MissionSave, SuccessReplacesTheFileKeepsItsModeAndMarksClean) {
     TempDir dir;
@@ -295,19 +319,4 @@ TEST(MissionSave, SuccessReplacesTheFileKeepsItsModeAndMarksClean) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.tie"});
-}
-
-TEST(MissionSave, ASymbolicLinkKeepsPointingAtTheMission) {
-    TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
-    ASSERT_TRUE(vessik::testkit::writeBytes(dir.file("real/m.tie"), {1, 2, 3}));
-    ASSERT_EQ(symlink("real/m.tie", dir.file("link.tie").c_str()), 0);
-    MissionDocument doc;
-    doc.newMission();
-    ASSERT_TRUE(doc.write(dir.file("link.tie")).ok());
-    struct stat st;
-    ASSERT_EQ(lstat(dir.file("link.tie").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(fileSize(dir.file("real/m.tie")), 109658u);
-    EXPECT_EQ(doc.fileName(), dir.file("link.tie"));
 }
