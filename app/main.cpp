@@ -2,6 +2,7 @@
 // main window (which creates the auxiliary windows), then the event loop.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEvent>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -27,6 +28,33 @@ int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
     return 0;
 }
 
+// Once the window's first frame has been painted, says "shown" on the
+// standard output and quits: start-up measured from outside ends there.
+class QuitWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !quitting_) {
+            quitting_ = true;
+            // Queued, so that the rest of the frame is painted first.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [] {
+                    std::fputs("shown\n", stdout);
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool quitting_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,8 +74,11 @@ int main(int argc, char** argv) {
                                         QStringLiteral("png"));
     const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Tab shown in the picture (0-6)."),
                                  QStringLiteral("index"), QStringLiteral("0"));
+    const QCommandLineOption exitWhenShown(QStringLiteral("exit-when-shown"),
+                                           QStringLiteral("Print \"shown\" and quit once the main window is shown (for timing)."));
     parser.addOption(screenshot);
     parser.addOption(tab);
+    parser.addOption(exitWhenShown);
     parser.process(app);
     if (parser.positionalArguments().size() > 1) {
         std::fprintf(stderr, "vessik: give at most one mission file\n");
@@ -57,6 +88,7 @@ int main(int argc, char** argv) {
     vessik::MissionDocument document;
     vessik::ui::Tfrmmain window(document);
     const bool picture = parser.isSet(screenshot);
+    if (parser.isSet(exitWhenShown)) window.installEventFilter(new QuitWhenShown(&window));
     // Shown first, so that an error about the file has a window behind it.
     if (!picture) window.show();
     if (!parser.positionalArguments().isEmpty()) {

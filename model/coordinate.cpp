@@ -134,7 +134,12 @@ std::optional<std::int32_t> parseStrictInt(std::string_view t) {
 }
 
 std::string invalidIntegerMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value.";
+    // Appended rather than concatenated: GCC 12 at -O3 warns (wrongly) about
+    // the concatenation's copies overlapping.
+    std::string out = "'";
+    out.append(text);
+    out += "' is not a valid integer value.";
+    return out;
 }
 
 }  // namespace vessik

@@ -167,8 +167,10 @@ bool MissionDocument::setFgName(int fg, std::string_view name) {
 bool MissionDocument::setFgCargo(int fg, std::string_view cargo) { return setFgText(fg, fgrec::Cargo, cargo); }
 
 void MissionDocument::rebuildDisplayName(int fg) {
-    fgDisplay_[static_cast<std::size_t>(fg - 1)] =
-        vocab::craftName(byte(fg, fgrec::CraftType)) + " " + text(fg, fgrec::Name);
+    std::string& shown = fgDisplay_[static_cast<std::size_t>(fg - 1)];
+    shown = vocab::craftName(byte(fg, fgrec::CraftType));
+    shown += ' ';
+    shown += text(fg, fgrec::Name);
 }
 
 const std::string& MissionDocument::displayName(int fg) const {
@@ -178,13 +180,24 @@ const std::string& MissionDocument::displayName(int fg) const {
 
 std::string MissionDocument::listText(int fg) const {
     if (!hasFlightGroup(fg)) return {};
-    return "(" + std::to_string(byte(fg, fgrec::CraftCount)) + ") " + vocab::craftName(byte(fg, fgrec::CraftType)) +
-           " " + text(fg, fgrec::Name);
+    // The display name is kept current with the craft type and the name; the
+    // list asks for a thousand of these at a time.
+    const std::string count = std::to_string(byte(fg, fgrec::CraftCount));
+    const std::string& name = displayName(fg);
+    std::string out;
+    out.reserve(count.size() + 3 + name.size());
+    out += '(';
+    out += count;
+    out += ") ";
+    out += name;
+    return out;
 }
 
 // ------------------------------------------------------------------ roster
 
 int MissionDocument::addFlightGroup() {
+    // One more would wrap the count negative and the file would no longer read.
+    if (flightGroupCount() >= kMaxFlightGroups) return 0;
     const int n = flightGroupCount() + 1;
     fgs_.resize(static_cast<std::size_t>(n) * block::kFlightGroup, 0);
     fgDisplay_.emplace_back();
@@ -377,6 +390,11 @@ void appendStringTable(std::vector<std::uint8_t>& out, const std::array<StringSl
 }  // namespace
 
 Result MissionDocument::parse(std::span<const std::uint8_t> bytes, MissionDocument& out) {
+    return parseBlocks(bytes, nullptr, out);
+}
+
+Result MissionDocument::parseBlocks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned,
+                                    MissionDocument& out) {
     MissionDocument d;
     BlockReader r(bytes);
     if (!r.copyTo(d.header_.data(), block::kHeader, "the mission header")) return Result::failure(r.error());
@@ -387,13 +405,11 @@ Result MissionDocument::parse(std::span<const std::uint8_t> bytes, MissionDocume
     if (msgCount < 0) return Result::failure("the message count is negative (" + std::to_string(msgCount) + ").");
     if (!r.copyTo(d.headerRest_.data(), block::kHeaderRest, "the second header block"))
         return Result::failure(r.error());
-    std::span<const std::uint8_t> s;
+    std::span<const std::uint8_t> fgBlock;
     if (!r.take(static_cast<std::size_t>(fgCount) * block::kFlightGroup,
-                std::to_string(fgCount) + " flight groups", s))
+                std::to_string(fgCount) + " flight groups", fgBlock))
         return Result::failure(r.error());
-    d.fgs_.assign(s.begin(), s.end());
-    d.fgDisplay_.resize(static_cast<std::size_t>(fgCount));
-    for (int n = 1; n <= fgCount; ++n) d.rebuildDisplayName(n);
+    std::span<const std::uint8_t> s;
     if (!r.take(static_cast<std::size_t>(msgCount) * block::kMessage, std::to_string(msgCount) + " messages", s))
         return Result::failure(r.error());
     d.messages_.assign(s.begin(), s.end());
@@ -404,6 +420,17 @@ Result MissionDocument::parse(std::span<const std::uint8_t> bytes, MissionDocume
         !r.copyTo(d.tail_.data(), block::kTail, "the last block"))
         return Result::failure(r.error());
     // Bytes after the last block are not part of the mission.
+    if (owned && !fgBlock.empty()) {
+        // The file's buffer becomes the table: a move within memory already
+        // in use, where a copy would fault in megabytes of fresh pages.
+        std::memmove(owned->data(), fgBlock.data(), fgBlock.size());
+        owned->resize(fgBlock.size());
+        d.fgs_ = std::move(*owned);
+    } else {
+        d.fgs_.assign(fgBlock.begin(), fgBlock.end());
+    }
+    d.fgDisplay_.resize(static_cast<std::size_t>(fgCount));
+    for (int n = 1; n <= fgCount; ++n) d.rebuildDisplayName(n);
     d.loaded_ = true;
     out = std::move(d);
     return Result::success();
@@ -433,7 +460,7 @@ Result MissionDocument::read(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (Result r = readFileBytes(path, bytes); !r) return r;
     MissionDocument fresh;
-    if (Result r = parse(bytes, fresh); !r)
+    if (Result r = parseBlocks(bytes, &bytes, fresh); !r)
         return Result::failure("Cannot open \"" + path + "\": " + r.message());
     const std::uint64_t revision = revision_ + 1;
     *this = std::move(fresh);

@@ -84,7 +84,10 @@ public:
     // "(count) craft name" then the name, as the flight group list shows it.
     std::string listText(int fg) const;
 
-    // Appends a flight group with the defaults of an added group; returns its number.
+    // The header counts flight groups in a signed 16-bit word.
+    static constexpr int kMaxFlightGroups = 32767;
+    // Appends a flight group with the defaults of an added group; returns its
+    // number, or 0 (changing nothing) when the mission already holds kMaxFlightGroups.
     int addFlightGroup();
     // References other flight groups hold to flight group d.
     std::vector<FgReference> referencesTo(int d) const;
@@ -104,6 +107,10 @@ public:
     static Result parse(std::span<const std::uint8_t> bytes, MissionDocument& out);
 
 private:
+    // parse; when owned is given, bytes lie in it and it becomes the flight
+    // group table (its records moved to its front) instead of being copied.
+    static Result parseBlocks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned,
+                              MissionDocument& out);
     std::uint8_t* fgPtr(int fg);
     const std::uint8_t* fgPtr(int fg) const;
     bool setFgText(int fg, TextField f, std::string_view text);

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   util-linux  # unshare and setpriv, for the save fault tests
+  time  # /usr/bin/time: peak memory in the editor benchmark
   xvfb xauth
 )
 

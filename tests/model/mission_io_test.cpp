@@ -66,6 +66,38 @@ TEST(MissionFile, ReadAndWriteThroughFilesKeepEveryByteAndIgnoreTrailingBytes) {
     EXPECT_EQ(vessik::testkit::readBytes(dir.file("out.tie")), withoutJunk);
 }
 
+// Reading a file hands its buffer to the flight group table instead of copying
+// the records out of it; the document must be the one parsing the same bytes gives.
+TEST(MissionFile, ReadingAFileGivesTheDocumentItsBytesParseTo) {
+    TempDir dir;
+    const MissionShape shapes[] = {
+        {.flightGroups = 0, .messages = 2, .seed = 11},
+        {.flightGroups = 1, .messages = 0, .seed = 12},
+        {.flightGroups = 30, .messages = 5, .seed = 13, .trailingBytes = 500},
+    };
+    for (const MissionShape& shape : shapes) {
+        SCOPED_TRACE(shape.flightGroups);
+        const auto bytes = vessik::testkit::makeMissionBytes(shape);
+        ASSERT_TRUE(vessik::testkit::writeBytes(dir.file("in.tie"), bytes));
+        MissionDocument read, parsed;
+        ASSERT_TRUE(read.read(dir.file("in.tie")).ok());
+        ASSERT_TRUE(MissionDocument::parse(bytes, parsed).ok());
+        EXPECT_EQ(read.serialize(), parsed.serialize());
+        EXPECT_EQ(read.displayNames(), parsed.displayNames());
+        for (int fg = 1; fg <= shape.flightGroups; ++fg) {
+            const auto a = read.record(fg), b = parsed.record(fg);
+            ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "flight group " << fg;
+        }
+        // The table grows and shrinks as a copied one does.
+        EXPECT_EQ(read.addFlightGroup(), parsed.addFlightGroup());
+        ASSERT_TRUE(read.setFgName(read.flightGroupCount(), "Grown"));
+        ASSERT_TRUE(parsed.setFgName(parsed.flightGroupCount(), "Grown"));
+        read.deleteFlightGroup(1);
+        parsed.deleteFlightGroup(1);
+        EXPECT_EQ(read.serialize(), parsed.serialize());
+    }
+}
+
 TEST(MissionFile, StringLengthsTakeTwoBytesPlusTheirText) {
     std::vector<std::int16_t> tags(128, 0);
     tags[0] = 10;

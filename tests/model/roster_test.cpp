@@ -59,6 +59,20 @@ TEST(Roster, AddingAfterDeletingTheLastGroupStartsAgainAtOne) {
     EXPECT_EQ(doc.byte(1, fgrec::RoleAux1), 255);
 }
 
+// The header counts flight groups in a signed 16-bit word: one more than
+// 32,767 would be written as a negative count, a file no reader accepts.
+TEST(Roster, AddingStopsAtTheLargestCountTheHeaderHolds) {
+    MissionDocument doc = newDoc();
+    while (doc.flightGroupCount() < MissionDocument::kMaxFlightGroups - 1) ASSERT_NE(doc.addFlightGroup(), 0);
+    EXPECT_EQ(doc.addFlightGroup(), 32767);
+    const std::uint64_t revision = doc.revision();
+    EXPECT_EQ(doc.addFlightGroup(), 0);
+    EXPECT_EQ(doc.flightGroupCount(), 32767);
+    EXPECT_EQ(doc.headerWord(hdr::FlightGroupCount), 32767);
+    EXPECT_EQ(doc.displayNames().size(), 32767u);
+    EXPECT_EQ(doc.revision(), revision);
+}
+
 TEST(Roster, DeleteMovesLaterGroupsUpByteForByte) {
     MissionDocument doc = newDoc();
     doc.addFlightGroup();

@@ -290,6 +290,35 @@ TEST_F(OrderCoFixture, AnEditorOpenDuringAReloadIsDroppedWithoutWriting) {
     EXPECT_EQ(link.doc.word(1, pointWord(3, 2, point::Y)), 0);
 }
 
+// Qt's warnings while f runs.
+QStringList warningsDuring(const std::function<void()>& f) {
+    static QStringList* seen = nullptr;
+    QStringList warnings;
+    seen = &warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type != QtDebugMsg && type != QtInfoMsg) seen->append(m);
+        });
+    f();
+    qInstallMessageHandler(previous);
+    seen = nullptr;
+    return warnings;
+}
+
+// A committed editor lingers until the event loop deletes it; a reload in
+// between must not try to close it a second time.
+TEST_F(OrderCoFixture, AReloadRightAfterAnEditIsCommittedClosesNothingTwice) {
+    dlg.show();
+    typeIntoCell(2, 2, "5");
+    pressEnter();
+    EXPECT_EQ(link.doc.word(1, pointWord(10, 2, point::Y)), 800);
+    link.orderSlot = 3;
+    const QStringList warnings = warningsDuring([&] { dlg.orderSelectionChanged(); });
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_EQ(dlg.shownOrderSlot(), 3);
+    EXPECT_EQ(link.doc.word(1, pointWord(10, 2, point::Y)), 800);
+}
+
 TEST_F(OrderCoFixture, WithoutAFlightGroupNothingIsShownOrWritten) {
     link.fg = 0;
     const auto before = link.doc.serialize();

@@ -294,6 +294,34 @@ TEST(Wizard, AddsAPairOfBuoysWithTheTableValues) {
     }
 }
 
+// A pair needs room for two: at 32,765 flight groups it fills the mission to
+// the largest count the header holds; after that "Add" adds neither buoy.
+TEST_F(WizardFixture, NoPairPassesTheLargestFlightGroupCount) {
+    while (link.doc.flightGroupCount() < MissionDocument::kMaxFlightGroups - 2) link.doc.addFlightGroup();
+    for (int pass = 0; pass < 2; ++pass) {
+        dlg.show();
+        pickRow(from, 0);
+        pickRow(to, 1);
+        click(add);
+    }
+    EXPECT_EQ(link.doc.flightGroupCount(), MissionDocument::kMaxFlightGroups);
+    EXPECT_EQ(link.doc.byte(MissionDocument::kMaxFlightGroups, fgrec::CraftType), 85);
+    EXPECT_EQ(link.fgRefreshes, 1);
+    ASSERT_EQ(link.errors.size(), 1);
+    EXPECT_TRUE(link.errors[0].contains("32767")) << link.errors[0].toStdString();
+    EXPECT_TRUE(dlg.isVisible());  // the choice stays, to try again after deleting
+
+    // One place left is still too few.
+    dlg.hide();
+    link.doc.deleteFlightGroup(1);
+    dlg.show();
+    pickRow(from, 0);
+    pickRow(to, 1);
+    click(add);
+    EXPECT_EQ(link.doc.flightGroupCount(), MissionDocument::kMaxFlightGroups - 1);
+    EXPECT_EQ(link.errors.size(), 2);
+}
+
 TEST_F(WizardFixture, ListsAreRefilledWithoutSelectionOnEveryShowing) {
     dlg.show();
     pickRow(from, 1);

@@ -694,6 +694,47 @@ TEST_F(MainWindowTest, NoHandlerWritesAfterTheShownFlightGroupIsGone) {
     EXPECT_EQ(doc.serialize(), before);
 }
 
+// The order co-ordinates dialog, left open, reloads whenever the lists are
+// rebuilt. A new document or a deleted flight group must not be written to
+// on behalf of the flight group shown before: its "Use" boxes store what
+// they change to.
+TEST_F(MainWindowTest, ReplacingTheMissionOrDeletingWritesNothingThroughTheOpenOrderDialog) {
+    const std::size_t use1 = (point::Enabled + (fgrec::orderBase(1) + order::pointBase(1))).offset;
+    enum class Step { OpenAnother, DeleteShown };
+    for (const Step step : {Step::OpenAnother, Step::DeleteShown}) {
+        SCOPED_TRACE(step == Step::OpenAnother ? "open" : "delete");
+        std::vector<std::uint8_t> bytes = missionBytes(3);
+        setWordAt(bytes, fileOffset(1, use1), 1);
+        setWordAt(bytes, fileOffset(2, use1), 1);
+        setWordAt(bytes, fileOffset(3, use1), 7);  // neither used nor unused
+        openMission(bytes, "first.tie");
+        selectFg(step == Step::OpenAnother ? 1 : 2);
+        ctl<QTabWidget>("TCFG")->setCurrentIndex(3);
+        click(ctl<QPushButton>("cmdFGEditTC"));
+        auto* dialog = window->findChild<QDialog*>("TfrmfgorderCO");
+        ASSERT_TRUE(dialog->isVisible());
+        ASSERT_TRUE(dialog->findChild<QCheckBox*>("CheckBox1")->isChecked());
+
+        if (step == Step::OpenAnother) {
+            std::vector<std::uint8_t> other = missionBytes(2, 9);
+            setWordAt(other, fileOffset(1, use1), 7);
+            script->unsavedAnswers.push_back(UnsavedAnswer::Discard);
+            openMission(other, "second.tie");
+            EXPECT_FALSE(doc.isModified());
+            EXPECT_TRUE(doc.serialize() == other) << "opening changed the mission read";
+        } else {
+            click(ctl<QToolButton>("SpeedButton7"));
+            ASSERT_EQ(doc.flightGroupCount(), 2);
+            EXPECT_EQ(doc.word(2, WordField{use1}), 7) << "the former flight group 3 was written";
+        }
+        dialog->hide();
+        script->unsavedAnswers.clear();
+        script->unsavedAnswers.push_back(UnsavedAnswer::Discard);
+        window->NewMissionCommand();
+        script->unsavedAnswers.clear();
+    }
+}
+
 // ---------------------------------------------------------- message window
 
 TEST_F(MainWindowTest, MessageWindowHidesTwoSecondsAfterItAppeared) {

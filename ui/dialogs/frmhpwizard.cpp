@@ -95,6 +95,12 @@ void Tfrmhpwizard::Button1Click() {
     const std::string name = ComboBox2->currentText().left(kNameWidth).toLatin1().toStdString();
 
     MissionDocument& doc = link_.document();
+    // Both buoys or neither.
+    if (doc.flightGroupCount() > MissionDocument::kMaxFlightGroups - 2) {
+        link_.showError(QString("A mission holds at most %1 flight groups; the pair of hyper buoys needs two more.")
+                            .arg(MissionDocument::kMaxFlightGroups));
+        return;
+    }
     const int first = doc.addFlightGroup();
     makeBuoy(doc, first, from, static_cast<std::uint8_t>(kRoleAuxLeadsToRegion + to), name);
     const int second = doc.addFlightGroup();

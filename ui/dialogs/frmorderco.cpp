@@ -49,7 +49,13 @@ public:
     using Edited = std::function<void(int column, int row, const QString& text)>;
     using Opened = std::function<void(int column, int row)>;
     CellEditDelegate(Edited edited, Opened opened, QObject* parent)
-        : QStyledItemDelegate(parent), edited_(std::move(edited)), opened_(std::move(opened)) {}
+        : QStyledItemDelegate(parent), edited_(std::move(edited)), opened_(std::move(opened)) {
+        // A closed editor lives on until the event loop deletes it; it is no
+        // longer open, and closing it again would confuse the view.
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+            if (editor == open_) open_.clear();
+        });
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);

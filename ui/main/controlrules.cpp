@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <memory>
@@ -26,8 +27,19 @@ void showRow(QComboBox* box, int row) {
 
 void setRows(QComboBox* box, const QStringList& rows) {
     const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItems(rows);
+    // The same rows again (for the roster's lists often the very same shared
+    // list) are left in place: refilling a list of a thousand rows that did
+    // not change is the costliest thing a selection would otherwise do.
+    if (auto* list = qobject_cast<QStringListModel*>(box->model())) {
+        if (list->stringList() != rows) list->setStringList(rows);
+    } else {
+        bool same = box->count() == rows.size();
+        for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i) == rows.at(i);
+        if (!same) {
+            box->clear();
+            box->addItems(rows);
+        }
+    }
     box->setCurrentIndex(-1);
 }
 

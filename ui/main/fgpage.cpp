@@ -1,6 +1,7 @@
 #include "fgpage.h"
 
 #include <QComboBox>
+#include <map>
 
 #include "controlrules.h"
 #include "coordinate.h"
@@ -40,8 +41,19 @@ void FgPage::storeNumber(ByteField field, const QString& text) {
     if (convertInteger(text, v)) storeByte(field, v);
 }
 
+const QStringList& FgPage::targetIndexRows(int targetClass) {
+    if (targetClass == vocab::kClassFlightGroup) return host_.displayNameRows();
+    // Every other class has fixed rows: converted once, then shared by every
+    // list that shows them.
+    static std::map<int, QStringList> fixed;
+    auto it = fixed.find(targetClass);
+    if (it == fixed.end())
+        it = fixed.emplace(targetClass, fromRows(vocab::targetIndexRows(targetClass, {}))).first;
+    return it->second;
+}
+
 void FgPage::fillTargetIndexList(QComboBox* index, int targetClass) {
-    rules::setRows(index, fromRows(vocab::targetIndexRows(targetClass, doc().displayNames())));
+    rules::setRows(index, targetIndexRows(targetClass));
 }
 
 }  // namespace vessik::ui

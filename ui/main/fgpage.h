@@ -2,6 +2,7 @@
 // writes into the flight group on the tabs.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 
@@ -17,6 +18,9 @@ class TabHost : public EditorLink {
 public:
     // Rebuilds the flight group list and selects the entry of the flight group on the tabs.
     virtual void RefreshFgList() = 0;
+    // The flight groups' display texts (FgDisplayNames), flight group 1 first,
+    // as rows for the lists that show the roster.
+    virtual const QStringList& displayNameRows() = 0;
     // The message window: a warning that hides itself.
     virtual void showMessage(const QString& caption, const QString& text) = 0;
     // The Orders page shows another order (flight group, region or order changed).
@@ -45,6 +49,7 @@ protected:
     bool convertInteger(const QString& text, std::int32_t& value);
     // Rows of a target index list for a class (-1: none selected).
     void fillTargetIndexList(QComboBox* index, int targetClass);
+    const QStringList& targetIndexRows(int targetClass);
 
     TabHost& host_;
 };

@@ -37,7 +37,7 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     EditFGCount = edit(QStringLiteral("EditFGCount"), 0, 3);
     fgRow->addWidget(EditFGCount);
     fgRow->addWidget(make::upDown(QStringLiteral("UpDown2")));
-    ComboShipType = list(QStringLiteral("ComboShipType"), fromRows(vocab::craftTypeLabels()), 20);
+    ComboShipType = list(QStringLiteral("ComboShipType"), fromRows(vocab::craftTypeLabels()), 20, RowStore::SharedList);
     fgRow->addWidget(ComboShipType, 1);
     EditFGName = edit(QStringLiteral("EditFGName"), 20, 20);
     EditFGName->setValidator(new SingleByteValidator(EditFGName));
@@ -221,7 +221,7 @@ SelectionsPage::SelectionsPage(TabHost& host) : FgPage(host, QStringLiteral("Pan
     const ByteField fields[] = {fgrec::RoleAux1, fgrec::RoleAux2, fgrec::RoleAux3};
     for (int i = 0; i < 3; ++i) {
         QComboBox*& box = ComboRoleU[static_cast<std::size_t>(i)];
-        box = list(QStringLiteral("ComboRoleU%1").arg(i + 1), {}, 4);
+        box = list(QStringLiteral("ComboRoleU%1").arg(i + 1), {}, 4, RowStore::SharedList);
         g->addWidget(box, 1, i + 1);
         g->addWidget(label(QStringLiteral("?")), 2, i + 1, Qt::AlignHCenter);
         rules::onPick(box, [this, f = fields[i]](int row) { storeByte(f, row); });
@@ -234,7 +234,8 @@ SelectionsPage::SelectionsPage(TabHost& host) : FgPage(host, QStringLiteral("Pan
 }
 
 void SelectionsPage::fillRoleNumbers() {
-    for (QComboBox* box : ComboRoleU) rules::setRows(box, fromRows(vocab::byteNumberLabels()));
+    const QStringList numbers = fromRows(vocab::byteNumberLabels());
+    for (QComboBox* box : ComboRoleU) rules::setRows(box, numbers);
 }
 
 void SelectionsPage::showRole() {

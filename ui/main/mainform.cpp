@@ -182,6 +182,10 @@ void Tfrmmain::setCurrentFg(int fg) {
     for (FgPage* page : pages_) page->setEnabled(currentFg_ != 0);
 }
 
+// After the document was replaced or a flight group deleted, the number on
+// the pages names another flight group, or none. It is dropped before any
+// refresh: a refresh reloads the open order co-ordinates dialog, whose "Use"
+// boxes store what they change to, and would store into that other group.
 void Tfrmmain::showNoFlightGroup() {
     setCurrentFg(0);
     for (FgPage* page : pages_) page->showNone();
@@ -256,6 +260,16 @@ void Tfrmmain::RefreshFgList() {
     rules::showRow(ListFG, currentFg_ - 1);
 }
 
+const QStringList& Tfrmmain::displayNameRows() {
+    // Converted again only after a name changed; until then every list that
+    // shows the roster gets the same shared rows, which it keeps as they are.
+    if (doc_.displayNames() != rowNames_) {
+        rowNames_ = doc_.displayNames();
+        nameRows_ = fromRows(rowNames_);
+    }
+    return nameRows_;
+}
+
 void Tfrmmain::RefreshRegionLists() {
     QStringList names;
     for (int r = 0; r < 4; ++r) names.append(fromBytes(doc_.regionName(r)));
@@ -320,9 +334,9 @@ bool Tfrmmain::maybeSave() {
 void Tfrmmain::NewMissionCommand() {
     if (!maybeSave()) return;
     doc_.newMission();
+    showNoFlightGroup();  // before the refresh: see showNoFlightGroup
     RefreshMissionView();
     orders_->selectFirstRegion();
-    showNoFlightGroup();
     updateTitle();
 }
 
@@ -331,8 +345,8 @@ bool Tfrmmain::readFrom(const QString& path) {
         showError(QString::fromLocal8Bit(r.message()));
         return false;
     }
+    showNoFlightGroup();  // before the refresh: see showNoFlightGroup
     RefreshMissionView();
-    showNoFlightGroup();
     updateTitle();
     return true;
 }
@@ -379,7 +393,10 @@ bool Tfrmmain::SaveMissionAsCommand() { return saveWithDialog(); }
 
 void Tfrmmain::AddFlightGroupCommand() {
     if (!doc_.loaded()) return;
-    doc_.addFlightGroup();
+    if (doc_.addFlightGroup() == 0) {
+        showError(QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
+        return;
+    }
     flightGroupsAdded();
 }
 
@@ -395,8 +412,8 @@ void Tfrmmain::DeleteFlightGroupCommand() {
         if (!prompts_->confirmDelete(this, fromBytes(doc_.listText(fg)), lines)) return;
     }
     doc_.deleteFlightGroup(fg);
+    showNoFlightGroup();  // before the refresh: see showNoFlightGroup
     RefreshMissionView();
-    showNoFlightGroup();
     documentEdited();
 }
 

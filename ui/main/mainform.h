@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fgpage.h"
 #include "prompts.h"
@@ -58,6 +61,7 @@ public:
 
     // --- TabHost --------------------------------------------------------------
     void RefreshFgList() override;
+    const QStringList& displayNameRows() override;
     void showMessage(const QString& caption, const QString& text) override;
     void orderShown() override;
 
@@ -104,6 +108,9 @@ private:
     std::unique_ptr<Prompts> prompts_;
     int currentFg_ = 0;
     bool errorShowing_ = false;
+    // The display names as last converted for the lists (see displayNameRows).
+    std::vector<std::string> rowNames_;
+    QStringList nameRows_;
 
     // auxiliary windows, created after the main window
     TfrmMission* frmMission_ = nullptr;

@@ -67,7 +67,8 @@ OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrde
         // Target 1 has the short class list, targets 2 to 4 the wide one.
         const vocab::Rows& classes = t == 0 ? vocab::targetClassLabels() : vocab::targetClassLabelsWide();
         ComboFGOrderTC[i] = list(QStringLiteral("ComboFGOrderTC%1").arg(t + 1), fromRows(classes), 16);
-        ComboFGOrderTI[i] = list(QStringLiteral("ComboFGOrderTI%1").arg(t + 1), fromRows(vocab::numberRows(188)), 20);
+        ComboFGOrderTI[i] = list(QStringLiteral("ComboFGOrderTI%1").arg(t + 1), fromRows(vocab::numberRows(188)), 20,
+                                 RowStore::SharedList);
         tg->addWidget(label(QStringLiteral("%1:").arg(t + 1)), t + 1, 0);
         tg->addWidget(ComboFGOrderTC[i], t + 1, 1);
         tg->addWidget(ComboFGOrderTI[i], t + 1, 2);

@@ -69,7 +69,7 @@ TriggerPage::TriggerPage(TabHost& host, Direction direction)
         Trigger& t = triggers_[static_cast<std::size_t>(i)];
         t.amount = list(name(n.trigger[i][0]), fromRows(vocab::amountLabels()), 14);
         t.targetClass = list(name(n.trigger[i][1]), fromRows(vocab::targetClassLabels()), 14);
-        t.index = list(name(n.trigger[i][2]), fromRows(vocab::numberRows(51)), 20);
+        t.index = list(name(n.trigger[i][2]), fromRows(vocab::numberRows(51)), 20, RowStore::SharedList);
         t.condition = list(name(n.trigger[i][3]), fromRows(vocab::triggerConditionLabels()), 16);
         const int row = i * 3;
         g->addWidget(t.amount, row, 0);
@@ -102,7 +102,7 @@ TriggerPage::TriggerPage(TabHost& host, Direction direction)
     auto* mg = new QGridLayout(method);
     viaMothership_ = named(new QRadioButton(QStringLiteral("Mothership:")), name(n.mshipButton));
     viaHyperspace_ = named(new QRadioButton(QStringLiteral("Hyperspace")), name(n.hyperButton));
-    mothership_ = list(name(n.mshipList), fromRows(vocab::numberRows(71)), 20);
+    mothership_ = list(name(n.mshipList), fromRows(vocab::numberRows(71)), 20, RowStore::SharedList);
     mg->addWidget(viaMothership_, 0, 0);
     mg->addWidget(mothership_, 0, 1);
     mg->addWidget(viaHyperspace_, 1, 0);
@@ -174,7 +174,7 @@ void TriggerPage::showLink() {
 
 void TriggerPage::fillMotherships() {
     // Row r is flight group r + 1.
-    rules::setRows(mothership_, fromRows(doc().displayNames()));
+    rules::setRows(mothership_, host_.displayNameRows());
 }
 
 void TriggerPage::showMothership() { rules::showRow(mothership_, doc().byte(fg(), mothershipField_)); }

@@ -3,10 +3,34 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStringListModel>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
 
 #include "controlrules.h"
+
+namespace vessik::ui {
+
+ChoiceBox::ChoiceBox(RowStore store, QWidget* parent) : QComboBox(parent) {
+    if (store == RowStore::SharedList) setModel(new QStringListModel(this));
+}
+
+QSize ChoiceBox::sizeHint() const {
+    const QFontMetrics& fm = fontMetrics();
+    const QSize icon = iconSize();
+    QSize hint(minimumContentsLength() * fm.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4,
+               std::max(qCeil(QFontMetricsF(fm).height()), 14) + 2);
+    hint.setHeight(std::max(hint.height(), icon.height() + 2));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, hint, this);
+}
+
+}  // namespace vessik::ui
 
 namespace vessik::ui::make {
 
@@ -16,11 +40,10 @@ QLabel* label(const QString& text, const QString& name) {
     return l;
 }
 
-QComboBox* list(const QString& name, const QStringList& rows, int minimumChars) {
-    auto* box = named(new QComboBox, name);
+QComboBox* list(const QString& name, const QStringList& rows, int minimumChars, RowStore store) {
+    auto* box = named(new ChoiceBox(store), name);
     box->setEditable(false);
     box->setMaxVisibleItems(20);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(minimumChars);
     rules::setRows(box, rows);
     return box;

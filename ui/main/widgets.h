@@ -2,14 +2,37 @@
 // its lists, boxes and labels the same way.
 #pragma once
 
+#include <QComboBox>
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
 class QFont;
 class QLabel;
 class QLineEdit;
 class QWidget;
+
+namespace vessik::ui {
+
+// How a drop-down list keeps its rows: an item per row (the cheapest to make,
+// for short lists), or one shared string list (the cheapest to refill, for
+// long lists and those refilled with the flight groups: a refill hands over
+// the list, and the same rows again cost nothing).
+enum class RowStore { Items, SharedList };
+
+// The drop-down list of the pages. It is as wide as minimumContentsLength
+// characters whatever its rows, exactly as the
+// AdjustToMinimumContentsLengthWithIcon policy sizes one, without setting
+// that policy: doing so makes Qt build the list's popup at once, and the
+// window has some fifty lists whose popups are rarely opened.
+class ChoiceBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ChoiceBox(RowStore store = RowStore::Items, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+}  // namespace vessik::ui
 
 namespace vessik::ui::make {
 
@@ -22,7 +45,8 @@ W* named(W* w, const QString& name) {
 QLabel* label(const QString& text, const QString& name = QString());
 // A drop-down list with a fixed choice, showing no row until one is shown.
 // minimumChars sizes it, so long lists stay cheap to rebuild.
-QComboBox* list(const QString& name, const QStringList& rows, int minimumChars = 12);
+QComboBox* list(const QString& name, const QStringList& rows, int minimumChars = 12,
+                RowStore store = RowStore::Items);
 QLineEdit* edit(const QString& name, int maxLength = 0, int chars = 6);
 // The small up/down arrows that sit beside some boxes; attached to nothing.
 QWidget* upDown(const QString& name);

@@ -1,0 +1,134 @@
+// The drop-down lists of the pages: how they are sized, how their rows are
+// kept, and that lists refilled from shared rows always show what the
+// document and the vocabularies say.
+#include <QStringListModel>
+
+#include "main/controlrules.h"
+#include "main/qtext.h"
+#include "main/widgets.h"
+#include "maindriver.h"
+#include "vocab.h"
+
+namespace vessik::testkit {
+namespace {
+
+namespace rules = ui::rules;
+
+QStringList rowsOf(QComboBox* box) {
+    QStringList rows;
+    for (int i = 0; i < box->count(); ++i) rows << box->itemText(i);
+    return rows;
+}
+
+QStringList vocabRows(int targetClass, const MissionDocument& doc) {
+    return ui::fromRows(vocab::targetIndexRows(targetClass, doc.displayNames()));
+}
+
+class ListsTest : public MainWindowTest {
+protected:
+    void openMissionOf(int flightGroups) {
+        MissionShape shape;
+        shape.flightGroups = flightGroups;
+        shape.messages = 0;
+        shape.seed = 5;
+        openMission(makeMissionBytes(shape));
+    }
+};
+
+TEST_F(ListsTest, PageListsAreSizedAsTheMinimumContentsLengthPolicySizesThem) {
+    openMissionOf(3);
+    selectFg(1);
+    const QList<ui::ChoiceBox*> boxes = window->findChildren<ui::ChoiceBox*>();
+    ASSERT_GT(boxes.size(), 40);
+    for (ui::ChoiceBox* box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        QComboBox reference;
+        reference.setFont(box->font());
+        reference.setMinimumContentsLength(box->minimumContentsLength());
+        reference.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        reference.addItems(rowsOf(box));
+        EXPECT_EQ(box->sizeHint(), reference.sizeHint());
+        EXPECT_EQ(box->minimumSizeHint(), reference.minimumSizeHint());
+    }
+    // Rows do not widen a list, however long they are.
+    QComboBox* index = combo("ComboFGArrI1");
+    const QSize before = index->sizeHint();
+    rules::setRows(index, {QString(200, QLatin1Char('W'))});
+    EXPECT_EQ(index->sizeHint(), before);
+}
+
+TEST_F(ListsTest, SharedRowListsFollowTheFillRules) {
+    ui::ChoiceBox box(ui::RowStore::SharedList);
+    ASSERT_NE(qobject_cast<QStringListModel*>(box.model()), nullptr);
+    box.show();
+    std::vector<int> picks;
+    rules::onPick(&box, [&](int row) { picks.push_back(row); });
+    const QStringList rows = {"a", "b", "c"};
+    rules::setRows(&box, rows);
+    EXPECT_EQ(rowsOf(&box), rows);
+    EXPECT_EQ(box.currentIndex(), -1) << "filling selects nothing";
+    rules::showRow(&box, 2);
+    // The same rows again keep the list but still drop the selection.
+    rules::setRows(&box, QStringList{"a", "b", "c"});
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_EQ(rowsOf(&box), rows);
+    rules::setRows(&box, {"x", "y"});
+    EXPECT_EQ(rowsOf(&box), (QStringList{"x", "y"}));
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_TRUE(picks.empty()) << "code ran the handler";
+    pickRow(&box, 1);
+    EXPECT_EQ(picks, (std::vector<int>{1}));
+    EXPECT_EQ(box.currentText(), "y");
+}
+
+// The roster's rows are converted once and shared; a change of any display
+// name must reach every list that shows the roster at its next fill.
+TEST_F(ListsTest, RosterListsShowTheNamesOfTheirFill) {
+    openMissionOf(4);
+    for (int fg = 1; fg <= 4; ++fg)
+        doc.setByte(fg, trigger::TargetClass + fgrec::ArrivalTrigger1, static_cast<std::uint8_t>(vocab::kClassFlightGroup));
+    auto expectRoster = [&] {
+        for (const char* name : {"ComboFGArrI1", "ComboArrMship1", "ComboFGDepMShip"})
+            EXPECT_EQ(rowsOf(combo(name)), vocabRows(vocab::kClassFlightGroup, doc)) << name;
+    };
+    selectFg(1);
+    expectRoster();
+
+    selectFg(2);
+    retype(edit("EditFGName"), QStringLiteral("Renamed"));
+    pickRow(combo("ComboShipType"), 7);
+    selectFg(1);
+    expectRoster();
+    EXPECT_TRUE(rowsOf(combo("ComboFGArrI1")).at(1).endsWith(QStringLiteral(" Renamed")));
+
+    // Adding a flight group lengthens the lists at the next selection.
+    QTest::mouseClick(ctl<QToolButton>("SpeedButton6"), Qt::LeftButton);
+    ASSERT_EQ(doc.flightGroupCount(), 5);
+    doc.setByte(5, trigger::TargetClass + fgrec::ArrivalTrigger1, static_cast<std::uint8_t>(vocab::kClassFlightGroup));
+    selectFg(5);
+    expectRoster();
+    EXPECT_EQ(combo("ComboArrMship1")->count(), 5);
+}
+
+TEST_F(ListsTest, EveryTargetClassFillsItsIndexListWithTheVocabularyRows) {
+    openMissionOf(6);
+    selectFg(3);
+    QComboBox* triggerClass = combo("ComboFGArrC1");
+    for (int c = 0; c < triggerClass->count(); ++c) {
+        pickRow(triggerClass, c);
+        EXPECT_EQ(rowsOf(combo("ComboFGArrI1")), vocabRows(c, doc)) << "trigger class " << c;
+    }
+    QComboBox* orderClass = combo("ComboFGOrderTC2");  // the wide list: one row more
+    for (int c = 0; c < orderClass->count(); ++c) {
+        pickRow(orderClass, c);
+        EXPECT_EQ(rowsOf(combo("ComboFGOrderTI2")), vocabRows(c, doc)) << "order class " << c;
+    }
+    // A stored class beyond the list shows no class, and the index list of "no class".
+    doc.setByte(2, trigger::TargetClass + fgrec::ArrivalTrigger1, 200);
+    selectFg(2);
+    EXPECT_EQ(triggerClass->currentIndex(), -1);
+    EXPECT_EQ(rowsOf(combo("ComboFGArrI1")), vocabRows(-1, doc));
+}
+
+}  // namespace
+}  // namespace vessik::testkit

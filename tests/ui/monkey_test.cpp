@@ -1,0 +1,978 @@
+// A seeded monkey: thousands of random user actions on the real main window
+// and its dialogs, with the document's invariants checked along the way and,
+// at the end, after saving and reopening. Errors the editor reports to the
+// user are expected (the monkey types plenty of invalid text); crashes,
+// sanitizer reports and broken invariants are not.
+//
+// VESSIK_MONKEY_SEED picks the run (the seed is printed at the start and with
+// every failure); VESSIK_MONKEY_ACTIONS sets how many actions it performs;
+// VESSIK_MONKEY_TRACE=1 prints every action as it happens.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <unistd.h>
+
+#include "layout.h"
+#include "main/qtext.h"
+#include "maindriver.h"
+#include "vocab.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VESSIK_MONKEY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESSIK_MONKEY_SANITIZED 1
+#endif
+#endif
+#ifdef VESSIK_MONKEY_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace vessik::testkit {
+namespace {
+
+std::uint32_t envNumber(const char* name, std::uint32_t fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    return static_cast<std::uint32_t>(std::strtoul(v, nullptr, 0));
+}
+
+// --- the last actions, printable even from a crash ----------------------------
+
+class ActionLog {
+public:
+    static constexpr std::size_t kKept = 40;
+
+    bool echo = false;  // VESSIK_MONKEY_TRACE=1 prints every action as it happens
+
+    void add(std::string line) {
+        if (echo) std::cerr << line << '\n';
+        // A run of the same line (an error box per key) is kept as one.
+        if (total_ > 0 && line == last_) {
+            lines_[(total_ - 1) % kKept] = last_ + " (x" + std::to_string(++repeats_) + ")";
+            return;
+        }
+        last_ = line;
+        repeats_ = 1;
+        lines_[total_ % kKept] = std::move(line);
+        ++total_;
+    }
+    std::string text() const {
+        std::string out;
+        for (std::size_t i = total_ > kKept ? total_ - kKept : 0; i < total_; ++i)
+            out += "  " + lines_[i % kKept] + "\n";
+        return out;
+    }
+    // For the crash handlers: no allocation, only write(2).
+    void writeTo(int fd) const noexcept {
+        for (std::size_t i = total_ > kKept ? total_ - kKept : 0; i < total_; ++i) {
+            const std::string& l = lines_[i % kKept];
+            (void)!::write(fd, "  ", 2);
+            (void)!::write(fd, l.data(), l.size());
+            (void)!::write(fd, "\n", 1);
+        }
+    }
+
+private:
+    std::array<std::string, kKept> lines_;
+    std::size_t total_ = 0;
+    std::string last_;
+    int repeats_ = 0;
+};
+
+const ActionLog* g_crashLog = nullptr;
+char g_crashHeader[128] = {};
+
+void printCrashLog() {
+    if (!g_crashLog) return;
+    (void)!::write(2, g_crashHeader, std::strlen(g_crashHeader));
+    g_crashLog->writeTo(2);
+}
+
+void onFatalSignal(int sig) {
+    printCrashLog();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Prints the seed and the last actions if the process dies during the run.
+class CrashReport {
+public:
+    CrashReport(const ActionLog& log, std::uint32_t seed) {
+        std::snprintf(g_crashHeader, sizeof g_crashHeader,
+                      "\nmonkey died: VESSIK_MONKEY_SEED=%u; the last actions were:\n", seed);
+        g_crashLog = &log;
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, onFatalSignal);
+#ifdef VESSIK_MONKEY_SANITIZED
+        __sanitizer_set_death_callback(printCrashLog);
+#endif
+    }
+    ~CrashReport() {
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
+#ifdef VESSIK_MONKEY_SANITIZED
+        __sanitizer_set_death_callback(nullptr);
+#endif
+        g_crashLog = nullptr;
+    }
+    CrashReport(const CrashReport&) = delete;
+    CrashReport& operator=(const CrashReport&) = delete;
+};
+
+// --- dice -------------------------------------------------------------------
+
+struct Dice {
+    explicit Dice(std::uint32_t seed) : rng(seed) {}
+    int below(int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<std::uint32_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <class T>
+    const T& pick(const std::vector<T>& v) { return v.at(static_cast<std::size_t>(below(static_cast<int>(v.size())))); }
+    std::mt19937 rng;
+};
+
+// --- the user's answers to the window's questions -------------------------------
+
+struct Answers {
+    Dice* dice = nullptr;
+    ActionLog* log = nullptr;
+    std::string dir;
+    // Set by an action that needs a particular answer; otherwise answers are random.
+    std::deque<QString> forcedOpen, forcedSave;
+    std::deque<ui::UnsavedAnswer> forcedUnsaved;
+    int errors = 0;
+
+    QString path(const std::string& name) const { return QString::fromStdString(dir + "/" + name); }
+
+    std::vector<QString> openChoices() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string n = e.path().filename().string();
+            if (n.size() > 4 && n.ends_with(".tie")) names.push_back(n);
+        }
+        std::sort(names.begin(), names.end());  // the folder's order is not the same on every run
+        std::vector<QString> out;
+        for (const auto& n : names) out.push_back(path(n));
+        out.push_back(path("missing.tie"));
+        out.push_back(QString::fromStdString(dir));  // a folder
+        out.push_back(QString());                     // cancelled
+        return out;
+    }
+};
+
+class MonkeyPrompts : public ui::Prompts {
+public:
+    explicit MonkeyPrompts(std::shared_ptr<Answers> a) : a_(std::move(a)) {}
+
+    QString openMissionFile(QWidget*) override {
+        QString p;
+        if (!a_->forcedOpen.empty()) {
+            p = a_->forcedOpen.front();
+            a_->forcedOpen.pop_front();
+        } else {
+            p = a_->dice->pick(a_->openChoices());
+        }
+        note("open dialog -> " + shortName(p));
+        return p;
+    }
+    QString saveMissionFile(QWidget*) override {
+        QString p;
+        if (!a_->forcedSave.empty()) {
+            p = a_->forcedSave.front();
+            a_->forcedSave.pop_front();
+        } else {
+            const std::vector<QString> choices = {a_->path("saved-a.tie"), a_->path("saved-b"),
+                                                  a_->path("no-such-folder/x.tie"), QString()};
+            p = a_->dice->pick(choices);
+        }
+        note("save dialog -> " + shortName(p));
+        return p;
+    }
+    bool confirmReplace(QWidget*, const QString&) override {
+        const bool yes = a_->dice->chance(70);
+        note(std::string("replace? -> ") + (yes ? "yes" : "no"));
+        return yes;
+    }
+    ui::UnsavedAnswer askUnsaved(QWidget*, const QString&) override {
+        ui::UnsavedAnswer answer;
+        if (!a_->forcedUnsaved.empty()) {
+            answer = a_->forcedUnsaved.front();
+            a_->forcedUnsaved.pop_front();
+        } else {
+            const int r = a_->dice->below(10);
+            answer = r < 5 ? ui::UnsavedAnswer::Discard : r < 8 ? ui::UnsavedAnswer::Save : ui::UnsavedAnswer::Cancel;
+        }
+        const char* said = answer == ui::UnsavedAnswer::Save      ? "save"
+                           : answer == ui::UnsavedAnswer::Discard ? "discard"
+                                                                  : "cancel";
+        note(std::string("unsaved changes? -> ") + said);
+        return answer;
+    }
+    bool confirmDelete(QWidget*, const QString&, const QStringList&) override {
+        const bool yes = a_->dice->chance(75);
+        note(std::string("delete referenced group? -> ") + (yes ? "yes" : "no"));
+        return yes;
+    }
+    void showError(QWidget*, const QString&, const QString& text) override {
+        ++a_->errors;
+        note("error box: " + text.left(70).toStdString());
+    }
+
+private:
+    QString shortName(const QString& p) const {
+        if (p.isEmpty()) return QStringLiteral("(cancel)");
+        const QString dir = QString::fromStdString(a_->dir);
+        return p.startsWith(dir) ? QStringLiteral("<tmp>") + p.mid(dir.size()) : p;
+    }
+    void note(const std::string& s) { a_->log->add("    " + s); }
+    void note(const QString& s) { note(s.toStdString()); }
+    std::shared_ptr<Answers> a_;
+};
+
+// --- texts the monkey types -----------------------------------------------------
+
+const std::vector<QString> kNumberTexts = {
+    "0", "1", "7", "12", "99", "255", "256", "300", "-1", "-128", "$10", "$ff", "0x1F", "X7", "  42", "+5",
+    "2147483647", "2147483648", "-2147483649", "99999999999", "abc", "-", "+", "1.5", "12a", "$", "0x", "$g",
+    " ", "1 2", "--1", "", "0x7fffffff", "-0"};
+const std::vector<QString> kCoordinateTexts = {
+    "0", "1.25", "-2.5", "204.79", "-204.8", "300", "-300", "0.01", "0.005", ".5", "-.5", "12.345", "1e3", "abc",
+    "-", "1,5", "13421772.8", "13421772.7", "-13421772.8", "99999999999", " 3", "3 ", "", "--2", "0x10", "+4"};
+const std::vector<QString> kWords = {"Red", "Gold", "Alpha", "Unnamed", "Hyper", "Tango 7", "xx", "Region 1",
+                                     "Calamari", "Zeta Base", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdef"};
+
+QString randomName(Dice& d) {
+    if (d.chance(40)) return d.pick(kWords);
+    // Printable ASCII, Latin-1 letters, and characters no single byte holds.
+    static const QString pool = QString::fromUtf8(" abcxyzABCXYZ0129-_.'!#%&()ÄéßÿÀ¿§€日ł") + QChar(0x00A0);
+    QString s;
+    const int n = d.below(26);
+    for (int i = 0; i < n; ++i) {
+        if (d.chance(3)) {
+            s += QString::fromUtf8("😀");  // one character, two UTF-16 units
+        } else {
+            s += pool.at(d.below(static_cast<int>(pool.size())));
+        }
+    }
+    return s;
+}
+
+QString randomText(Dice& d, bool coordinate) {
+    const int r = d.below(10);
+    if (r < 7) return d.pick(coordinate ? kCoordinateTexts : kNumberTexts);
+    if (r < 9) return QString::number(static_cast<int>(d.rng()) % 100000);
+    return randomName(d);
+}
+
+// Key by key: ASCII through the key codes a keyboard sends, everything else
+// as the text of a key an input method delivers (a surrogate pair in one event).
+void typeText(QWidget* w, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QString unit(c);
+        if (c.isHighSurrogate() && i + 1 < text.size()) unit += text.at(++i);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, unit);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, unit);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+std::string show(const QString& s) {
+    std::string out(1, '"');
+    out += s.toStdString();
+    out += '"';
+    return out;
+}
+
+// --- what must always hold --------------------------------------------------------
+
+std::size_t expectedFileSize(const MissionDocument& doc) {
+    std::size_t size = block::kFixedFileBytes +
+                       static_cast<std::size_t>(doc.headerWord(hdr::FlightGroupCount)) * block::kFlightGroup +
+                       static_cast<std::size_t>(doc.headerWord(hdr::MessageCount)) * block::kMessage;
+    for (const auto* table : {&doc.briefingTags(), &doc.briefingStrings()})
+        for (const StringSlot& s : *table)
+            if (s.length > 0) size += static_cast<std::size_t>(s.length);
+    return size;
+}
+
+// The document against itself: counts, table sizes and display texts.
+void checkDocument(const MissionDocument& doc) {
+    const int count = doc.flightGroupCount();
+    ASSERT_GE(count, 0);
+    EXPECT_EQ(doc.headerWord(hdr::FlightGroupCount), count);
+    EXPECT_EQ(doc.headerWord(hdr::MessageCount), doc.messageCount());
+    ASSERT_EQ(doc.displayNames().size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(doc.serialize().size(), expectedFileSize(doc));
+    for (int fg = 1; fg <= count; ++fg) {
+        const std::string craft = vocab::craftName(doc.byte(fg, fgrec::CraftType));
+        const std::string& name = doc.displayName(fg);
+        EXPECT_TRUE(name.starts_with(craft + " ")) << "flight group " << fg << ": \"" << name << "\"";
+        EXPECT_EQ(name, craft + " " + doc.text(fg, fgrec::Name)) << "flight group " << fg;
+        EXPECT_EQ(doc.record(fg).size(), block::kFlightGroup);
+    }
+}
+
+// --- the monkey ---------------------------------------------------------------------
+
+class Monkey {
+public:
+    Monkey(ui::Tfrmmain& window, MissionDocument& doc, std::shared_ptr<Answers> answers, Dice& dice, ActionLog& log)
+        : w_(window), doc_(doc), a_(std::move(answers)), d_(dice), log_(log) {}
+
+    static constexpr int kMaxFlightGroups = 40;  // keeps every action quick
+
+    void step(int n) {
+        index_ = n;
+        struct Action {
+            int weight;
+            void (Monkey::*run)();
+        };
+        static const Action actions[] = {
+            {12, &Monkey::selectFlightGroup}, {3, &Monkey::keyInFlightGroupList}, {8, &Monkey::switchTab},
+            {20, &Monkey::pickInCombo},       {3, &Monkey::keyInCombo},            {20, &Monkey::typeInEdit},
+            {10, &Monkey::editGridCell},      {10, &Monkey::clickBox},             {6, &Monkey::clickButton},
+            {3, &Monkey::addFlightGroup},     {3, &Monkey::deleteFlightGroup},     {3, &Monkey::renameRegion},
+            {2, &Monkey::hyperWizard},        {3, &Monkey::orderCoordinates},      {2, &Monkey::missionPreferences},
+            {3, &Monkey::selectRegion},       {3, &Monkey::closeDialog},           {1, &Monkey::newMission},
+            {1, &Monkey::openMission},        {1, &Monkey::saveMission},           {1, &Monkey::saveAsAndReopen},
+            {1, &Monkey::viewers},            {1, &Monkey::closeMainWindow},
+        };
+        int total = 0;
+        for (const Action& a : actions) total += a.weight;
+        int r = d_.below(total);
+        for (const Action& a : actions) {
+            if (r < a.weight) {
+                (this->*a.run)();
+                break;
+            }
+            r -= a.weight;
+        }
+        QApplication::processEvents();
+        // The program's event loop deletes closed cell editors and the like
+        // between two user actions; without a running loop, do it here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Cheap checks after every action: the window's list and counts follow the document.
+    void checkWindow() {
+        const int count = doc_.flightGroupCount();
+        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        ASSERT_EQ(list->count(), count);
+        EXPECT_EQ(ctl<QLabel>(&w_, "lblTFGs")->text(), QString::number(count));
+        EXPECT_EQ(doc_.headerWord(hdr::FlightGroupCount), count);
+        EXPECT_GE(w_.currentFg(), 0);
+        EXPECT_LE(w_.currentFg(), count);
+        EXPECT_EQ(w_.isWindowModified(), doc_.isModified());
+        const int fg = w_.currentFg();
+        if (fg != 0) {
+            // The boxes that store whole texts show exactly what the record holds.
+            EXPECT_EQ(ctl<QLineEdit>(&w_, "EditFGName")->text(), ui::fromBytes(doc_.text(fg, fgrec::Name)));
+            EXPECT_EQ(ctl<QLineEdit>(&w_, "EditFGPcargo")->text(), ui::fromBytes(doc_.text(fg, fgrec::Cargo)));
+        }
+    }
+
+    // Thorough checks, now and then: the document and every list entry.
+    void checkAll() {
+        checkWindow();
+        checkDocument(doc_);
+        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        for (int fg = 1; fg <= std::min(list->count(), doc_.flightGroupCount()); ++fg)
+            EXPECT_EQ(list->item(fg - 1)->text(), ui::fromBytes(doc_.listText(fg))) << "list entry " << fg;
+    }
+
+    // --- actions ----------------------------------------------------------------
+
+    // The pages are disabled until a flight group is selected; a user who
+    // wants to edit one selects it first.
+    void selectFirstIfNone() {
+        if (w_.currentFg() == 0 && doc_.flightGroupCount() > 0 && d_.chance(85)) selectFlightGroup();
+    }
+
+    void selectFlightGroup() {
+        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        if (list->count() == 0) return note("select: the list is empty");
+        const int row = d_.below(list->count());
+        note("click flight group list row " + std::to_string(row));
+        clickRow(list, row);
+    }
+
+    void keyInFlightGroupList() {
+        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        static const std::vector<std::pair<Qt::Key, const char*>> keys = {
+            {Qt::Key_Down, "Down"}, {Qt::Key_Up, "Up"}, {Qt::Key_Home, "Home"}, {Qt::Key_End, "End"},
+            {Qt::Key_PageDown, "PageDown"}};
+        const auto& [key, name] = d_.pick(keys);
+        note(std::string("key ") + name + " in the flight group list");
+        list->setFocus();
+        QTest::keyClick(list, key);
+    }
+
+    void switchTab() {
+        auto* tabs = ctl<QTabWidget>(&w_, "TCFG");
+        const int i = d_.below(tabs->count());
+        note("click tab " + tabs->tabText(i).toStdString());
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        EXPECT_EQ(tabs->currentIndex(), i);
+    }
+
+    void pickInCombo() {
+        selectFirstIfNone();
+        std::vector<QComboBox*> boxes = usable<QComboBox>();
+        std::erase_if(boxes, [](QComboBox* b) { return b->count() == 0; });
+        if (boxes.empty()) return note("pick: no usable list");
+        QComboBox* box = d_.pick(boxes);
+        reveal(box);
+        // Mostly a row inside the list; the first and last rows often.
+        const int r = d_.below(4);
+        const int row = r == 0 ? 0 : r == 1 ? box->count() - 1 : d_.below(box->count());
+        note("pick row " + std::to_string(row) + " of " + where(box));
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        view->setCurrentIndex(view->model()->index(row, box->modelColumn()));
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_FALSE(view->isVisible()) << "the list stayed open";
+    }
+
+    void keyInCombo() {
+        selectFirstIfNone();
+        std::vector<QComboBox*> boxes = usable<QComboBox>();
+        if (boxes.empty()) return note("key in list: no usable list");
+        QComboBox* box = d_.pick(boxes);
+        reveal(box);
+        static const std::vector<std::pair<Qt::Key, const char*>> keys = {
+            {Qt::Key_Down, "Down"}, {Qt::Key_Up, "Up"}, {Qt::Key_Home, "Home"}, {Qt::Key_End, "End"}};
+        const auto& [key, name] = d_.pick(keys);
+        note(std::string("key ") + name + " in " + where(box));
+        box->setFocus();
+        QTest::keyClick(box, key);
+    }
+
+    void typeInEdit() {
+        selectFirstIfNone();
+        std::vector<QLineEdit*> edits = usable<QLineEdit>();
+        std::erase_if(edits, [](QLineEdit* e) { return e->isReadOnly(); });
+        if (edits.empty()) return note("type: no usable box");
+        QLineEdit* edit = d_.pick(edits);
+        reveal(edit);
+        const bool textBox = edit->maxLength() < 32767;  // the name, cargo and region boxes
+        const QString text = textBox ? randomName(d_) : randomText(d_, false);
+        edit->setFocus();
+        switch (d_.below(6)) {
+        case 0:
+        case 1:
+        case 2:
+            note("retype " + show(text) + " into " + where(edit));
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            if (!edit->text().isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
+            typeText(edit, text);
+            break;
+        case 3:
+            note("append " + show(text) + " to " + where(edit));
+            QTest::keyClick(edit, Qt::Key_End);
+            typeText(edit, text);
+            break;
+        case 4: {
+            const int n = 1 + d_.below(4);
+            note("backspace x" + std::to_string(n) + " in " + where(edit));
+            QTest::keyClick(edit, Qt::Key_End);
+            for (int i = 0; i < n; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+            break;
+        }
+        default:
+            note("paste " + show(text) + " over " + where(edit));
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            if (d_.chance(30)) {
+                note("  then undo");
+                QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+            }
+            break;
+        }
+    }
+
+    void editGridCell() {
+        selectFirstIfNone();
+        std::vector<QTableWidget*> grids = usable<QTableWidget>();
+        if (grids.empty()) return note("grid: no usable grid");
+        QTableWidget* grid = d_.pick(grids);
+        reveal(grid);
+        editCell(grid);
+    }
+
+    void clickBox() {
+        selectFirstIfNone();
+        std::vector<QAbstractButton*> boxes;
+        for (QCheckBox* b : usable<QCheckBox>()) boxes.push_back(b);
+        for (QRadioButton* b : usable<QRadioButton>()) boxes.push_back(b);
+        if (boxes.empty()) return note("click box: none usable");
+        QAbstractButton* b = d_.pick(boxes);
+        reveal(b);
+        note("click " + where(b));
+        click(b);
+    }
+
+    void clickButton() {
+        std::vector<QAbstractButton*> buttons;
+        for (QPushButton* b : usable<QPushButton>()) buttons.push_back(b);
+        for (QToolButton* b : usable<QToolButton>()) buttons.push_back(b);
+        if (doc_.flightGroupCount() >= kMaxFlightGroups)
+            std::erase_if(buttons, [](QAbstractButton* b) {
+                return b->objectName() == "SpeedButton6" ||
+                       (b->window()->objectName() == "Tfrmhpwizard" && b->objectName() == "Button1");
+            });
+        if (buttons.empty()) return note("click button: none usable");
+        QAbstractButton* b = d_.pick(buttons);
+        reveal(b);
+        note("click " + where(b));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    void addFlightGroup() {
+        if (doc_.flightGroupCount() >= kMaxFlightGroups) return deleteFlightGroup();
+        note("click add flight group");
+        const int before = doc_.flightGroupCount();
+        QTest::mouseClick(ctl<QToolButton>(&w_, "SpeedButton6"), Qt::LeftButton);
+        EXPECT_EQ(doc_.flightGroupCount(), before + 1);
+    }
+
+    void deleteFlightGroup() {
+        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        if (list->count() > 0 && d_.chance(85)) {
+            const int row = d_.below(list->count());
+            note("click flight group list row " + std::to_string(row) + ", then delete");
+            clickRow(list, row);
+        } else {
+            note("click delete flight group");
+        }
+        QTest::mouseClick(ctl<QToolButton>(&w_, "SpeedButton7"), Qt::LeftButton);
+    }
+
+    void selectRegion() {
+        auto* sectors = ctl<QListWidget>(&w_, "ListSectors");
+        const int row = d_.below(sectors->count());
+        note("click region list row " + std::to_string(row));
+        clickRow(sectors, row);
+    }
+
+    void renameRegion() {
+        if (d_.chance(80)) selectRegion();
+        note("click Edit sector properties");
+        QTest::mouseClick(ctl<QPushButton>(&w_, "cmdEditSectors"), Qt::LeftButton);
+        QWidget* dlg = dialog("Tfrmsecprop");
+        if (!dlg->isVisible()) return;
+        const QString name = randomName(d_);
+        note("retype region name " + show(name));
+        auto* edit = ctl<QLineEdit>(dlg, "EditSectorName");
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (!edit->text().isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
+        typeText(edit, name);
+        const int r = d_.below(10);
+        if (r < 7) {
+            note("click OK");
+            QTest::mouseClick(ctl<QPushButton>(dlg, "Button1"), Qt::LeftButton);
+        } else if (r < 9) {
+            note("click Cancel");
+            QTest::mouseClick(ctl<QPushButton>(dlg, "Button2"), Qt::LeftButton);
+        } else {
+            note("leave the sector dialog open");
+        }
+    }
+
+    void hyperWizard() {
+        if (doc_.flightGroupCount() + 2 > kMaxFlightGroups) return deleteFlightGroup();
+        note("click hyper point wizard");
+        QTest::mouseClick(ctl<QToolButton>(&w_, "SpeedButton5"), Qt::LeftButton);
+        QWidget* dlg = dialog("Tfrmhpwizard");
+        if (!dlg->isVisible()) return;
+        for (const char* name : {"ComboBox1", "ComboBox2"}) {
+            if (d_.chance(10)) continue;
+            auto* box = ctl<QComboBox>(dlg, name);
+            const int row = d_.below(box->count());
+            note(std::string("pick row ") + std::to_string(row) + " of " + name);
+            pickRow(box, row);
+        }
+        auto* add = ctl<QPushButton>(dlg, "Button1");
+        if (add->isEnabled() && d_.chance(85)) {
+            const int before = doc_.flightGroupCount();
+            note("click Add");
+            QTest::mouseClick(add, Qt::LeftButton);
+            EXPECT_EQ(doc_.flightGroupCount(), before + 2);
+            EXPECT_FALSE(dlg->isVisible());
+        }
+    }
+
+    void orderCoordinates() {
+        selectFirstIfNone();
+        auto* tabs = ctl<QTabWidget>(&w_, "TCFG");
+        if (tabs->currentIndex() != 3) {
+            note("click tab Orders");
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(3).center());
+        }
+        auto* button = ctl<QPushButton>(&w_, "cmdFGEditTC");
+        if (button->isEnabled()) {
+            note("click Edit/view co-ordinates");
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QWidget* dlg = dialog("TfrmfgorderCO");
+        if (!dlg->isVisible()) return;
+        auto* grid = ctl<QTableWidget>(dlg, "SGOrderCO");
+        const int edits = d_.below(3);
+        for (int i = 0; i < edits && grid->isEnabled(); ++i) editCell(grid);
+        if (d_.chance(40)) {
+            auto* box = ctl<QCheckBox>(dlg, QStringLiteral("CheckBox%1").arg(1 + d_.below(8)).toLatin1().constData());
+            if (box->isEnabled()) {
+                note("click " + where(box));
+                click(box);
+            }
+        }
+    }
+
+    void missionPreferences() {
+        note("click Edit mission preferences");
+        QTest::mouseClick(ctl<QPushButton>(&w_, "Button1"), Qt::LeftButton);
+        QWidget* dlg = dialog("TfrmMission");
+        if (!dlg->isVisible()) return;
+        auto* box = ctl<QComboBox>(dlg, "ComboMS");
+        const int row = d_.below(box->count());
+        note("pick start location row " + std::to_string(row));
+        pickRow(box, row);
+        EXPECT_EQ(doc_.playerStartLocation(), row);
+        if (d_.chance(50)) {
+            note("click Close");
+            QTest::mouseClick(ctl<QPushButton>(dlg, "Button1"), Qt::LeftButton);
+        }
+    }
+
+    void closeDialog() {
+        std::vector<QWidget*> open;
+        for (QWidget* dlg : dialogs())
+            if (dlg->isVisible()) open.push_back(dlg);
+        if (open.empty()) return note("close: no dialog open");
+        QWidget* dlg = d_.pick(open);
+        if (d_.chance(50)) {
+            note("close box of " + dlg->objectName().toStdString());
+            dlg->close();
+        } else {
+            note("Escape in " + dlg->objectName().toStdString());
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        }
+    }
+
+    void newMission() {
+        note("menu New mission");
+        action("New mission")->trigger();
+    }
+
+    void openMission() {
+        note("menu Open mission");
+        const std::vector<std::uint8_t> before = doc_.serialize();
+        const std::uint64_t revision = doc_.revision();
+        action("Open mission")->trigger();
+        if (doc_.revision() == revision) {
+            // Cancelled, or a file that could not be read: the document is as it was.
+            EXPECT_TRUE(doc_.serialize() == before) << "a failed open changed the document";
+        } else {
+            // Read: the document holds the file's bytes exactly.
+            EXPECT_TRUE(readBytes(doc_.fileName()) == doc_.serialize()) << doc_.fileName();
+        }
+    }
+
+    void saveMission() {
+        note("click save");
+        QTest::mouseClick(ctl<QToolButton>(&w_, "SpeedButton1"), Qt::LeftButton);
+        checkSaved();
+    }
+
+    void saveAsAndReopen() {
+        const std::string name = "round-" + std::to_string(index_) + ".tie";
+        const QString path = a_->path(name);
+        note("menu Save mission as... " + name + ", then open it again");
+        a_->forcedSave.push_back(path);
+        action("Save mission as...")->trigger();
+        ASSERT_TRUE(a_->forcedSave.empty());
+        ASSERT_EQ(doc_.fileName(), path.toStdString()) << "save as did not write " << name;
+        ASSERT_FALSE(doc_.isModified());
+        const std::vector<std::uint8_t> saved = readBytes(path.toStdString());
+        ASSERT_TRUE(saved == doc_.serialize()) << "the file differs from the document saved";
+        a_->forcedOpen.push_back(path);
+        action("Open mission")->trigger();
+        ASSERT_TRUE(a_->forcedOpen.empty());
+        EXPECT_TRUE(doc_.serialize() == saved) << "reopening changed the mission";
+        EXPECT_FALSE(doc_.isModified());
+        EXPECT_EQ(w_.currentFg(), 0);
+        std::filesystem::remove(path.toStdString());  // keeps the open dialog's choices few
+    }
+
+    void viewers() {
+        const char* name = d_.chance(50) ? "Briefing strings" : "About";
+        note(std::string("menu ") + name);
+        action(name)->trigger();
+    }
+
+    void closeMainWindow() {
+        // Only the answer "Cancel" keeps the program running; ask it with changes pending.
+        if (!doc_.isModified()) return note("close the window: nothing to ask, skipped");
+        note("close the main window, answer Cancel");
+        a_->forcedUnsaved.push_back(ui::UnsavedAnswer::Cancel);
+        w_.close();
+        EXPECT_TRUE(a_->forcedUnsaved.empty());
+        EXPECT_TRUE(w_.isVisible());
+    }
+
+    // A file the window wrote holds exactly the document.
+    void checkSaved() {
+        if (doc_.isModified() || doc_.fileName().empty()) return;
+        if (!std::filesystem::is_regular_file(doc_.fileName())) return;
+        EXPECT_TRUE(readBytes(doc_.fileName()) == doc_.serialize()) << "the file differs from the document saved";
+    }
+
+    void note(const std::string& s) {
+        log_.add("#" + std::to_string(index_) + " " + s + "  [fg " + std::to_string(w_.currentFg()) + "/" +
+                 std::to_string(doc_.flightGroupCount()) + "]");
+    }
+
+private:
+    template <class T>
+    T* ctl(QWidget* top, const char* name) {
+        T* w = top->findChild<T*>(QString::fromLatin1(name));
+        if (!w) ADD_FAILURE() << "no control " << name;
+        return w;
+    }
+
+    QWidget* dialog(const char* name) { return ctl<QDialog>(&w_, name); }
+    QAction* action(const char* name) { return ctl<QAction>(&w_, name); }
+
+    // The windows the user can act in: the main window and the dialogs that
+    // are open. The message window hides itself on a timer, so it is left
+    // out to keep a run the same every time.
+    std::vector<QWidget*> dialogs() {
+        std::vector<QWidget*> out;
+        for (const char* name : {"Tfrmsecprop", "Tfrmhpwizard", "TfrmfgorderCO", "TfrmMission", "Tfrmbriefing",
+                                 "Tfrmabout"})
+            out.push_back(dialog(name));
+        return out;
+    }
+
+    // The tab page that holds c, or null for a control outside the pages.
+    QWidget* pageOf(QWidget* c) {
+        auto* tabs = ctl<QTabWidget>(&w_, "TCFG");
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(c)) return tabs->widget(i);
+        return nullptr;
+    }
+
+    // Named, enabled controls the user can reach in those windows: shown, or
+    // on a tab page one click away.
+    template <class T>
+    std::vector<T*> usable() {
+        std::vector<QWidget*> tops = {&w_};
+        for (QWidget* dlg : dialogs())
+            if (dlg->isVisible()) tops.push_back(dlg);
+        std::vector<T*> out;
+        for (QWidget* top : tops) {
+            for (T* c : top->findChildren<T*>()) {
+                if (c->window() != top || c->objectName().isEmpty() || !c->isEnabled()) continue;
+                QWidget* page = top == &w_ ? pageOf(c) : nullptr;
+                if (page ? c->isVisibleTo(page) : c->isVisible()) out.push_back(c);
+            }
+        }
+        return out;
+    }
+
+    // Brings the tab page of c to the front, with a click on its tab.
+    void reveal(QWidget* c) {
+        QWidget* page = c->window() == &w_ ? pageOf(c) : nullptr;
+        auto* tabs = ctl<QTabWidget>(&w_, "TCFG");
+        if (!page || tabs->currentWidget() == page) return;
+        const int i = tabs->indexOf(page);
+        note("click tab " + tabs->tabText(i).toStdString());
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
+    }
+
+    std::string where(QWidget* c) {
+        const QWidget* top = c->window();
+        return (top == &w_ ? std::string() : top->objectName().toStdString() + ".") + c->objectName().toStdString();
+    }
+
+    QLineEdit* openCellEditor(QTableWidget* grid) {
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+
+    // One cell of a grid: opened by a double click, by F2 or by typing over
+    // it; closed with Return, Tab or Escape, or left open.
+    void editCell(QTableWidget* grid) {
+        const int row = 1 + d_.below(grid->rowCount() - 1);
+        const int column = 1 + d_.below(grid->columnCount() - 1);
+        QTableWidgetItem* item = grid->item(row, column);
+        ASSERT_NE(item, nullptr);
+        const QString text = randomText(d_, true);
+        const QPoint at = grid->visualItemRect(item).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        const int how = d_.below(3);
+        note(std::string(how == 0 ? "double-click" : how == 1 ? "F2 on" : "type over") + " cell (" +
+             std::to_string(column) + "," + std::to_string(row) + ") of " + where(grid) + ": " + show(text));
+        QString rest = text;
+        if (how == 0) {
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        } else if (how == 1) {
+            QTest::keyClick(grid, Qt::Key_F2);
+        } else if (!rest.isEmpty()) {
+            typeText(grid, rest.left(1));  // the first key opens the editor and lands in it
+            rest = rest.mid(1);
+        }
+        QLineEdit* editor = openCellEditor(grid);
+        if (!editor) return note("  no editor opened");
+        if (how != 2) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            if (!editor->text().isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
+        }
+        typeText(editor, rest);
+        const int end = d_.below(10);
+        if (end < 6) {
+            note("  Return");
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else if (end < 7) {
+            note("  Tab");
+            QTest::keyClick(editor, Qt::Key_Tab);
+        } else if (end < 9) {
+            note("  Escape");
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else {
+            note("  editor left open");
+        }
+        QApplication::processEvents();  // the view commits the editor's text queued
+    }
+
+    ui::Tfrmmain& w_;
+    MissionDocument& doc_;
+    std::shared_ptr<Answers> a_;
+    Dice& d_;
+    ActionLog& log_;
+    int index_ = 0;
+};
+
+// A mission whose records are random bytes: values beyond every list, flags
+// other than 0 and 1, references past the last flight group.
+std::vector<std::uint8_t> startMission(std::uint32_t seed) {
+    MissionShape shape;
+    shape.flightGroups = 12;
+    shape.messages = 3;
+    shape.seed = seed;
+    return makeMissionBytes(shape);
+}
+
+TEST(Monkey, RandomUserActionsKeepTheMissionWhole) {
+    const std::uint32_t seed = envNumber("VESSIK_MONKEY_SEED", 20240611);
+    const int actions = static_cast<int>(envNumber("VESSIK_MONKEY_ACTIONS", 3000));
+    std::cout << "monkey: seed " << seed << ", " << actions << " actions (VESSIK_MONKEY_SEED=" << seed
+              << " repeats this run)" << std::endl;
+
+    TempDir dir;
+    Dice dice(seed);
+    ActionLog log;
+    log.echo = envNumber("VESSIK_MONKEY_TRACE", 0) != 0;
+    const CrashReport crashReport(log, seed);
+    auto answers = std::make_shared<Answers>();
+    answers->dice = &dice;
+    answers->log = &log;
+    answers->dir = dir.path();
+    const std::vector<std::uint8_t> start = startMission(seed);
+    ASSERT_TRUE(writeBytes(dir.file("start.tie"), start));
+    // A cut file, which every open must refuse without touching the document.
+    ASSERT_TRUE(writeBytes(dir.file("cut.tie"), std::vector<std::uint8_t>(start.begin(), start.begin() + 20000)));
+
+    MissionDocument doc;
+    ui::Tfrmmain window(doc, std::make_unique<MonkeyPrompts>(answers));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Monkey monkey(window, doc, answers, dice, log);
+    // However the test ends, a failure comes with the seed and the last actions.
+    struct ReportOnFailure {
+        const ActionLog& log;
+        std::uint32_t seed;
+        ~ReportOnFailure() {
+            if (::testing::Test::HasFailure())
+                ADD_FAILURE() << "VESSIK_MONKEY_SEED=" << seed << " repeats this run. The last actions:\n"
+                              << log.text();
+        }
+    } const report{log, seed};
+
+    // Half the runs begin with the generated mission, half with the default one.
+    if (dice.chance(50)) {
+        monkey.note("open start.tie");
+        answers->forcedOpen.push_back(answers->path("start.tie"));
+        QTest::mouseClick(window.findChild<QToolButton*>("SpeedButton2"), Qt::LeftButton);
+        ASSERT_EQ(doc.flightGroupCount(), 12);
+    }
+
+    for (int i = 1; i <= actions; ++i) {
+        monkey.step(i);
+        monkey.checkWindow();
+        if (i % 100 == 0) monkey.checkAll();
+        if (::testing::Test::HasFailure()) return;
+    }
+
+    // Save, read the file back into a fresh document and into the window, save
+    // again: the bytes never change.
+    monkey.note("final save as final.tie");
+    for (QWidget* dlg : window.findChildren<QDialog*>()) dlg->hide();
+    answers->forcedUnsaved.clear();
+    answers->forcedSave.push_back(answers->path("final.tie"));
+    window.SaveMissionAsCommand();
+    ASSERT_EQ(doc.fileName(), dir.file("final.tie"));
+    ASSERT_FALSE(doc.isModified());
+    const std::vector<std::uint8_t> saved = readBytes(dir.file("final.tie"));
+    EXPECT_TRUE(saved == doc.serialize()) << "the file differs from the document saved";
+    EXPECT_EQ(saved.size(), expectedFileSize(doc));
+    monkey.checkAll();
+
+    MissionDocument fresh;
+    ASSERT_TRUE(fresh.read(dir.file("final.tie")).ok());
+    checkDocument(fresh);
+    EXPECT_TRUE(fresh.serialize() == saved) << "reading the file back gives other bytes";
+    EXPECT_EQ(fresh.displayNames(), doc.displayNames());
+
+    monkey.note("reopen final.tie and save it again");
+    answers->forcedOpen.push_back(answers->path("final.tie"));
+    QTest::mouseClick(window.findChild<QToolButton*>("SpeedButton2"), Qt::LeftButton);
+    ASSERT_TRUE(answers->forcedOpen.empty());
+    monkey.checkAll();
+    EXPECT_TRUE(window.SaveMissionCommand());
+    EXPECT_TRUE(readBytes(dir.file("final.tie")) == saved) << "saving the reopened mission changed the file";
+    EXPECT_TRUE(doc.serialize() == saved);
+    std::cout << "monkey: " << actions << " actions, " << answers->errors << " error boxes, " << doc.flightGroupCount()
+              << " flight groups at the end" << std::endl;
+}
+
+}  // namespace
+}  // namespace vessik::testkit
