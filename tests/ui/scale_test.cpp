@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <string>
 
 #include "main/qtext.h"
@@ -91,7 +92,10 @@ TEST_F(ScaleTest, LargestMissionOpensListsAndSavesBackIdentical) {
     const std::string original = dir.file("original.tie");
     ASSERT_TRUE(writeBytes(original, bytes));
     const std::size_t size = bytes.size();
-    bytes = {};  // the figures below are the editor's, not this copy's
+    // The figures below are the editor's, not this copy's.
+    bytes.clear();
+    bytes.shrink_to_fit();
+    malloc_trim(0);
 
     const std::string path = dir.file("large.tie");
     std::filesystem::copy_file(original, path);
