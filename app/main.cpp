@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "main/mainform.h"
+#include "main/quitwhenshown.h"
 #include "mission.h"
 
 namespace {
@@ -27,33 +28,6 @@ int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
     }
     return 0;
 }
-
-// Once the window's first frame has been painted, says "shown" on the
-// standard output and quits: start-up measured from outside ends there.
-class QuitWhenShown : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !quitting_) {
-            quitting_ = true;
-            // Queued, so that the rest of the frame is painted first.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [] {
-                    std::fputs("shown\n", stdout);
-                    std::fflush(stdout);
-                    QCoreApplication::quit();
-                },
-                Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool quitting_ = false;
-};
 
 }  // namespace
 
@@ -88,7 +62,7 @@ int main(int argc, char** argv) {
     vessik::MissionDocument document;
     vessik::ui::Tfrmmain window(document);
     const bool picture = parser.isSet(screenshot);
-    if (parser.isSet(exitWhenShown)) window.installEventFilter(new QuitWhenShown(&window));
+    if (parser.isSet(exitWhenShown)) window.installEventFilter(new vessik::ui::QuitWhenShown(&window));
     // Shown first, so that an error about the file has a window behind it.
     if (!picture) window.show();
     if (!parser.positionalArguments().isEmpty()) {
