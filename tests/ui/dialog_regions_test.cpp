@@ -15,6 +15,8 @@
 #include "dialogs/frmhpwizard.h"
 #include "dialogs/frmsecprop.h"
 #include "fakelink.h"
+
+using vessik::testkit::pickRow;
 #include "layout.h"
 #include "missionfactory.h"
 #include "vocab.h"
@@ -35,15 +37,6 @@ T* child(QWidget& parent, const char* name) {
 }
 
 void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-
-// Opens the drop-down list and clicks the row, as a user picks an entry.
-void pickRow(QComboBox* box, int row) {
-    box->showPopup();
-    QAbstractItemView* view = box->view();
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_EQ(box->currentIndex(), row);
-}
 
 // Key by key; characters beyond ASCII arrive as a keyboard layout would send them.
 void typeText(QWidget* w, const QString& text) {

@@ -22,6 +22,8 @@
 #include "dialogs/frmorderco.h"
 #include "dialogs/frmsecprop.h"
 #include "fakelink.h"
+
+using vessik::testkit::pickRow;
 #include "layout.h"
 #include "missionfactory.h"
 
@@ -31,14 +33,6 @@ namespace testkit = vessik::testkit;
 namespace {
 
 constexpr std::size_t kPlayerStartFileOffset = 9132;
-
-void pickRow(QComboBox* box, int row) {
-    box->showPopup();
-    QAbstractItemView* view = box->view();
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_EQ(box->currentIndex(), row);
-}
 
 // ------------------------------------------------------------ every window
 

@@ -3,7 +3,11 @@
 // and records what the dialogs ask of it.
 #pragma once
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QString>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <QStringList>
 
 #include "main/editorlink.h"
@@ -44,5 +48,14 @@ public:
     int edits = 0;
     QStringList errors;
 };
+
+// Opens the drop-down list and clicks the row, as a user picks an entry.
+inline void pickRow(QComboBox* box, int row) {
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(box->currentIndex(), row);
+}
 
 }  // namespace vessik::testkit
