@@ -142,4 +142,18 @@ std::string invalidIntegerMessage(std::string_view text) {
     return out;
 }
 
+// One more digit is the shortest way on; a text it does not make valid can
+// only be made valid by deleting, which the user sees as a mistake.
+bool isIntegerPrefix(std::string_view text) {
+    std::string more(text);
+    more += '1';
+    return parseStrictInt(more).has_value();
+}
+
+bool isCoordinatePrefix(std::string_view text, char decimalSeparator) {
+    std::string more(text);
+    more += '1';
+    return std::holds_alternative<std::int32_t>(textToCoordinate(more, decimalSeparator));
+}
+
 }  // namespace vessik

@@ -24,6 +24,10 @@ std::variant<std::int32_t, CoordinateError> textToCoordinate(std::string_view te
 // then an optional sign and decimal digits, or "$", "x" or "0x" and hex digits;
 // nothing may follow and the value must fit in 32 bits.
 std::optional<std::int32_t> parseStrictInt(std::string_view text);
+// Whether a text that does not convert (yet) can still become a value as the
+// user types on: "", "-", "$", "." and the like. Such a text is no error.
+bool isIntegerPrefix(std::string_view text);
+bool isCoordinatePrefix(std::string_view text, char decimalSeparator = '.');
 // "'text' is not a valid integer value."
 std::string invalidIntegerMessage(std::string_view text);
 

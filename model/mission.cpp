@@ -78,10 +78,27 @@ std::uint8_t MissionDocument::headerByte(ByteField f) const {
     return f.offset < header_.size() ? header_[f.offset] : 0;
 }
 
-void MissionDocument::setHeaderWord(WordField f, std::int16_t v) {
-    if (loadWord(header_.data() + f.offset) == v) return;
-    storeWord(header_.data() + f.offset, v);
+// Every byte the editor changes passes here: it is compared, recorded for
+// the history when a recorder listens, and counted as a change.
+bool MissionDocument::replaceBytes(Block block, int fg, std::uint8_t* base, std::size_t offset,
+                                   const std::uint8_t* bytes, std::size_t n) {
+    std::uint8_t* p = base + offset;
+    if (std::memcmp(p, bytes, n) == 0) return false;
+    if (recorder_) recorder_->addByteEdit(block, fg, offset, p, bytes, n);
+    std::memcpy(p, bytes, n);
     touch();
+    // The display text follows the craft type and the name.
+    if (block == Block::FlightGroup &&
+        (offset < fgrec::Name.offset + fgrec::Name.width ||
+         (offset <= fgrec::CraftType.offset && offset + n > fgrec::CraftType.offset)))
+        rebuildDisplayName(fg);
+    return true;
+}
+
+void MissionDocument::setHeaderWord(WordField f, std::int16_t v) {
+    std::uint8_t b[2];
+    storeWord(b, v);
+    replaceBytes(Block::Header, 0, header_.data(), f.offset, b, 2);
 }
 
 std::string MissionDocument::regionName(int region) const {
@@ -93,7 +110,9 @@ std::string MissionDocument::regionName(int region) const {
 bool MissionDocument::setRegionName(int region, std::string_view name) {
     if (region < 0 || region >= static_cast<int>(hdr::kRegionCount)) return false;
     const TextField f = hdr::regionName(static_cast<std::size_t>(region));
-    if (storeText(header_.data() + f.offset, f.width, name)) touch();
+    std::uint8_t buf[256] = {};
+    std::memcpy(buf, name.data(), std::min(name.size(), f.width));
+    replaceBytes(Block::Header, 0, header_.data(), f.offset, buf, f.width);
     return true;
 }
 
@@ -102,10 +121,7 @@ std::uint8_t MissionDocument::playerStartLocation() const {
 }
 
 void MissionDocument::setPlayerStartLocation(std::uint8_t value) {
-    std::uint8_t& b = headerRest_[hdrrest::PlayerStartLocation.offset];
-    if (b == value) return;
-    b = value;
-    touch();
+    replaceBytes(Block::HeaderRest, 0, headerRest_.data(), hdrrest::PlayerStartLocation.offset, &value, 1);
 }
 
 std::uint8_t MissionDocument::byte(int fg, ByteField f) const {
@@ -131,40 +147,90 @@ std::span<const std::uint8_t> MissionDocument::record(int fg) const {
 bool MissionDocument::setByte(int fg, ByteField f, std::uint8_t value) {
     std::uint8_t* p = fgPtr(fg);
     if (!p || f.offset >= kRecordEnd) return false;
-    if (p[f.offset] == value) return true;
-    p[f.offset] = value;
-    touch();
-    // The display text follows the craft type and the name.
-    if (f.offset == fgrec::CraftType.offset || f.offset < fgrec::Name.offset + fgrec::Name.width)
-        rebuildDisplayName(fg);
+    replaceBytes(Block::FlightGroup, fg, p, f.offset, &value, 1);
     return true;
 }
 
 bool MissionDocument::setWord(int fg, WordField f, std::int16_t value) {
     std::uint8_t* p = fgPtr(fg);
     if (!p || f.offset + 2 > kRecordEnd) return false;
-    if (loadWord(p + f.offset) == value) return true;
-    storeWord(p + f.offset, value);
-    touch();
-    if (f.offset + 1 >= fgrec::CraftType.offset && f.offset <= fgrec::CraftType.offset) rebuildDisplayName(fg);
-    if (f.offset < fgrec::Name.offset + fgrec::Name.width) rebuildDisplayName(fg);
+    std::uint8_t b[2];
+    storeWord(b, value);
+    replaceBytes(Block::FlightGroup, fg, p, f.offset, b, 2);
     return true;
 }
 
 bool MissionDocument::setFgText(int fg, TextField f, std::string_view text) {
     std::uint8_t* p = fgPtr(fg);
     if (!p || f.offset + f.width > kRecordEnd) return false;
-    if (storeText(p + f.offset, f.width, text)) touch();
+    std::uint8_t buf[256] = {};
+    std::memcpy(buf, text.data(), std::min(text.size(), f.width));
+    replaceBytes(Block::FlightGroup, fg, p, f.offset, buf, f.width);
     return true;
 }
 
-bool MissionDocument::setFgName(int fg, std::string_view name) {
-    if (!setFgText(fg, fgrec::Name, name)) return false;
-    rebuildDisplayName(fg);
-    return true;
-}
+bool MissionDocument::setFgName(int fg, std::string_view name) { return setFgText(fg, fgrec::Name, name); }
 
 bool MissionDocument::setFgCargo(int fg, std::string_view cargo) { return setFgText(fg, fgrec::Cargo, cargo); }
+
+std::span<const std::uint8_t> MissionDocument::blockBytes(Block block, int fg) const {
+    switch (block) {
+    case Block::Header:
+        return header_;
+    case Block::HeaderRest:
+        return headerRest_;
+    case Block::FlightGroup:
+        return record(fg);
+    }
+    return {};
+}
+
+bool MissionDocument::writeBytes(Block block, int fg, std::size_t offset, std::span<const std::uint8_t> bytes) {
+    std::uint8_t* base = nullptr;
+    std::size_t size = 0;
+    switch (block) {
+    case Block::Header:
+        base = header_.data(), size = header_.size();
+        // The counts are the table sizes; they change only with the tables.
+        if (offset < hdr::MessageCount.offset + 2 && offset + bytes.size() > hdr::FlightGroupCount.offset)
+            return false;
+        break;
+    case Block::HeaderRest:
+        base = headerRest_.data(), size = headerRest_.size();
+        break;
+    case Block::FlightGroup:
+        base = fgPtr(fg), size = block::kFlightGroup;
+        break;
+    }
+    if (!base || offset > size || bytes.size() > size - offset) return false;
+    if (!bytes.empty()) replaceBytes(block, fg, base, offset, bytes.data(), bytes.size());
+    return true;
+}
+
+bool MissionDocument::insertFlightGroup(int position, std::span<const std::uint8_t> rec) {
+    const int count = flightGroupCount();
+    if (position < 1 || position > count + 1 || count >= kMaxFlightGroups || rec.size() != block::kFlightGroup)
+        return false;
+    if (recorder_) recorder_->steps.push_back(FgInsert{position, std::vector<std::uint8_t>(rec.begin(), rec.end())});
+    const auto at = fgs_.begin() + static_cast<std::ptrdiff_t>(position - 1) * block::kFlightGroup;
+    fgs_.insert(at, rec.begin(), rec.end());
+    fgDisplay_.insert(fgDisplay_.begin() + (position - 1), std::string());
+    storeWord(header_.data() + hdr::FlightGroupCount.offset, static_cast<std::int16_t>(count + 1));
+    rebuildDisplayName(position);
+    touch();
+    return true;
+}
+
+bool MissionDocument::removeFlightGroup(int position) {
+    if (!hasFlightGroup(position)) return false;
+    const auto first = fgs_.begin() + static_cast<std::ptrdiff_t>(position - 1) * block::kFlightGroup;
+    if (recorder_) recorder_->steps.push_back(FgRemove{position, std::vector<std::uint8_t>(first, first + block::kFlightGroup)});
+    fgs_.erase(first, first + block::kFlightGroup);
+    fgDisplay_.erase(fgDisplay_.begin() + (position - 1));
+    storeWord(header_.data() + hdr::FlightGroupCount.offset, static_cast<std::int16_t>(flightGroupCount()));
+    touch();
+    return true;
+}
 
 void MissionDocument::rebuildDisplayName(int fg) {
     std::string& shown = fgDisplay_[static_cast<std::size_t>(fg - 1)];
@@ -198,12 +264,8 @@ std::string MissionDocument::listText(int fg) const {
 int MissionDocument::addFlightGroup() {
     // One more would wrap the count negative and the file would no longer read.
     if (flightGroupCount() >= kMaxFlightGroups) return 0;
-    const int n = flightGroupCount() + 1;
-    fgs_.resize(static_cast<std::size_t>(n) * block::kFlightGroup, 0);
-    fgDisplay_.emplace_back();
-    setHeaderWord(hdr::FlightGroupCount, static_cast<std::int16_t>(n));
-    std::uint8_t* p = fgPtr(n);
-    std::memset(p, 0, block::kFlightGroup);
+    std::vector<std::uint8_t> rec(block::kFlightGroup, 0);
+    std::uint8_t* p = rec.data();
     p[fgrec::RoleAux1.offset] = 255;
     p[fgrec::RoleAux2.offset] = 255;
     p[fgrec::CraftCountCopy.offset] = 1;
@@ -217,8 +279,10 @@ int MissionDocument::addFlightGroup() {
         storeWord(p + base + order::Targets12Both.offset, 1);
         storeWord(p + base + order::Targets34Both.offset, 1);
     }
-    touch();
-    setFgName(n, "Unnamed");
+    static constexpr char kUnnamed[] = "Unnamed";
+    std::memcpy(p + fgrec::Name.offset, kUnnamed, sizeof kUnnamed - 1);
+    const int n = flightGroupCount() + 1;
+    insertFlightGroup(n, rec);
     return n;
 }
 
@@ -274,14 +338,13 @@ std::vector<FgReference> MissionDocument::deleteFlightGroup(int d) {
     // Lower references to existing later groups so they keep naming the same
     // group. Values past the last group (often "none" markers) are left alone.
     forEachReference([&](int from, std::size_t offset, const std::string&, bool) {
-        std::uint8_t& v = fgPtr(from)[offset];
-        if (v > d - 1 && v < count) --v;
+        const std::uint8_t v = fgPtr(from)[offset];
+        if (v > d - 1 && v < count) {
+            const auto lowered = static_cast<std::uint8_t>(v - 1);
+            replaceBytes(Block::FlightGroup, from, fgPtr(from), offset, &lowered, 1);
+        }
     });
-    const auto first = fgs_.begin() + static_cast<std::ptrdiff_t>(d - 1) * block::kFlightGroup;
-    fgs_.erase(first, first + block::kFlightGroup);
-    fgDisplay_.erase(fgDisplay_.begin() + (d - 1));
-    setHeaderWord(hdr::FlightGroupCount, static_cast<std::int16_t>(count - 1));
-    touch();
+    removeFlightGroup(d);
     return refs;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "change.h"
 #include "layout.h"
 #include "result.h"
 
@@ -49,6 +50,8 @@ public:
 
     bool loaded() const { return loaded_; }
     const std::string& fileName() const { return fileName_; }
+    // The mission belongs to no file any more (a new mission): saving asks for a name.
+    void forgetFileName() { fileName_.clear(); }
 
     // Changes since the document was created, read or saved. Only writes that
     // change a byte count.
@@ -96,6 +99,20 @@ public:
     // are and returned. Returns an empty list and changes nothing if d does not exist.
     std::vector<FgReference> deleteFlightGroup(int d);
 
+    // --- the history's access --------------------------------------------
+    // While a recorder is set, every byte change, insert and removal is
+    // appended to it (see change.h). Null stops recording.
+    void setRecorder(ChangeRecord* recorder) { recorder_ = recorder; }
+    // The bytes of a block (a flight group's record for Block::FlightGroup).
+    std::span<const std::uint8_t> blockBytes(Block block, int fg) const;
+    // Replaces bytes of a block; false, changing nothing, outside it. The
+    // header's counts cannot be written this way: they follow the tables.
+    bool writeBytes(Block block, int fg, std::size_t offset, std::span<const std::uint8_t> bytes);
+    // Puts a whole record in at position 1..count + 1, or takes one out,
+    // without renumbering references (deleteFlightGroup does that).
+    bool insertFlightGroup(int position, std::span<const std::uint8_t> record);
+    bool removeFlightGroup(int position);
+
     // --- strings and raw blocks -----------------------------------------
     const std::array<StringSlot, block::kStringTableEntries>& briefingTags() const { return tags_; }
     const std::array<StringSlot, block::kStringTableEntries>& briefingStrings() const { return strings_; }
@@ -116,6 +133,8 @@ private:
     bool setFgText(int fg, TextField f, std::string_view text);
     void rebuildDisplayName(int fg);
     void setHeaderWord(WordField f, std::int16_t v);
+    bool replaceBytes(Block block, int fg, std::uint8_t* base, std::size_t offset, const std::uint8_t* bytes,
+                      std::size_t n);
     void touch() { ++revision_; }
     template <class F>
     void forEachReference(F&& visit);
@@ -132,6 +151,7 @@ private:
     std::string fileName_;
     std::uint64_t revision_ = 0;
     std::uint64_t savedRevision_ = 0;
+    ChangeRecord* recorder_ = nullptr;
 };
 
 }  // namespace vessik

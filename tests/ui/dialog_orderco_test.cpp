@@ -98,7 +98,7 @@ TEST_F(OrderCoFixture, GridShowsHeadingsAndThePointsOfTheSelectedOrder) {
     EXPECT_EQ(cell(1, 1), "1.00");
     EXPECT_EQ(cell(1, 2), "0.00");
     EXPECT_EQ(cell(8, 3), "-109.60");
-    EXPECT_EQ(link.edits, 0);
+    EXPECT_EQ(link.changes, 0);
 }
 
 TEST_F(OrderCoFixture, TypingANegativeNumberStoresEachIntermediateText) {
@@ -115,7 +115,7 @@ TEST_F(OrderCoFixture, TypingANegativeNumberStoresEachIntermediateText) {
     EXPECT_EQ(cell(4, 2), "-2.5");
     EXPECT_EQ(wordAt(link.doc, 1, kRow4Y), -400);
     EXPECT_TRUE(link.errors.isEmpty());
-    EXPECT_GT(link.edits, 0);
+    EXPECT_GT(link.changes, 0);
 
     // Nothing but those two bytes changed anywhere in the file.
     const auto after = link.doc.serialize();
@@ -233,7 +233,7 @@ TEST_F(OrderCoFixture, UseBoxesShowAndStoreTheEnabledWord) {
     EXPECT_EQ(link.doc.word(1, pointWord(10, 3, point::Enabled)), 0);
     QTest::mouseClick(useBox(5), Qt::LeftButton);
     EXPECT_EQ(link.doc.word(1, pointWord(10, 5, point::Enabled)), 1);
-    EXPECT_GT(link.edits, 0);
+    EXPECT_GT(link.changes, 0);
 }
 
 TEST_F(OrderCoFixture, BoxUncheckedByALoadStoresZero) {

@@ -97,7 +97,7 @@ TEST_F(SecpropFixture, FullWidthNameFillsTheSlotAndLeavesTheRestOfTheHeader) {
 
     EXPECT_TRUE(dlg.isHidden());
     EXPECT_EQ(link.regionRefreshes, 1);
-    EXPECT_GT(link.edits, 0);
+    EXPECT_GT(link.changes, 0);
     EXPECT_EQ(link.doc.regionName(1), name36.toStdString());
     const auto after = headerBytes(link.doc);
     const std::size_t slot = hdr::regionName(1).offset;
@@ -146,21 +146,47 @@ TEST_F(SecpropFixture, WithoutASelectedRegionNothingIsStoredUntilOneIsChosen) {
     EXPECT_EQ(link.regionRefreshes, 0);
     EXPECT_TRUE(link.errors.isEmpty());
 
-    link.sector = 2;  // the user picks region 3 in the main window
+    // The user picks region 3 in the main window: the box shows its name, and
+    // what was typed for no region is never stored into it.
+    link.sector = 2;
+    dlg.sectorSelectionChanged();
+    EXPECT_EQ(edit->text(), "Region 3");
+    EXPECT_FALSE(hint->isVisible());
     click(ok);
     EXPECT_TRUE(dlg.isHidden());
+    EXPECT_EQ(link.doc.serialize(), before);
+
+    dlg.show();
+    retype(edit, "Nebula");
+    click(ok);
     EXPECT_EQ(link.doc.regionName(2), "Nebula");
     EXPECT_EQ(link.regionRefreshes, 1);
 }
 
-TEST_F(SecpropFixture, OkStoresIntoTheRegionSelectedWhenItIsPressed) {
+// The box always holds the name of the region OK renames: a selection made
+// while it is open loads that region's name (it once stored the text typed
+// for another region, or an empty one).
+TEST_F(SecpropFixture, TheNameBoxFollowsTheSelectedRegion) {
     link.sector = 0;
     dlg.show();
     retype(edit, "Home");
     link.sector = 3;
+    dlg.sectorSelectionChanged();
+    EXPECT_EQ(edit->text(), "Region 4");
     click(ok);
     EXPECT_EQ(link.doc.regionName(0), "Region 1");
-    EXPECT_EQ(link.doc.regionName(3), "Home");
+    EXPECT_EQ(link.doc.regionName(3), "Region 4");
+
+    // A selection the dialog was not told of (the window changed it from
+    // code) is not renamed with a text typed for another region either.
+    link.sector = 0;
+    dlg.show();
+    retype(edit, "Home");
+    link.sector = 1;
+    click(ok);
+    EXPECT_EQ(link.doc.regionName(0), "Region 1");
+    EXPECT_EQ(link.doc.regionName(1), "Region 2");
+    EXPECT_EQ(edit->text(), "Region 2");
 }
 
 TEST_F(SecpropFixture, CancelAndCloseBoxStoreNothingAndTheNextShowingRefills) {
@@ -192,12 +218,12 @@ TEST_F(SecpropFixture, NameTakesLatin1CharactersOnly) {
     EXPECT_EQ(link.doc.regionName(0), std::string("Caf\xe9 "));
 }
 
-TEST_F(SecpropFixture, SetRegionNameOutsideTheFourSlotsOnlyRefreshes) {
+TEST_F(SecpropFixture, SetRegionNameOutsideTheFourSlotsChangesNothing) {
     const auto before = link.doc.serialize();
     dlg.SetRegionName(4, "Nowhere");
     dlg.SetRegionName(-1, "Nowhere");
     EXPECT_EQ(link.doc.serialize(), before);
-    EXPECT_EQ(link.regionRefreshes, 2);
+    EXPECT_EQ(link.changes, 0);
 }
 
 // ------------------------------------------------------------ hyper point wizard
@@ -257,7 +283,7 @@ TEST(Wizard, AddsAPairOfBuoysWithTheTableValues) {
 
         EXPECT_TRUE(dlg.isHidden());
         EXPECT_EQ(link.fgRefreshes, 1);
-        EXPECT_GT(link.edits, 0);
+        EXPECT_GT(link.changes, 0);
         ASSERT_EQ(link.doc.flightGroupCount(), 7);
         for (int fg = 1; fg <= 5; ++fg) {
             const auto a = link.doc.record(fg), b = before.record(fg);

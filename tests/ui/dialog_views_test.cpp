@@ -91,7 +91,7 @@ TEST_F(MissionPrefsFixture, ShowsAndStoresTheStartLocation) {
         pickRow(combo, combo->findText(p.label));
         EXPECT_EQ(storedByte(), p.stored) << p.label;
     }
-    EXPECT_GT(link.edits, 0);
+    EXPECT_GT(link.changes, 0);
     EXPECT_EQ(info->text(), "");
     QTest::mouseClick(dlg.findChild<QPushButton*>("Button1"), Qt::LeftButton);
     EXPECT_TRUE(dlg.isHidden());
@@ -110,7 +110,7 @@ TEST_F(MissionPrefsFixture, ValueBeyondTheListShowsNoEntryAndStaysUntilAPick) {
     dlg.show();
     EXPECT_EQ(storedByte(), 200);
     EXPECT_FALSE(link.doc.isModified());
-    EXPECT_EQ(link.edits, 0);
+    EXPECT_EQ(link.changes, 0);
 
     pickRow(combo, 3);
     EXPECT_EQ(storedByte(), 3);
@@ -163,7 +163,7 @@ TEST(BriefingViewer, OneEntryPerSlotWithEachTextWhole) {
     EXPECT_EQ(tags->item(5)->text().size(), 256);
     EXPECT_EQ(strings->item(2)->text().size(), 299);
     EXPECT_EQ(tags->item(1)->text(), "");
-    EXPECT_EQ(link.edits, 0);
+    EXPECT_EQ(link.changes, 0);
     EXPECT_FALSE(link.doc.isModified());
 
     // A new mission while the viewer is open shows at the next showing.

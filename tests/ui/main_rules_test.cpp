@@ -128,9 +128,9 @@ TEST(ControlRules, GridCellsReportEveryKeyAndTheFinalTextButNotCodeWrites) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) grid->setItem(r, c, new QTableWidgetItem);
     QStringList reports;
-    rules::onCellEdit(grid, [&](int c, int r, const QString& t) {
-        reports << QStringLiteral("%1,%2:%3").arg(c).arg(r).arg(t);
-    });
+    rules::onCellEdit(grid, {[&](int c, int r, const QString& t) {
+                          reports << QStringLiteral("%1,%2:%3").arg(c).arg(r).arg(t);
+                      }});
     rules::showCell(grid, 2, 1, QStringLiteral("9"));
     EXPECT_TRUE(reports.isEmpty());
     QApplication::setActiveWindow(&host.window);

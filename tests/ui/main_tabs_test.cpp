@@ -48,11 +48,13 @@ protected:
             box->setText(QStringLiteral("5"));
             box->setCursorPosition(1);
             QTest::keyClick(box, Qt::Key_Backspace);
+            QApplication::processEvents();  // a box about the key opens here
             return;
         }
         box->setText(text.left(text.size() - 1));
         box->setCursorPosition(static_cast<int>(text.size() - 1));
         QTest::keyClicks(box, text.right(1));
+        QApplication::processEvents();
     }
     std::vector<std::uint8_t> record(int fg) const {
         const auto r = doc.record(fg);
@@ -79,8 +81,8 @@ TEST_F(TabsTest, CountBoxStoresBothCopiesWithinTheLimitOf255) {
     };
     const Case cases[] = {{"255", 255, false, false}, {"256", -1, true, false}, {"0", 0, false, false},
                           {"-1", 255, false, false},  {"$10", 16, false, false}, {"x10", 16, false, false},
-                          {"", -1, false, true},      {"1e", -1, false, true},   {"-", -1, false, true},
-                          {"3000000000", -1, false, true}};
+                          {"", -1, false, false},     {"1e", -1, false, true},   {"-", -1, false, false},
+                          {"$", -1, false, false},    {"3000000000", -1, false, true}};
     auto* info = ctl<ui::Tfrminfo>("Tfrminfo");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -247,7 +249,7 @@ TEST_F(TabsTest, NumericBoxesStoreTheLowByteOfEveryTextThatConverts) {
         {"EditFGDepS", fgrec::DepartureTimerSeconds}};
     const std::pair<const char*, int> texts[] = {{"300", 44}, {"-1", 255}, {"-5", 251}, {"75", 75},   {"$ff", 255},
                                                  {"0X10", 16}, {"  7", 7}, {"", -1},    {"7 ", -2},   {"1.5", -2},
-                                                 {"abc", -2},  {"+", -2}};
+                                                 {"abc", -2},  {"+", -1},   {"-", -1},    {"$", -1}};
     for (const auto& [name, field] : boxes) {
         for (const auto& [text, stored] : texts) {
             SCOPED_TRACE(std::string(name) + " '" + text + "'");
@@ -258,7 +260,7 @@ TEST_F(TabsTest, NumericBoxesStoreTheLowByteOfEveryTextThatConverts) {
             EXPECT_EQ(script->errors.size(), errors + (stored == -2 ? 1 : 0));
         }
     }
-    EXPECT_EQ(script->errors.last(), "'+' is not a valid integer value.");
+    EXPECT_EQ(script->errors.last(), "'abc' is not a valid integer value.");
 }
 
 TEST_F(TabsTest, TypingTwelveStoresOneThenTwelve) {
@@ -273,7 +275,8 @@ TEST_F(TabsTest, TypingTwelveStoresOneThenTwelve) {
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(byteOf(1, field), 1) << "an empty box stores nothing";
-    QTest::keyClick(box, Qt::Key_Q);
+    EXPECT_TRUE(script->errors.isEmpty()) << "an empty box is no error";
+    typeKeys(box, "q");
     EXPECT_EQ(script->errors.last(), "'q' is not a valid integer value.");
     EXPECT_EQ(byteOf(1, field), 1);
 }

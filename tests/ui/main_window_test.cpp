@@ -474,6 +474,7 @@ TEST_F(MainWindowTest, AFailedOpenLeavesTheMissionAndItsFileName) {
     const std::string bad = openMission(shortFile, "short.tie");
     script->openAnswers.push_back(QString::fromStdString(dir.file("missing.tie")));
     click(ctl<QToolButton>("SpeedButton2"));
+    QApplication::processEvents();  // error boxes open once the command has returned
 
     ASSERT_EQ(script->errors.size(), 2);
     EXPECT_TRUE(script->errors[0].contains(QString::fromStdString(bad)));
@@ -495,6 +496,7 @@ TEST_F(MainWindowTest, AFailedSaveLeavesTheFileNameAndTheOldFile) {
     // A folder that does not exist.
     script->saveAnswers.push_back(QString::fromStdString(dir.file("no/such/folder/m.tie")));
     EXPECT_FALSE(window->SaveMissionAsCommand());
+    QApplication::processEvents();
     ASSERT_EQ(script->errors.size(), 1);
     EXPECT_TRUE(script->errors[0].contains("no/such/folder/m.tie"));
 
@@ -510,6 +512,7 @@ TEST_F(MainWindowTest, AFailedSaveLeavesTheFileNameAndTheOldFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(saved);
+    QApplication::processEvents();
     EXPECT_EQ(script->errors.size(), 2);
     EXPECT_EQ(doc.fileName(), path);
     EXPECT_EQ(readBytes(path), original);
@@ -607,15 +610,13 @@ TEST_F(MainWindowTest, AddKeepsTheFlightGroupOnThePagesSelected) {
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "3");
     EXPECT_EQ(window->currentFg(), 2);
     EXPECT_EQ(fgList()->currentRow(), 1);
-    EXPECT_EQ(combo("ComboFGOrdersector")->currentIndex(), 0);
-    EXPECT_EQ(window->currentOrderSlot(), 1);
-    // The order shown is the one the handlers write: region 1's.
-    EXPECT_EQ(combo("ComboFGOrderType")->currentIndex(),
-              byteOf(2, order::OrderType + fgrec::orderBase(1)) <= 50 ? byteOf(2, order::OrderType + fgrec::orderBase(1))
-                                                                        : -1);
-    EXPECT_EQ(combo("ComboArrMship1")->count(), 2) << "mothership lists follow the next selection only";
-    selectFg(2);  // a click on the selected entry loads it again
-    EXPECT_EQ(combo("ComboArrMship1")->count(), 3);
+    // The regions did not change, so the page keeps showing region 3, and the
+    // order shown is the one the handlers write.
+    EXPECT_EQ(combo("ComboFGOrdersector")->currentIndex(), 2);
+    EXPECT_EQ(window->currentOrderSlot(), 9);
+    const int type = byteOf(2, order::OrderType + fgrec::orderBase(9));
+    EXPECT_EQ(combo("ComboFGOrderType")->currentIndex(), type <= 50 ? type : -1);
+    EXPECT_EQ(combo("ComboArrMship1")->count(), 3) << "the roster's lists show the added group at once";
 }
 
 TEST_F(MainWindowTest, RenamingARegionShowsTheOrderThatEditsGoTo) {
@@ -765,23 +766,19 @@ TEST(MainWindowDialogs, ErrorsAndQuestionsUseTheApplicationTitle) {
     ui::Tfrmmain window(doc);
     window.show();
     QString title, text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    whenBoxOpens([&](QMessageBox* box) {
         title = box->windowTitle();
         text = box->text();
-        box->button(QMessageBox::Ok)->click();
+        QTest::keyClick(box, Qt::Key_Return);
     });
     window.showError("'x' is not a valid integer value.");
-    EXPECT_EQ(title, "Talvoren mission design kit");
+    QTRY_COMPARE(title, "Talvoren mission design kit");
     EXPECT_EQ(text, "'x' is not a valid integer value.");
 
     window.AddFlightGroupCommand();
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    whenBoxOpens([&](QMessageBox* box) {
         EXPECT_EQ(box->standardButtons(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-        box->button(QMessageBox::Cancel)->click();
+        QTest::keyClick(box, Qt::Key_Escape);
     });
     window.NewMissionCommand();
     EXPECT_EQ(doc.flightGroupCount(), 2) << "Cancel left the mission as it was";

@@ -135,6 +135,7 @@ TEST_F(ScaleTest, LargestMissionOpensListsAndSavesBackIdentical) {
         // The header holds no larger count: adding one more flight group, or
         // the wizard's pair, is refused, so the mission stays one that reads back.
         QTest::mouseClick(ctl<QToolButton>("SpeedButton6"), Qt::LeftButton);
+        QApplication::processEvents();  // the error box opens after the click
         EXPECT_EQ(doc.flightGroupCount(), n);
         EXPECT_EQ(script->errors.size(), 1);
         QTest::mouseClick(ctl<QToolButton>("SpeedButton5"), Qt::LeftButton);
@@ -143,6 +144,7 @@ TEST_F(ScaleTest, LargestMissionOpensListsAndSavesBackIdentical) {
         pickRow(wizard->findChild<QComboBox*>("ComboBox1"), 0);
         pickRow(wizard->findChild<QComboBox*>("ComboBox2"), 1);
         QTest::mouseClick(wizard->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        QApplication::processEvents();
         EXPECT_EQ(doc.flightGroupCount(), n);
         EXPECT_EQ(script->errors.size(), 2);
         EXPECT_FALSE(doc.isModified());

@@ -8,6 +8,7 @@
 
 #include "layout.h"
 #include "main/editorlink.h"
+#include "main/editsession.h"
 #include "mission.h"
 
 namespace vessik::ui {
@@ -101,13 +102,13 @@ void Tfrmhpwizard::Button1Click() {
                             .arg(MissionDocument::kMaxFlightGroups));
         return;
     }
-    const int first = doc.addFlightGroup();
-    makeBuoy(doc, first, from, static_cast<std::uint8_t>(kRoleAuxLeadsToRegion + to), name);
-    const int second = doc.addFlightGroup();
-    makeBuoy(doc, second, to, kRoleAuxNone, name);
-
-    link_.documentEdited();
-    link_.flightGroupsAdded();
+    // Both buoys are one step of the history.
+    link_.edits().edit(this, [&](MissionDocument& d) {
+        const int first = d.addFlightGroup();
+        makeBuoy(d, first, from, static_cast<std::uint8_t>(kRoleAuxLeadsToRegion + to), name);
+        const int second = d.addFlightGroup();
+        makeBuoy(d, second, to, kRoleAuxNone, name);
+    }, EditSession::Typing::Step, QStringLiteral("Hyper point wizard"));
     hide();
 }
 

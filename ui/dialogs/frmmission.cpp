@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include "main/editorlink.h"
+#include "main/editsession.h"
 #include "mission.h"
 #include "vocab.h"
 
@@ -38,15 +39,16 @@ TfrmMission::TfrmMission(EditorLink& link, QWidget* parent) : QDialog(parent), l
     // activated: the user's picks only, never a selection made by the show handler.
     connect(ComboMS, &QComboBox::activated, this, &TfrmMission::ComboMSClick);
     connect(Button1, &QPushButton::clicked, this, &QWidget::hide);
+    connect(&link_.edits(), &EditSession::changed, this, &TfrmMission::documentChanged);
+    connect(&link_.edits(), &EditSession::documentReset, this, [this] {
+        if (isVisible()) showStored();
+    });
 }
 
 void TfrmMission::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    const int value = link_.document().playerStartLocation();
-    // A value beyond the list shows no entry and stays stored until a pick.
-    const QSignalBlocker quiet(ComboMS);
-    ComboMS->setCurrentIndex(value < ComboMS->count() ? value : -1);
+    showStored();
 }
 
 void TfrmMission::hideEvent(QHideEvent* event) {
@@ -56,9 +58,21 @@ void TfrmMission::hideEvent(QHideEvent* event) {
 
 void TfrmMission::ComboMSClick(int index) {
     if (index < 0) return;
-    link_.document().setPlayerStartLocation(static_cast<std::uint8_t>(index));
+    link_.edits().edit(this, [&](MissionDocument& d) { d.setPlayerStartLocation(static_cast<std::uint8_t>(index)); });
     lblinfo->clear();
-    link_.documentEdited();
+}
+
+void TfrmMission::documentChanged(const ChangeSummary& what, const QObject* origin) {
+    // An undo, or a new mission, shows here at once.
+    if (origin == this || !isVisible() || !what.headerRest) return;
+    showStored();
+}
+
+void TfrmMission::showStored() {
+    const int value = link_.document().playerStartLocation();
+    // A value beyond the list shows no entry and stays stored until a pick.
+    const QSignalBlocker quiet(ComboMS);
+    ComboMS->setCurrentIndex(value < ComboMS->count() ? value : -1);
 }
 
 }  // namespace vessik::ui

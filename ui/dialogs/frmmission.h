@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "change.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -22,6 +24,8 @@ protected:
 
 private:
     void ComboMSClick(int index);
+    void showStored();
+    void documentChanged(const vessik::ChangeSummary& what, const QObject* origin);
 
     EditorLink& link_;
     QLabel* Label1;

@@ -18,7 +18,11 @@
 
 #include "coordinate.h"
 #include "layout.h"
+#include "main/controlrules.h"
 #include "main/editorlink.h"
+#include "main/editsession.h"
+#include "main/qtext.h"
+#include "main/widgets.h"
 #include "mission.h"
 
 namespace vessik::ui {
@@ -41,59 +45,12 @@ WordField pointField(int slot, int p, WordField f) {
 
 }  // namespace
 
-// Gives each grid cell a line edit whose every change by the user reaches the
-// dialog at once, as (column, row, text), and once more with the final text
-// when the edit ends. Text set from code reaches nobody.
-class CellEditDelegate : public QStyledItemDelegate {
-public:
-    using Edited = std::function<void(int column, int row, const QString& text)>;
-    using Opened = std::function<void(int column, int row)>;
-    CellEditDelegate(Edited edited, Opened opened, QObject* parent)
-        : QStyledItemDelegate(parent), edited_(std::move(edited)), opened_(std::move(opened)) {
-        // A closed editor lives on until the event loop deletes it; it is no
-        // longer open, and closing it again would confuse the view.
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
-            if (editor == open_) open_.clear();
-        });
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        const int column = index.column();
-        const int row = index.row();
-        connect(editor, &QLineEdit::textEdited, editor,
-                [this, column, row](const QString& text) { edited_(column, row, text); });
-        open_ = editor;
-        opened_(column, row);
-        return editor;
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        auto* line = static_cast<QLineEdit*>(editor);
-        // Only text the user changed is stored: re-reading a shown value could
-        // round it (0.01 is 1.6 units) and change a byte nobody edited.
-        if (line->isModified()) edited_(index.column(), index.row(), line->text());
-        model->setData(index, line->text(), Qt::EditRole);
-    }
-
-    // Drops an open editor without storing its text (every key was stored already).
-    void cancelEditing() {
-        if (open_) emit closeEditor(open_, QAbstractItemDelegate::NoHint);
-    }
-
-private:
-    Edited edited_;
-    Opened opened_;
-    mutable QPointer<QLineEdit> open_;
-};
-
 TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent), link_(link) {
     setObjectName("TfrmfgorderCO");
     setWindowTitle("Order Co-ordinates");
     setWindowFlags(Qt::Tool);
 
-    SGOrderCO = new QTableWidget(kPoints + 1, kAxes + 1, this);
+    SGOrderCO = new CellGrid(kPoints + 1, kAxes + 1, this);
     SGOrderCO->setObjectName("SGOrderCO");
     SGOrderCO->horizontalHeader()->hide();
     SGOrderCO->verticalHeader()->hide();
@@ -102,12 +59,10 @@ TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent
     SGOrderCO->setSelectionMode(QAbstractItemView::SingleSelection);
     SGOrderCO->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
-    delegate_ = new CellEditDelegate(
-        [this](int column, int row, const QString& text) { SGOrderCOSetEditText(column, row, text); },
-        [this](int column, int row) { cellEditStarted(column, row); }, this);
-    SGOrderCO->setItemDelegate(delegate_);
-    connect(delegate_, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) { cellEditEnded(hint); });
+    rules::onCellEdit(SGOrderCO,
+                      {[this](int column, int row, const QString& text) { SGOrderCOSetEditText(column, row, text); },
+                       [this](int column, int row) { cellEditStarted(column, row); },
+                       [this](int column, int row) { cellReverted(column, row); }});
 
     // Row 0 and column 0 are the fixed headings of the grid.
     const QColor headingColour = palette().color(QPalette::Button);
@@ -140,11 +95,14 @@ TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent
         auto* box = new QCheckBox("Use", this);
         box->setObjectName(QString("CheckBox%1").arg(p));
         box->setFixedHeight(SGOrderCO->rowHeight(p));
-        connect(box, &QCheckBox::toggled, this, [this, p](bool checked) { useClicked(p, checked); });
+        rules::onClick(box, [this, p](bool checked) { useClicked(p, checked); });
         useBoxes_[static_cast<std::size_t>(p - 1)] = box;
         boxes->addWidget(box);
     }
     boxes->addStretch();
+
+    connect(&link_.edits(), &EditSession::changed, this, &TfrmfgorderCO::documentChanged);
+    connect(&link_.edits(), &EditSession::documentReset, this, &TfrmfgorderCO::orderSelectionChanged);
 
     lblnofg = new QLabel("No flight group is selected.", this);
     lblnofg->setObjectName("lblnofg");
@@ -171,13 +129,21 @@ void TfrmfgorderCO::orderSelectionChanged() {
     if (isVisible()) load();
 }
 
+void TfrmfgorderCO::documentChanged(const ChangeSummary& what, const QObject* origin) {
+    // Its own edits are shown already (and reloading would close the cell
+    // being typed in); every other change of its flight group is shown again.
+    if (origin == this || !isVisible()) return;
+    if (what.structure || std::find(what.flightGroups.begin(), what.flightGroups.end(), shownFg_) != what.flightGroups.end())
+        load();
+}
+
 void TfrmfgorderCO::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) load();
 }
 
 void TfrmfgorderCO::load() {
-    delegate_->cancelEditing();
+    rules::dropCellEditor(SGOrderCO);
     MissionDocument& doc = link_.document();
     shownFg_ = doc.hasFlightGroup(link_.currentFg()) ? link_.currentFg() : 0;
     ShownOrderSlot = std::clamp(link_.currentOrderSlot(), 1, kOrderSlots);
@@ -199,7 +165,7 @@ void TfrmfgorderCO::load() {
     // A box whose state changes here stores its state as a click would.
     for (int p = 1; p <= kPoints; ++p) {
         const bool used = shownFg_ != 0 && doc.word(shownFg_, pointField(ShownOrderSlot, p, point::Enabled)) == 1;
-        useBoxes_[static_cast<std::size_t>(p - 1)]->setChecked(used);
+        rules::setChecked(useBoxes_[static_cast<std::size_t>(p - 1)], used);
     }
 
     const bool editable = shownFg_ != 0;
@@ -214,15 +180,22 @@ void TfrmfgorderCO::SGOrderCOSetEditText(int ACol, int ARow, const QString& Valu
     if (Value.isEmpty() || Value == "-") return;
     MissionDocument& doc = link_.document();
     if (!doc.hasFlightGroup(shownFg_)) return;
-    const auto units = textToCoordinate(Value.toLatin1().toStdString(), decimalSeparator());
+    const std::string text = toBytes(Value);
+    const auto units = textToCoordinate(text, decimalSeparator());
     if (const auto* error = std::get_if<CoordinateError>(&units)) {
-        link_.showError(QString::fromLatin1(coordinateErrorMessage(*error)) + ".");
+        // Nothing to convert yet ("", "-", "."): no error, nothing stored.
+        if (!isCoordinatePrefix(text, decimalSeparator()))
+            link_.showError(QString::fromLatin1(coordinateErrorMessage(*error)) + ".");
         return;
     }
     // Values beyond 16 bits are stored wrapped, as the game reads them.
     const auto stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(std::get<std::int32_t>(units)));
-    doc.setWord(shownFg_, pointField(ShownOrderSlot, ARow, point::axis(ACol)), stored);
-    link_.documentEdited();
+    storeWord(pointField(ShownOrderSlot, ARow, point::axis(ACol)), stored, EditSession::Typing::Merge);
+}
+
+void TfrmfgorderCO::storeWord(WordField field, std::int16_t value, EditSession::Typing typing) {
+    const int fg = shownFg_;
+    link_.edits().edit(this, [&](MissionDocument& doc) { doc.setWord(fg, field, value); }, typing);
 }
 
 // Escape puts the cell's old text back; the value typed so far was already
@@ -234,23 +207,16 @@ void TfrmfgorderCO::cellEditStarted(int column, int row) {
     editStart_ = EditStart{shownFg_, ShownOrderSlot, field.offset, link_.document().word(shownFg_, field)};
 }
 
-void TfrmfgorderCO::cellEditEnded(int hint) {
+void TfrmfgorderCO::cellReverted(int, int) {
     const auto start = editStart_;
     editStart_.reset();
-    if (hint != QAbstractItemDelegate::RevertModelCache || !start) return;
-    if (start->fg != shownFg_ || start->slot != ShownOrderSlot) return;
-    MissionDocument& doc = link_.document();
-    const WordField field{start->offset};
-    if (doc.word(start->fg, field) == start->value) return;
-    doc.setWord(start->fg, field, start->value);
-    link_.documentEdited();
+    if (!start || start->fg != shownFg_ || start->slot != ShownOrderSlot) return;
+    storeWord(WordField{start->offset}, start->value, EditSession::Typing::Merge);
 }
 
 void TfrmfgorderCO::useClicked(int p, bool checked) {
-    MissionDocument& doc = link_.document();
-    if (!doc.hasFlightGroup(shownFg_)) return;
-    doc.setWord(shownFg_, pointField(ShownOrderSlot, p, point::Enabled), checked ? 1 : 0);
-    link_.documentEdited();
+    if (!link_.document().hasFlightGroup(shownFg_)) return;
+    storeWord(pointField(ShownOrderSlot, p, point::Enabled), checked ? 1 : 0, EditSession::Typing::Step);
 }
 
 }  // namespace vessik::ui

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "change.h"
+#include "layout.h"
+#include "main/editsession.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -15,7 +19,6 @@ class QTableWidget;
 namespace vessik::ui {
 
 class EditorLink;
-class CellEditDelegate;
 
 // Edits the eight co-ordinate points of the order selected on the Orders tab.
 // Every edit is stored at once; the dialog always writes to the order it shows
@@ -27,6 +30,7 @@ public:
     // The main window calls this whenever the selected flight group, region or
     // order changes; a visible dialog reloads so it always edits what it shows.
     void orderSelectionChanged();
+    void documentChanged(const vessik::ChangeSummary& what, const QObject* origin);
 
     // The order the dialog shows: flight group (0 = none) and order slot 1..16.
     int shownFg() const { return shownFg_; }
@@ -40,8 +44,9 @@ private:
     // Runs on every change of a cell's text by the user (each keystroke).
     void SGOrderCOSetEditText(int ACol, int ARow, const QString& Value);
     void useClicked(int p, bool checked);
+    void storeWord(WordField field, std::int16_t value, EditSession::Typing typing);
     void cellEditStarted(int column, int row);
-    void cellEditEnded(int hint);
+    void cellReverted(int column, int row);
 
     // The value a cell's word held when its editor opened.
     struct EditStart {
@@ -56,7 +61,6 @@ private:
     int shownFg_ = 0;
     int ShownOrderSlot = 1;
     QTableWidget* SGOrderCO;
-    CellEditDelegate* delegate_;
     std::array<QCheckBox*, 8> useBoxes_{};
     QLabel* lblnofg;
     QPushButton* Button1;

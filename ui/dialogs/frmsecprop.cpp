@@ -10,6 +10,7 @@
 
 #include "layout.h"
 #include "main/editorlink.h"
+#include "main/editsession.h"
 #include "mission.h"
 
 namespace vessik::ui {
@@ -73,16 +74,23 @@ Tfrmsecprop::Tfrmsecprop(EditorLink& link, QWidget* parent) : QDialog(parent), l
 }
 
 void Tfrmsecprop::SetRegionName(int slot, const QString& name) {
-    if (slot >= 0 && slot < kRegionCount) {
-        link_.document().setRegionName(slot, name.left(kNameWidth).toLatin1().toStdString());
-        link_.documentEdited();
-    }
-    link_.regionNamesChanged();
+    if (slot < 0 || slot >= kRegionCount) return;
+    const std::string bytes = name.left(kNameWidth).toLatin1().toStdString();
+    link_.edits().edit(this, [&](MissionDocument& d) { d.setRegionName(slot, bytes); });
 }
 
 void Tfrmsecprop::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
+    loadSelected();
+}
+
+void Tfrmsecprop::sectorSelectionChanged() {
+    // The box always holds the name of the region that OK renames.
+    if (isVisible()) loadSelected();
+}
+
+void Tfrmsecprop::loadSelected() {
     const int slot = link_.selectedSector();
     const QStringList names = link_.sectorNames();
     if (slot >= 0 && slot < names.size()) {
@@ -93,6 +101,7 @@ void Tfrmsecprop::showEvent(QShowEvent* event) {
         EditSectorName->clear();
         showNoRegionHint(true);
     }
+    loadedSlot_ = slot;
     EditSectorName->selectAll();
     EditSectorName->setFocus();
 }
@@ -103,6 +112,12 @@ void Tfrmsecprop::Button1Click() {
     const int slot = link_.selectedSector();
     if (slot < 0 || slot >= kRegionCount) {
         showNoRegionHint(true);
+        return;
+    }
+    // A text typed for another region (or none) is never stored here: show
+    // the chosen region's name first.
+    if (slot != loadedSlot_) {
+        loadSelected();
         return;
     }
     showNoRegionHint(false);

@@ -21,6 +21,8 @@ public:
     // Stores name (at most 36 single-byte characters) as region slot 0..3 and
     // refreshes every region list; another slot stores nothing but still refreshes.
     void SetRegionName(int slot, const QString& name);
+    // The main window's region selection changed.
+    void sectorSelectionChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -28,6 +30,8 @@ protected:
 private:
     void Button1Click();
     void showNoRegionHint(bool show);
+    void loadSelected();
+    int loadedSlot_ = -1;
 
     EditorLink& link_;
     QLabel* Label1;

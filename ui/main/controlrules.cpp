@@ -1,6 +1,8 @@
 #include "controlrules.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,6 +14,8 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <memory>
+
+#include "editsession.h"
 
 namespace vessik::ui::rules {
 
@@ -81,13 +85,57 @@ void onEdit(QLineEdit* edit, std::function<void(const QString&)> handler) {
 void showText(QLineEdit* edit, const QString& text) {
     const QSignalBlocker quiet(edit);
     edit->setText(text);
+    // What code shows is what is stored.
+    markStored(edit, text);
+}
+
+namespace {
+
+constexpr const char* kUnstored = "vessikUnstored";
+
+class StoredValueFilter : public QObject {
+public:
+    StoredValueFilter(QLineEdit* box, std::function<QString()> stored) : QObject(box), stored_(std::move(stored)) {}
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // A box that opened over the window (an error about this very text)
+        // is no leaving: the user goes on typing afterwards.
+        if (event->type() == QEvent::FocusOut && !QApplication::activeModalWidget()) {
+            auto* box = static_cast<QLineEdit*>(object);
+            const QString stored = stored_();
+            if (!stored.isNull() && box->text() != stored) showText(box, stored);
+            markStored(box, box->text());
+        }
+        return false;
+    }
+
+private:
+    std::function<QString()> stored_;
+};
+
+}  // namespace
+
+void markStored(QLineEdit* edit, const QString& stored) {
+    const bool differs = !stored.isNull() && edit->text() != stored;
+    if (edit->property(kUnstored).toBool() == differs) return;
+    edit->setProperty(kUnstored, differs);
+    edit->setStyleSheet(differs ? QStringLiteral("QLineEdit { border: 2px solid #d02020; }") : QString());
+    edit->setToolTip(differs ? QStringLiteral("Not stored: the stored value is %1.").arg(stored) : QString());
+}
+
+void keepStored(QLineEdit* edit, std::function<QString()> stored) {
+    edit->installEventFilter(new StoredValueFilter(edit, std::move(stored)));
 }
 
 void onClick(QCheckBox* box, std::function<void(bool)> handler) {
     QObject::connect(box, &QCheckBox::toggled, box, std::move(handler));
 }
 
-void setChecked(QCheckBox* box, bool checked) { box->setChecked(checked); }
+void setChecked(QCheckBox* box, bool checked) {
+    // What the handler stores now is the display's own rewrite, not a user's edit.
+    const EditSession::DisplayWrites display;
+    box->setChecked(checked);
+}
 
 void pair(QRadioButton* a, QRadioButton* b) {
     auto* group = new QButtonGroup(a);
@@ -102,7 +150,10 @@ void onSelected(QRadioButton* button, std::function<void()> handler) {
     });
 }
 
-void select(QRadioButton* button) { button->setChecked(true); }
+void select(QRadioButton* button) {
+    const EditSession::DisplayWrites display;
+    button->setChecked(true);
+}
 
 void clearPair(QRadioButton* a, QRadioButton* b) {
     QButtonGroup* group = a->group();
@@ -115,21 +166,36 @@ void clearPair(QRadioButton* a, QRadioButton* b) {
 
 namespace {
 
-// An in-place cell editor that reports each change of its text, and the final
-// text when the edit is committed.
 constexpr const char* kShownText = "vessikShownText";
+constexpr const char* kCellColumn = "vessikCellColumn";
+constexpr const char* kCellRow = "vessikCellRow";
 
+// The in-place cell editor of both grids: it reports each change of its text,
+// and the final text when the edit is committed after the user changed it;
+// Escape reports a revert, so the old value goes back with the old text.
 class ReportingDelegate : public QStyledItemDelegate {
 public:
-    ReportingDelegate(std::function<void(int, int, const QString&)> handler, QObject* parent)
-        : QStyledItemDelegate(parent), handler_(std::move(handler)) {}
+    ReportingDelegate(CellHandlers handlers, QObject* parent)
+        : QStyledItemDelegate(parent), h_(std::move(handlers)) {
+        connect(this, &QAbstractItemDelegate::closeEditor, this,
+                [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+                    if (editor == open_) open_.clear();
+                    if (hint == QAbstractItemDelegate::RevertModelCache && h_.reverted && editor &&
+                        !editor->property(kCellColumn).isNull())
+                        h_.reverted(editor->property(kCellColumn).toInt(), editor->property(kCellRow).toInt());
+                });
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         const int column = index.column(), row = index.row();
+        editor->setProperty(kCellColumn, column);
+        editor->setProperty(kCellRow, row);
         QObject::connect(editor, &QLineEdit::textEdited, editor,
-                         [this, column, row](const QString& text) { handler_(column, row, text); });
+                         [this, column, row](const QString& text) { h_.edited(column, row, text); });
+        open_ = editor;
+        if (h_.opened) h_.opened(column, row);
         return editor;
     }
 
@@ -145,17 +211,43 @@ public:
         // Compared first, since storing the text refreshes the editor.
         const bool changed = text != editor->property(kShownText).toString();
         model->setData(index, text, Qt::EditRole);
-        if (changed) handler_(index.column(), index.row(), text);
+        if (changed) h_.edited(index.column(), index.row(), text);
+    }
+
+    // While a message box is up (an error about the text being typed) the
+    // editor keeps its text and stays open, so the user goes on where they were.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut && QApplication::activeModalWidget()) return false;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    // Closes an open editor without storing its text (every key was stored already).
+    void drop() {
+        if (open_) {
+            open_->setProperty(kCellColumn, QVariant());
+            emit closeEditor(open_, QAbstractItemDelegate::NoHint);
+        }
     }
 
 private:
-    std::function<void(int, int, const QString&)> handler_;
+    CellHandlers h_;
+    mutable QPointer<QLineEdit> open_;
 };
 
 }  // namespace
 
-void onCellEdit(QTableWidget* grid, std::function<void(int, int, const QString&)> handler) {
-    grid->setItemDelegate(new ReportingDelegate(std::move(handler), grid));
+void onCellEdit(QTableWidget* grid, CellHandlers handlers) {
+    grid->setItemDelegate(new ReportingDelegate(std::move(handlers), grid));
+}
+
+void dropCellEditor(QTableWidget* grid) {
+    if (auto* d = dynamic_cast<ReportingDelegate*>(grid->itemDelegate())) d->drop();
+}
+
+bool isCellEditor(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(w)) return widget != w;
+    return false;
 }
 
 void showCell(QTableWidget* grid, int column, int row, const QString& text) {

@@ -18,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QRadioButton;
 class QTableWidget;
+class QWidget;
 
 namespace vessik::ui::rules {
 
@@ -42,9 +43,16 @@ void setRows(QListWidget* list, const QStringList& rows);  // nothing selected a
 // deleting, pasting), never for a text set from code.
 void onEdit(QLineEdit* edit, std::function<void(const QString&)> handler);
 void showText(QLineEdit* edit, const QString& text);
+// A box whose text may differ from what is stored (a number the field cannot
+// hold, a text not finished): marked (red frame, a tooltip naming the stored
+// value) while it differs, and given the stored text back when the user
+// leaves it. stored() gives the stored text; a null text leaves the box alone.
+void markStored(QLineEdit* edit, const QString& stored);
+void keepStored(QLineEdit* edit, std::function<QString()> stored);
 
 // --- check boxes ------------------------------------------------------------
-// handler(checked) runs whenever the state changes, by a click or from code.
+// handler(checked) runs whenever the state changes, by a click or from code;
+// a change from code stores as the display's rewrite (see EditSession).
 void onClick(QCheckBox* box, std::function<void(bool)> handler);
 void setChecked(QCheckBox* box, bool checked);
 
@@ -58,10 +66,23 @@ void select(QRadioButton* button);  // runs the handler when it was not selected
 void clearPair(QRadioButton* a, QRadioButton* b);
 
 // --- grids ----------------------------------------------------------------------
-// handler(column, row, text) runs on every change of the text in a cell's
-// editor, and once more with the final text when the editor closes after the
-// user changed it. Cells written from code report nothing.
-void onCellEdit(QTableWidget* grid, std::function<void(int, int, const QString&)> handler);
+// One rule for every grid: edited(column, row, text) runs on every change of
+// the text in a cell's editor, and once more with the final text when the
+// editor closes after the user changed it; opened(column, row) when an editor
+// opens; reverted(column, row) when Escape closes it, putting back the text
+// it had at opening (the handler puts back the value). Cells written from
+// code report nothing. An open editor stays open, with its text, while a
+// message box is shown.
+struct CellHandlers {
+    std::function<void(int, int, const QString&)> edited;
+    std::function<void(int, int)> opened;
+    std::function<void(int, int)> reverted;
+};
+void onCellEdit(QTableWidget* grid, CellHandlers handlers);
+// Closes an open cell editor without reporting anything.
+void dropCellEditor(QTableWidget* grid);
+// Whether widget is an editor open in a grid or list cell.
+bool isCellEditor(const QWidget* widget);
 void showCell(QTableWidget* grid, int column, int row, const QString& text);
 
 }  // namespace vessik::ui::rules

@@ -49,7 +49,7 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
         });
     }
     // Row 0 and column 0 are titles; rows 1 to 4 are start points 1 to 4.
-    SGWps = named(new QTableWidget(5, 4), QStringLiteral("SGWps"));
+    SGWps = named(new CellGrid(5, 4), QStringLiteral("SGWps"));
     SGWps->horizontalHeader()->hide();
     SGWps->verticalHeader()->hide();
     SGWps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -85,7 +85,9 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
     h->addLayout(sideBox);
     h->addStretch(1);
 
-    rules::onCellEdit(SGWps, [this](int column, int row, const QString& text) { SGWpsSetEditText(column, row, text); });
+    rules::onCellEdit(SGWps, {[this](int column, int row, const QString& text) { SGWpsSetEditText(column, row, text); },
+                              [this](int column, int row) { cellOpened(column, row); },
+                              [this](int column, int row) { cellReverted(column, row); }});
 }
 
 void CoordinatesPage::labelGrid() {
@@ -130,14 +132,31 @@ void CoordinatesPage::showNone() {
 
 void CoordinatesPage::SGWpsSetEditText(int column, int row, const QString& text) {
     if (row < 1 || row > 4 || column < 1 || column > 3) return;
-    // Nothing yet to convert, or the first key of a negative number.
-    if (text.isEmpty() || text == QStringLiteral("-")) return;
-    const auto v = textToCoordinate(toBytes(text), localeDecimalSeparator());
+    const std::string bytes = toBytes(text);
+    const char sep = localeDecimalSeparator();
+    const auto v = textToCoordinate(bytes, sep);
     if (const auto* error = std::get_if<CoordinateError>(&v)) {
-        host_.showError(QString::fromLatin1(coordinateErrorMessage(*error)) + QLatin1Char('.'));
+        // Nothing to convert yet ("", "-", "."): no error, nothing stored.
+        if (!isCoordinatePrefix(bytes, sep))
+            host_.showError(QString::fromLatin1(coordinateErrorMessage(*error)) + QLatin1Char('.'));
         return;
     }
-    storeWord(axisOf(column, row), std::get<std::int32_t>(v));
+    storeWord(axisOf(column, row), std::get<std::int32_t>(v), Typing::Merge);
+}
+
+// Escape puts the cell's old text back, and the old value with it: the keys
+// typed before it were stored as they came.
+void CoordinatesPage::cellOpened(int column, int row) {
+    editStart_.reset();
+    if (row < 1 || row > 4 || column < 1 || column > 3 || !doc().hasFlightGroup(fg())) return;
+    editStart_ = EditStart{fg(), column, row, doc().word(fg(), axisOf(column, row))};
+}
+
+void CoordinatesPage::cellReverted(int column, int row) {
+    const auto start = editStart_;
+    editStart_.reset();
+    if (!start || start->fg != fg() || start->column != column || start->row != row) return;
+    storeWord(axisOf(column, row), start->value, Typing::Merge);
 }
 
 }  // namespace vessik::ui

@@ -2,6 +2,9 @@
 // its position, a "Use" box and its region.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <array>
 
 #include "fgpage.h"
@@ -27,6 +30,14 @@ public:
 
 private:
     void SGWpsSetEditText(int column, int row, const QString& text);
+    void cellOpened(int column, int row);
+    void cellReverted(int column, int row);
+
+    struct EditStart {
+        int fg, column, row;
+        std::int16_t value;
+    };
+    std::optional<EditStart> editStart_;
 
     QTableWidget* SGWps;
     std::array<QCheckBox*, 4> ChkFGWPUse{};

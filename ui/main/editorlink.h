@@ -11,11 +11,15 @@ class MissionDocument;
 
 namespace vessik::ui {
 
+class EditSession;
+
 class EditorLink {
 public:
     virtual ~EditorLink() = default;
 
     virtual MissionDocument& document() = 0;
+    // Every change goes through here; windows refresh from its announcements.
+    virtual EditSession& edits() = 0;
     // Number of the flight group the tabs show; 0 when they show none.
     virtual int currentFg() const = 0;
     // Order slot 1..16 chosen on the Orders tab (region 1 while no region is selected).
@@ -25,13 +29,9 @@ public:
     // The rows of ListSectors, region 1 first.
     virtual QStringList sectorNames() const = 0;
 
-    // After region names changed: refill every region list and caption.
-    virtual void regionNamesChanged() = 0;
-    // After flight groups were appended: rebuild the list and counts.
-    virtual void flightGroupsAdded() = 0;
-    // After any edit of the document: update the modified mark.
-    virtual void documentEdited() = 0;
     // An error box titled with the application title (tests capture it).
+    // It opens once the handler that reports it has returned, never inside a
+    // control's own event handling; the same text is not shown twice in a row.
     virtual void showError(const QString& text) = 0;
 };
 

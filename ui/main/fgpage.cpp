@@ -1,6 +1,9 @@
 #include "fgpage.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
 #include <map>
 
 #include "controlrules.h"
@@ -13,32 +16,45 @@ namespace vessik::ui {
 
 FgPage::FgPage(TabHost& host, const QString& name) : host_(host) { setObjectName(name); }
 
-void FgPage::storeByte(ByteField field, int value) {
-    doc().setByte(fg(), field, static_cast<std::uint8_t>(value & 0xff));
-    host_.documentEdited();
+void FgPage::store(const std::function<void(MissionDocument&)>& change, Typing typing) {
+    host_.edits().edit(this, change, typing);
 }
 
-void FgPage::storeWord(WordField field, int value) {
-    doc().setWord(fg(), field, static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xffff)));
-    host_.documentEdited();
+void FgPage::storeByte(ByteField field, int value, Typing typing) {
+    const int n = fg();
+    store([&](MissionDocument& d) { d.setByte(n, field, static_cast<std::uint8_t>(value & 0xff)); }, typing);
 }
 
-bool FgPage::convertInteger(const QString& text, std::int32_t& value) {
+void FgPage::storeWord(WordField field, int value, Typing typing) {
+    const int n = fg();
+    store([&](MissionDocument& d) {
+        d.setWord(n, field, static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xffff)));
+    }, typing);
+}
+
+FgPage::Conversion FgPage::convertInteger(const QString& text, std::int32_t& value) {
     // A character outside single bytes is no digit: toBytes makes it '?',
     // which the conversion refuses, and the message quotes the text as typed.
-    const std::optional<std::int32_t> v = parseStrictInt(toBytes(text));
-    if (!v) {
-        host_.showError(QStringLiteral("'%1' is not a valid integer value.").arg(text));
-        return false;
+    const std::string bytes = toBytes(text);
+    if (const std::optional<std::int32_t> v = parseStrictInt(bytes)) {
+        value = *v;
+        return Conversion::Valid;
     }
-    value = *v;
-    return true;
+    if (isIntegerPrefix(bytes)) return Conversion::Incomplete;
+    host_.showError(QStringLiteral("'%1' is not a valid integer value.").arg(text));
+    return Conversion::Invalid;
 }
 
-void FgPage::storeNumber(ByteField field, const QString& text) {
-    if (text.isEmpty()) return;
-    std::int32_t v = 0;
-    if (convertInteger(text, v)) storeByte(field, v);
+void FgPage::numberBox(QLineEdit* box, std::function<ByteField()> field) {
+    auto stored = [this, field] {
+        return doc().hasFlightGroup(fg()) ? QString::number(doc().byte(fg(), field())) : QString();
+    };
+    rules::keepStored(box, stored);
+    rules::onEdit(box, [this, box, field, stored](const QString& text) {
+        std::int32_t v = 0;
+        if (convertInteger(text, v) == Conversion::Valid) storeByte(field(), v, Typing::Merge);
+        rules::markStored(box, stored());
+    });
 }
 
 const QStringList& FgPage::targetIndexRows(int targetClass) {

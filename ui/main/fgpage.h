@@ -5,19 +5,20 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "editorlink.h"
+#include "editsession.h"
 #include "layout.h"
 
 class QComboBox;
+class QLineEdit;
 
 namespace vessik::ui {
 
 // The main window as the pages see it.
 class TabHost : public EditorLink {
 public:
-    // Rebuilds the flight group list and selects the entry of the flight group on the tabs.
-    virtual void RefreshFgList() = 0;
     // The flight groups' display texts (FgDisplayNames), flight group 1 first,
     // as rows for the lists that show the roster.
     virtual const QStringList& displayNameRows() = 0;
@@ -39,14 +40,23 @@ protected:
     MissionDocument& doc() const { return host_.document(); }
     int fg() const { return host_.currentFg(); }
 
-    // Writes into flight group fg(); the document refuses them when none is shown.
-    void storeByte(ByteField field, int value);  // the low 8 bits
-    void storeWord(WordField field, int value);  // the low 16 bits
-    // The numeric boxes: an empty text stores nothing; a text that is not an
-    // integer shows the error and stores nothing; otherwise the low 8 bits.
-    void storeNumber(ByteField field, const QString& text);
-    // The strict integer conversion; false (after the error box) on failure.
-    bool convertInteger(const QString& text, std::int32_t& value);
+    using Typing = EditSession::Typing;
+    // Writes into flight group fg() as one step of the history; the document
+    // refuses them when none is shown.
+    void storeByte(ByteField field, int value, Typing typing = Typing::Step);  // the low 8 bits
+    void storeWord(WordField field, int value, Typing typing = Typing::Step);  // the low 16 bits
+    // Runs change on the document as one step.
+    void store(const std::function<void(MissionDocument&)>& change, Typing typing = Typing::Step);
+
+    // The strict integer conversion. A text that can still become a number
+    // as the user types on (empty, "-", "$") is Incomplete and says nothing;
+    // one that never can shows the error box.
+    enum class Conversion { Valid, Incomplete, Invalid };
+    Conversion convertInteger(const QString& text, std::int32_t& value);
+    // A number box storing the low 8 bits of field() as the user types. While
+    // its text is not what is stored it is marked, and when the user leaves
+    // it, it shows the stored value again.
+    void numberBox(QLineEdit* box, std::function<ByteField()> field);
     // Rows of a target index list for a class (-1: none selected).
     void fillTargetIndexList(QComboBox* index, int targetClass);
     const QStringList& targetIndexRows(int targetClass);

@@ -135,6 +135,7 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     v->addStretch(1);
 
     rules::onEdit(EditFGCount, [this](const QString& t) { EditFGCountKeyUp(t); });
+    rules::keepStored(EditFGCount, [this] { return storedCount(); });
     rules::onEdit(EditFGName, [this](const QString& t) { EditFGNameKeyUp(t); });
     rules::onEdit(EditFGPcargo, [this](const QString& t) { EditFGPcargoKeyUp(t); });
     rules::onPick(ComboShipType, [this](int row) { ComboShipTypeClick(row); });
@@ -172,33 +173,37 @@ void GeneralPage::showNone() {
     for (QLineEdit* e : {EditFGCount, EditFGName, EditFGPcargo, EditFGGG}) rules::showText(e, QString());
 }
 
+QString GeneralPage::storedCount() const {
+    return doc().hasFlightGroup(fg()) ? QString::number(doc().byte(fg(), fgrec::CraftCount)) : QString();
+}
+
 void GeneralPage::EditFGCountKeyUp(const QString& text) {
-    // Unlike the other numeric boxes, an empty count is a failed conversion.
     std::int32_t v = 0;
-    if (!convertInteger(text, v)) return;
-    if (v > 255) {
+    const Conversion c = convertInteger(text, v);
+    if (c == Conversion::Valid && v > 255) {
         host_.showMessage(QStringLiteral("Error!"), QStringLiteral("Maximum number of ships in FG is 255"));
-        return;
+    } else if (c == Conversion::Valid) {
+        const int n = fg();
+        store([&](MissionDocument& d) {
+            d.setByte(n, fgrec::CraftCount, static_cast<std::uint8_t>(v & 0xff));
+            d.setByte(n, fgrec::CraftCountCopy, static_cast<std::uint8_t>(v & 0xff));
+        }, Typing::Merge);
     }
-    storeByte(fgrec::CraftCount, v);
-    storeByte(fgrec::CraftCountCopy, v);
-    host_.RefreshFgList();
+    rules::markStored(EditFGCount, storedCount());
 }
 
 void GeneralPage::EditFGNameKeyUp(const QString& text) {
-    doc().setFgName(fg(), toBytes(text));
-    host_.documentEdited();
-    host_.RefreshFgList();
+    const int n = fg();
+    store([&](MissionDocument& d) { d.setFgName(n, toBytes(text)); }, Typing::Merge);
 }
 
 void GeneralPage::EditFGPcargoKeyUp(const QString& text) {
-    doc().setFgCargo(fg(), toBytes(text));
-    host_.documentEdited();
+    const int n = fg();
+    store([&](MissionDocument& d) { d.setFgCargo(n, toBytes(text)); }, Typing::Merge);
 }
 
 void GeneralPage::ComboShipTypeClick(int row) {
     storeByte(fgrec::CraftType, row);  // the document rebuilds the display text
-    host_.RefreshFgList();
 }
 
 void GeneralPage::ComboFGPlayerClick(int row) { storeByte(fgrec::PlayerNumber, row == 1 ? 1 : 0); }

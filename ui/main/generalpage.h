@@ -23,6 +23,7 @@ public:
 
 private:
     void EditFGCountKeyUp(const QString& text);
+    QString storedCount() const;
     void EditFGNameKeyUp(const QString& text);
     void EditFGPcargoKeyUp(const QString& text);
     void ComboShipTypeClick(int row);

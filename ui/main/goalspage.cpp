@@ -59,7 +59,7 @@ GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"
     rules::onPick(ComboFGGA, [this](int row) { storeByte(goal::GoalCondition + goalBase(), row); });
     // Whatever team is chosen, only the team 1 flag exists in the record.
     rules::onPick(ComboFGGTeam, [this](int) { storeByte(goal::GoalTeam1Flag + goalBase(), 1); });
-    rules::onEdit(EditGPV, [this](const QString& t) { storeNumber(goal::GoalPoints + goalBase(), t); });
+    numberBox(EditGPV, [this] { return goal::GoalPoints + goalBase(); });
 }
 
 void GoalsPage::selectFirstGoal() { rules::showRow(ComboFGGoalN, 0); }

@@ -17,10 +17,14 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTimer>
+#include <QUndoStack>
+#include <QUndoView>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "controlrules.h"
+#include "editsession.h"
 #include "mission.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmbriefing.h"
@@ -68,6 +72,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     setObjectName(QStringLiteral("Tfrmmain"));
     setWindowIcon(glyphs::window());
     setAcceptDrops(true);
+    edits_ = new EditSession(doc_, this);
     buildMenu();
     auto* central = new QWidget;
     auto* v = new QVBoxLayout(central);
@@ -126,11 +131,69 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     shows(actBriefing_, &QAction::triggered, frmBriefing_);
     shows(actAbout_, &QAction::triggered, frmAbout_);
 
+    // Every window refreshes itself from the edit layer's announcements.
+    connect(edits_, &EditSession::changed, this, &Tfrmmain::documentChanged);
+    connect(edits_, &EditSession::historyStepApplied, this, &Tfrmmain::historyStepApplied);
+    connect(edits_, &EditSession::modifiedChanged, this, &QWidget::setWindowModified);
+    QUndoStack* stack = edits_->undoStack();
+    connect(stack, &QUndoStack::canUndoChanged, this, &Tfrmmain::updateUndoActions);
+    connect(stack, &QUndoStack::canRedoChanged, this, &Tfrmmain::updateUndoActions);
+    connect(stack, &QUndoStack::undoTextChanged, this, &Tfrmmain::updateUndoActions);
+    connect(stack, &QUndoStack::redoTextChanged, this, &Tfrmmain::updateUndoActions);
+    connect(actUndo_, &QAction::triggered, this, [this] {
+        if (actUndo_->isEnabled()) edits_->undoStack()->undo();
+    });
+    connect(actRedo_, &QAction::triggered, this, [this] {
+        if (actRedo_->isEnabled()) edits_->undoStack()->redo();
+    });
+    connect(actHistory_, &QAction::triggered, this, &Tfrmmain::showHistory);
+    // While a cell of a grid is being edited, its keys are stored as they
+    // come; an undo then would pull the value from under the open editor.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        cellEditing_ = rules::isCellEditor(now);
+        updateUndoActions();
+        if (now && now != lastErrorWidget_ && !QApplication::activeModalWidget()) lastError_.clear();
+    });
+    connect(ListSectors, &QListWidget::itemSelectionChanged, frmSecprop_, &Tfrmsecprop::sectorSelectionChanged);
+    updateUndoActions();
+
     updateTitle();
     Timer1->start();
 }
 
-Tfrmmain::~Tfrmmain() = default;
+void Tfrmmain::updateUndoActions() {
+    QUndoStack* stack = edits_->undoStack();
+    actUndo_->setEnabled(stack->canUndo() && !cellEditing_);
+    actRedo_->setEnabled(stack->canRedo() && !cellEditing_);
+    actUndo_->setText(stack->canUndo() ? QStringLiteral("Undo %1").arg(stack->undoText()) : QStringLiteral("Undo"));
+    actRedo_->setText(stack->canRedo() ? QStringLiteral("Redo %1").arg(stack->redoText()) : QStringLiteral("Redo"));
+    UndoButton->setToolTip(actUndo_->text());
+    RedoButton->setToolTip(actRedo_->text());
+}
+
+void Tfrmmain::showHistory() {
+    if (!history_) {
+        history_ = new QWidget(this, Qt::Tool);
+        history_->setObjectName(QStringLiteral("HistoryWindow"));
+        history_->setWindowTitle(QStringLiteral("History"));
+        auto* view = new QUndoView(edits_->undoStack(), history_);
+        view->setObjectName(QStringLiteral("HistoryView"));
+        view->setEmptyLabel(QStringLiteral("<opened or new mission>"));
+        view->setCleanIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+        auto* v = new QVBoxLayout(history_);
+        v->setContentsMargins(2, 2, 2, 2);
+        v->addWidget(view);
+        history_->resize(280, 360);
+    }
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
+}
+
+Tfrmmain::~Tfrmmain() {
+    // The controls about to be destroyed move the focus as they go.
+    disconnect(focusWatch_);
+}
 
 void Tfrmmain::FormCreate() {
     goals_->selectFirstGoal();
@@ -157,18 +220,26 @@ void Tfrmmain::Timer1Timer() {
 
 void Tfrmmain::updateTitle() {
     setWindowTitle(QStringLiteral("%1[*] - %2").arg(missionLabel(doc_), caption()));
-    setWindowModified(doc_.isModified());
+    setWindowModified(edits_->isModified());
 }
 
-void Tfrmmain::documentEdited() { setWindowModified(doc_.isModified()); }
-
 void Tfrmmain::showError(const QString& text) {
-    // One box at a time: while a box is open (with its own event loop) a
-    // second report of the same edit adds nothing.
-    if (errorShowing_) return;
-    errorShowing_ = true;
-    prompts_->showError(this, applicationTitle(), text);
-    errorShowing_ = false;
+    // The same error about the same control is said once.
+    QWidget* about = QApplication::focusWidget();
+    if (text == lastError_ && about == lastErrorWidget_) return;
+    lastError_ = text;
+    lastErrorWidget_ = about;
+    // A box has its own event loop. Opened here, inside the handler of the
+    // control that reports it, that loop would run while the control's own
+    // key handling is still on the stack (and may delete it): it opens once
+    // the handler has returned. One box at a time; a report while one is up
+    // adds nothing.
+    QTimer::singleShot(0, this, [this, text] {
+        if (errorShowing_) return;
+        errorShowing_ = true;
+        prompts_->showError(this, applicationTitle(), text);
+        errorShowing_ = false;
+    });
 }
 
 void Tfrmmain::showMessage(const QString& caption, const QString& text) { frmInfo_->showMessage(caption, text); }
@@ -198,6 +269,8 @@ void Tfrmmain::showNoFlightGroup() {
 void Tfrmmain::ListFGClick(int row) {
     setCurrentFg(row + 1);
     if (currentFg_ == 0) return;
+    // What the pages store while showing a flight group is no user's edit.
+    const EditSession::DisplayWrites display;
     general_->showIdentity();
     general_->showTeam();
     coordinates_->showRegions();
@@ -292,34 +365,69 @@ QStringList Tfrmmain::sectorNames() const {
     return names;
 }
 
-void Tfrmmain::regionNamesChanged() {
-    RefreshRegionLists();
-    // The captions follow a rename at once, so no window shows a stale name.
-    updateShowCaptions();
-    // The refill dropped the Orders page's region, and its handlers now act on
-    // region 1: show region 1, so the page edits exactly what it shows.
-    if (doc_.hasFlightGroup(currentFg_)) orders_->ShowOrder();
-    documentEdited();
+void Tfrmmain::reloadPages() {
+    if (doc_.hasFlightGroup(currentFg_)) ListFGClick(currentFg_ - 1);
 }
 
-void Tfrmmain::flightGroupsAdded() {
-    RefreshMissionView();
-    orders_->selectFirstRegion();
-    // Groups were appended, so the group on the pages keeps its number: keep
-    // it selected, and show again what the refresh put out of step, the order
-    // (region 1 is selected again) and the start point regions.
-    if (doc_.hasFlightGroup(currentFg_)) {
-        rules::showRow(ListFG, currentFg_ - 1);
-        orders_->ShowOrder();
-        coordinates_->showRegions();
+void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin) {
+    // Display rewrites come from a page being filled; nothing to show again.
+    const bool display = EditSession::DisplayWrites::active();
+    if (what.structure) {
+        lblTFGs->setText(QString::number(doc_.flightGroupCount()));
+        if (!doc_.hasFlightGroup(currentFg_)) showNoFlightGroup();
+        RefreshFgList();
+        // The roster's lists on the pages hold the old rows.
+        if (!display) reloadPages();
+    } else {
+        for (int fg : what.flightGroups) {
+            if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) continue;
+            const QString text = fromBytes(doc_.listText(fg));
+            QListWidgetItem* item = ListFG->item(fg - 1);
+            if (item->text() != text) item->setText(text);
+        }
     }
-    documentEdited();
+    if (what.header) {
+        bool renamed = ListSectors->count() != 4;
+        for (int r = 0; !renamed && r < 4; ++r) renamed = ListSectors->item(r)->text() != fromBytes(doc_.regionName(r));
+        if (renamed) {
+            RefreshRegionLists();
+            // The captions follow a rename at once, so no window shows a stale name.
+            updateShowCaptions();
+            // The refill dropped the Orders page's region, and its handlers now
+            // act on region 1: show region 1, so the page edits what it shows.
+            if (doc_.hasFlightGroup(currentFg_)) {
+                const EditSession::DisplayWrites rewrites;
+                orders_->ShowOrder();
+                coordinates_->showRegions();
+            }
+        }
+    }
+    // A change made elsewhere (a dialog, the map) to the group on the pages
+    // is shown at once; the pages show their own edits already, and undo and
+    // redo select what they touched (historyStepApplied).
+    const bool fromPage = std::find(pages_.begin(), pages_.end(), origin) != pages_.end();
+    if (!display && !fromPage && origin != EditSession::undoOrigin() && !what.structure &&
+        std::find(what.flightGroups.begin(), what.flightGroups.end(), currentFg_) != what.flightGroups.end())
+        reloadPages();
+}
+
+void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
+    // The next key typed starts a step of its own.
+    if (doc_.hasFlightGroup(what.focusFg)) {
+        rules::showRow(ListFG, what.focusFg - 1);
+        ListFGClick(what.focusFg - 1);
+        ListFG->scrollToItem(ListFG->item(what.focusFg - 1));
+    } else if (!doc_.hasFlightGroup(currentFg_)) {
+        showNoFlightGroup();
+    } else if (!what.structure) {
+        reloadPages();
+    }
 }
 
 // ----------------------------------------------------------------- commands
 
 bool Tfrmmain::maybeSave() {
-    if (!doc_.isModified()) return true;
+    if (!edits_->isModified()) return true;
     switch (prompts_->askUnsaved(this, missionLabel(doc_))) {
     case UnsavedAnswer::Save:
         return SaveMissionCommand();
@@ -334,7 +442,11 @@ bool Tfrmmain::maybeSave() {
 void Tfrmmain::NewMissionCommand() {
     if (!maybeSave()) return;
     doc_.newMission();
+    // A new mission belongs to no file: Save asks for a name instead of
+    // replacing the file opened last.
+    doc_.forgetFileName();
     showNoFlightGroup();  // before the refresh: see showNoFlightGroup
+    edits_->reset();
     RefreshMissionView();
     orders_->selectFirstRegion();
     updateTitle();
@@ -346,6 +458,7 @@ bool Tfrmmain::readFrom(const QString& path) {
         return false;
     }
     showNoFlightGroup();  // before the refresh: see showNoFlightGroup
+    edits_->reset();
     RefreshMissionView();
     updateTitle();
     return true;
@@ -365,7 +478,10 @@ bool Tfrmmain::openMissionFile(const QString& path) {
 
 bool Tfrmmain::writeTo(const QString& path) {
     const Result r = doc_.write(nativePath(path));
-    if (!r) showError(QString::fromLocal8Bit(r.message()));
+    if (!r)
+        showError(QString::fromLocal8Bit(r.message()));
+    else
+        edits_->markSaved();
     updateTitle();
     return r.ok();
 }
@@ -393,11 +509,11 @@ bool Tfrmmain::SaveMissionAsCommand() { return saveWithDialog(); }
 
 void Tfrmmain::AddFlightGroupCommand() {
     if (!doc_.loaded()) return;
-    if (doc_.addFlightGroup() == 0) {
+    if (doc_.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
         showError(QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
         return;
     }
-    flightGroupsAdded();
+    edits_->edit(this, [](MissionDocument& d) { d.addFlightGroup(); });
 }
 
 void Tfrmmain::DeleteFlightGroupCommand() {
@@ -411,10 +527,8 @@ void Tfrmmain::DeleteFlightGroupCommand() {
             lines.append(QStringLiteral("%1: %2").arg(fromBytes(doc_.listText(ref.fromFg)), fromBytes(ref.where)));
         if (!prompts_->confirmDelete(this, fromBytes(doc_.listText(fg)), lines)) return;
     }
-    doc_.deleteFlightGroup(fg);
-    showNoFlightGroup();  // before the refresh: see showNoFlightGroup
-    RefreshMissionView();
-    documentEdited();
+    showNoFlightGroup();  // before the change: see showNoFlightGroup
+    edits_->edit(this, [fg](MissionDocument& d) { d.deleteFlightGroup(fg); });
 }
 
 void Tfrmmain::closeEvent(QCloseEvent* event) {

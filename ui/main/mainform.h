@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "change.h"
+#include "editsession.h"
 #include "fgpage.h"
 #include "prompts.h"
 
@@ -50,17 +52,14 @@ public:
 
     // --- EditorLink ---------------------------------------------------------
     MissionDocument& document() override { return doc_; }
+    EditSession& edits() override { return *edits_; }
     int currentFg() const override { return currentFg_; }
     int currentOrderSlot() const override;
     int selectedSector() const override;
     QStringList sectorNames() const override;
-    void regionNamesChanged() override;
-    void flightGroupsAdded() override;
-    void documentEdited() override;
     void showError(const QString& text) override;
 
     // --- TabHost --------------------------------------------------------------
-    void RefreshFgList() override;
     const QStringList& displayNameRows() override;
     void showMessage(const QString& caption, const QString& text) override;
     void orderShown() override;
@@ -79,6 +78,8 @@ public:
     // --- views ------------------------------------------------------------------
     void RefreshMissionView();
     void RefreshRegionLists();
+    // Rebuilds the flight group list and selects the entry of the flight group on the tabs.
+    void RefreshFgList();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,9 +104,25 @@ private:
     bool readFrom(const QString& path);
     bool writeTo(const QString& path);
     bool saveWithDialog();
+    // The edit layer's announcements.
+    void documentChanged(const ChangeSummary& what, const QObject* origin);
+    void historyStepApplied(const ChangeSummary& what);
+    void reloadPages();
+    void updateUndoActions();
+    void showHistory();
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
+    EditSession* edits_ = nullptr;
+    QWidget* history_ = nullptr;
+    QAction *actUndo_ = nullptr, *actRedo_ = nullptr, *actHistory_ = nullptr;
+    QToolButton *UndoButton = nullptr, *RedoButton = nullptr;
+    // The error last shown and the control it was about: the same error
+    // for the same control is not shown again while the user stays there.
+    QString lastError_;
+    QWidget* lastErrorWidget_ = nullptr;
+    bool cellEditing_ = false;
+    QMetaObject::Connection focusWatch_;
     int currentFg_ = 0;
     bool errorShowing_ = false;
     // The display names as last converted for the lists (see displayNameRows).

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,8 +52,23 @@ void Tfrmmain::buildMenu() {
     exit->setObjectName(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence::Quit);
 
-    actBriefing_ = bar->addMenu(QStringLiteral("View"))->addAction(QStringLiteral("Briefing strings"));
+    // Undo and redo name the step they take back or do again.
+    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    actUndo_ = edit->addAction(QStringLiteral("Undo"));
+    actUndo_->setObjectName(QStringLiteral("Undo"));
+    actUndo_->setShortcuts(QKeySequence::Undo);
+    actRedo_ = edit->addAction(QStringLiteral("Redo"));
+    actRedo_->setObjectName(QStringLiteral("Redo"));
+    actRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    actUndo_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    actRedo_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    actBriefing_ = view->addAction(QStringLiteral("Briefing strings"));
     actBriefing_->setObjectName(QStringLiteral("Briefing strings"));
+    actHistory_ = view->addAction(QStringLiteral("History"));
+    actHistory_->setObjectName(QStringLiteral("History"));
     actAbout_ = bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
@@ -65,9 +81,17 @@ QWidget* Tfrmmain::buildTopStrip() {
     SpeedButton1->setIcon(glyphs::save());
     SpeedButton2 = named(new QToolButton, QStringLiteral("SpeedButton2"));
     SpeedButton2->setIcon(glyphs::open());
-    for (QToolButton* b : {SpeedButton1, SpeedButton2}) {
+    UndoButton = named(new QToolButton, QStringLiteral("UndoButton"));
+    UndoButton->setDefaultAction(actUndo_);
+    RedoButton = named(new QToolButton, QStringLiteral("RedoButton"));
+    RedoButton->setDefaultAction(actRedo_);
+    SpeedButton1->setToolTip(QStringLiteral("Save mission"));
+    SpeedButton2->setToolTip(QStringLiteral("Open mission"));
+    for (QToolButton* b : {SpeedButton1, SpeedButton2, UndoButton, RedoButton}) {
         b->setAutoRaise(true);
         b->setIconSize(QSize(18, 18));
+        // Clicking a button leaves the keyboard where the user was typing.
+        b->setFocusPolicy(Qt::NoFocus);
         h->addWidget(b);
     }
     lblinfo = label(QStringLiteral("Default new mission created!"), QStringLiteral("lblinfo"));

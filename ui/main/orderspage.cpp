@@ -104,8 +104,8 @@ OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrde
     rules::onPick(ComboFGOrderlist, [this](int) { ShowOrder(); });
     rules::onPick(ComboFGOrderType, [this](int row) { storeByte(order::OrderType + orderBase(), row); });
     rules::onPick(ComboFGOrderThrottle, [this](int row) { storeByte(order::Throttle + orderBase(), row); });
-    rules::onEdit(EditFGOrderDelay, [this](const QString& t) { storeNumber(order::Parameter1 + orderBase(), t); });
-    rules::onEdit(EditFGorderAttempts, [this](const QString& t) { storeNumber(order::Parameter2 + orderBase(), t); });
+    numberBox(EditFGOrderDelay, [this] { return order::Parameter1 + orderBase(); });
+    numberBox(EditFGorderAttempts, [this] { return order::Parameter2 + orderBase(); });
     for (int t = 1; t <= 4; ++t) {
         const auto i = static_cast<std::size_t>(t - 1);
         rules::onPick(ComboFGOrderTC[i], [this, t](int row) { targetClassClick(t, row); });
@@ -114,7 +114,7 @@ OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrde
     rules::onClick(CheckOrderE1, [this](bool on) { storeWord(order::Targets12Both + orderBase(), on ? 1 : 0); });
     rules::onClick(CheckOrderE2, [this](bool on) { storeWord(order::Targets34Both + orderBase(), on ? 1 : 0); });
     for (std::size_t u = 0; u < 4; ++u)
-        rules::onEdit(EditOrderU[u], [this, f = kUnknowns[u]](const QString& t) { storeNumber(f + orderBase(), t); });
+        numberBox(EditOrderU[u], [this, f = kUnknowns[u]] { return f + orderBase(); });
     connect(cmdFGEditTC, &QPushButton::clicked, this, &OrdersPage::editCoordinatesClicked);
 }
 

@@ -131,8 +131,8 @@ TriggerPage::TriggerPage(TabHost& host, Direction direction)
     rules::onSelected(viaMothership_, [this] { storeByte(viaField_, 1); });
     rules::onSelected(viaHyperspace_, [this] { storeByte(viaField_, 0); });
     rules::onPick(mothership_, [this](int row) { storeByte(mothershipField_, row); });
-    rules::onEdit(minutes_, [this](const QString& t) { storeNumber(minutesField_, t); });
-    rules::onEdit(seconds_, [this](const QString& t) { storeNumber(secondsField_, t); });
+    numberBox(minutes_, [this] { return minutesField_; });
+    numberBox(seconds_, [this] { return secondsField_; });
 }
 
 void TriggerPage::targetClassClick(const Trigger& t, int row) {

@@ -1,5 +1,7 @@
 #include "widgets.h"
 
+#include <QWheelEvent>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,38 @@ namespace vessik::ui {
 
 ChoiceBox::ChoiceBox(RowStore store, QWidget* parent) : QComboBox(parent) {
     if (store == RowStore::SharedList) setModel(new QStringListModel(this));
+    // The focus comes by click or Tab, never by the wheel.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ChoiceBox::wheelEvent(QWheelEvent* event) {
+    if (hasFocus())
+        QComboBox::wheelEvent(event);
+    else
+        event->ignore();  // passes on to the parent, which scrolls
+}
+
+CellGrid::CellGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent) {}
+
+bool CellGrid::atEdge(bool next) const {
+    const QModelIndex at = currentIndex();
+    if (!at.isValid()) return false;
+    return next ? at.row() == rowCount() - 1 && at.column() == columnCount() - 1 : at.row() <= 1 && at.column() <= 1;
+}
+
+bool CellGrid::focusNextPrevChild(bool next) {
+    if (atEdge(next)) return QWidget::focusNextPrevChild(next);
+    return QTableWidget::focusNextPrevChild(next);
+}
+
+void CellGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    if ((forward || hint == QAbstractItemDelegate::EditPreviousItem) && atEdge(forward)) {
+        QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QWidget::focusNextPrevChild(forward);
+        return;
+    }
+    QTableWidget::closeEditor(editor, hint);
 }
 
 QSize ChoiceBox::sizeHint() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QTableWidget>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,28 @@ public:
     explicit ChoiceBox(RowStore store = RowStore::Items, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    // The wheel changes the choice only while the list has the keyboard
+    // focus; otherwise it scrolls what lies under it, so scrolling a page
+    // never changes a value by accident.
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+// The grids of co-ordinates. Tab moves from cell to cell and, after the
+// last cell (Shift+Tab: before the first), on to the next control of the
+// window, as it does everywhere else. Row 0 and column 0 are titles.
+class CellGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    CellGrid(int rows, int columns, QWidget* parent = nullptr);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    bool atEdge(bool next) const;
 };
 
 }  // namespace vessik::ui

@@ -11,15 +11,32 @@
 #include <QStringList>
 
 #include "main/editorlink.h"
+#include "main/editsession.h"
 #include "mission.h"
 
 namespace vessik::testkit {
 
 class FakeLink : public ui::EditorLink {
 public:
-    FakeLink() { doc.newMission(); }
+    FakeLink() {
+        doc.newMission();
+        // What the main window does with the edit layer's announcements, as
+        // far as the dialogs can see it: a rename refills the region list
+        // (dropping its selection), added groups rebuild the list.
+        QObject::connect(&session, &ui::EditSession::changed, &session,
+                         [this](const ChangeSummary& what, const QObject*) {
+                             ++changes;
+                             if (what.structure) {
+                                 ++fgRefreshes;
+                             } else if (what.header) {
+                                 ++regionRefreshes;
+                                 sector = -1;
+                             }
+                         });
+    }
 
     MissionDocument& document() override { return doc; }
+    ui::EditSession& edits() override { return session; }
     int currentFg() const override { return fg; }
     int currentOrderSlot() const override { return orderSlot; }
     int selectedSector() const override { return sector; }
@@ -29,23 +46,17 @@ public:
         return names;
     }
 
-    // The main window clears its region list's selection on a refill.
-    void regionNamesChanged() override {
-        ++regionRefreshes;
-        sector = -1;
-    }
-    void flightGroupsAdded() override { ++fgRefreshes; }
-    void documentEdited() override { ++edits; }
     void showError(const QString& text) override { errors << text; }
 
     MissionDocument doc;
+    ui::EditSession session{doc};
     int fg = 1;
     int orderSlot = 1;
     int sector = -1;
 
     int regionRefreshes = 0;
     int fgRefreshes = 0;
-    int edits = 0;
+    int changes = 0;  // announcements of the edit layer
     QStringList errors;
 };
 

@@ -15,7 +15,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableWidget>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <QToolButton>
 #include <cstdint>
 #include <deque>
@@ -112,12 +115,22 @@ inline void clickRow(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
+// Types text key by key, letting the event loop run after each key as it
+// does between a person's keystrokes (boxes about a key open then).
+inline void typeKeys(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QTest::keyClicks(target, QString(c));
+        QApplication::processEvents();
+    }
+}
+
 // Replaces the text by typing it key by key after clearing the box.
 inline void retype(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     if (!edit->text().isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
+    QApplication::processEvents();
+    typeKeys(edit, text);
 }
 
 // Clicks a button; a check box or radio button on its indicator, which is
@@ -130,6 +143,7 @@ inline void typeCharacters(QWidget* target, const QString& text) {
         QApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
     }
 }
 
@@ -159,11 +173,27 @@ inline void typeIntoCell(QTableWidget* grid, int column, int row, const QString&
     ASSERT_NE(editor, nullptr) << "no cell editor opened";
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     if (!editor->text().isEmpty()) QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
+    QApplication::processEvents();
+    typeKeys(editor, text);
     if (commit) {
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();  // the view commits the editor's text queued
     }
+}
+
+// Runs act on the next message box as soon as it is open, as a person would
+// answer it: the editor opens its boxes once the handler that asked has returned.
+inline void whenBoxOpens(std::function<void(QMessageBox*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(box);
+    });
+    poll->start();
 }
 
 // --- the window under test -------------------------------------------------------

@@ -1,0 +1,89 @@
+// What one edit of a mission changed, kept so it can be taken back and done
+// again: the bytes a field edit replaced (before and after), and the records
+// that an add or a delete put in or took out, at their positions. A change
+// holds only what it touched, never a copy of the mission.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vessik {
+
+class MissionDocument;
+
+// The blocks a user can edit.
+enum class Block : std::uint8_t { Header, HeaderRest, FlightGroup };
+
+// Bytes [offset, offset + before.size()) of a block (of flight group fg for
+// Block::FlightGroup, numbered as at the moment of the edit).
+struct ByteEdit {
+    Block block = Block::FlightGroup;
+    int fg = 0;
+    std::uint32_t offset = 0;
+    std::vector<std::uint8_t> before, after;
+};
+
+// A flight group record put in at position (1-based; the later ones move up).
+struct FgInsert {
+    int position = 0;
+    std::vector<std::uint8_t> record;
+};
+
+// The flight group record taken out of position.
+struct FgRemove {
+    int position = 0;
+    std::vector<std::uint8_t> record;
+};
+
+using ChangeStep = std::variant<ByteEdit, FgInsert, FgRemove>;
+
+// What a change touched, for the views that show it.
+struct ChangeSummary {
+    bool header = false;      // region names, counts
+    bool headerRest = false;  // start location
+    bool structure = false;   // flight groups added or removed
+    std::vector<int> flightGroups;  // touched by byte edits, in numbers valid after the change
+    int focusFg = 0;          // the flight group a user would want to see after the change (0: none)
+};
+
+class ChangeRecord {
+public:
+    std::vector<ChangeStep> steps;
+
+    bool empty() const { return steps.empty(); }
+    // Only byte edits, each giving back what it found.
+    bool isNoop() const;
+    // Whether next edits exactly the same bytes and nothing else, so the two
+    // can become one step (typing in one box).
+    bool canMerge(const ChangeRecord& next) const;
+    // Keeps this change's before and takes next's after.
+    void merge(const ChangeRecord& next);
+    // Bytes held, for measuring the history's cost.
+    std::size_t byteSize() const;
+
+    // Adds a byte edit, joining it to the last one when it covers the same bytes.
+    void addByteEdit(Block block, int fg, std::size_t offset, const std::uint8_t* before, const std::uint8_t* after,
+                     std::size_t length);
+
+    // What applying the change touches; after an undo (forward = false) the
+    // numbers are those before the change.
+    ChangeSummary summary(bool forward) const;
+};
+
+// Applies a recorded change to a document as it was before (redo) or after
+// (undo) the change, through the document's bounds-checked functions.
+// Returns false (the document may then be partly changed) when the record
+// does not fit the document, which means the history was used on another one.
+bool redoChange(MissionDocument& doc, const ChangeRecord& change);
+bool undoChange(MissionDocument& doc, const ChangeRecord& change);
+
+// A short name of what a change edits, for "Undo <name>": "Name", "Craft
+// type", "Order type", "Start point 2 X", "Region name", ...
+std::string describeChange(const ChangeRecord& change);
+// The name of a field of a flight group record from its offset.
+std::string flightGroupFieldName(std::size_t offset);
+
+}  // namespace vessik

@@ -1,0 +1,134 @@
+#include "editsession.h"
+
+#include <QApplication>
+#include <QUndoCommand>
+#include <QWidget>
+#include <QUndoStack>
+#include <QtGlobal>
+
+#include "mission.h"
+
+namespace vessik::ui {
+
+namespace {
+int displayWritesDepth = 0;
+}
+
+EditSession::DisplayWrites::DisplayWrites() { ++displayWritesDepth; }
+EditSession::DisplayWrites::~DisplayWrites() { --displayWritesDepth; }
+bool EditSession::DisplayWrites::active() { return displayWritesDepth > 0; }
+
+// One step of the history: a recorded change, done when pushed (the edit
+// already ran) and redone or undone through the document's own functions.
+class RecordCommand : public QUndoCommand {
+public:
+    // Steps typed into one control while it keeps the focus share a key.
+    struct TypingKey {
+        const void* control = nullptr;
+        quint64 focusEpoch = 0;
+        bool operator==(const TypingKey&) const = default;
+    };
+
+    RecordCommand(EditSession& session, ChangeRecord record, const QString& text, TypingKey key)
+        : QUndoCommand(text), session_(session), record_(std::move(record)), key_(key) {}
+
+    int id() const override { return key_.control ? 1 : -1; }
+
+    bool mergeWith(const QUndoCommand* other) override {
+        const auto* next = static_cast<const RecordCommand*>(other);
+        if (!(next->key_ == key_) || !record_.canMerge(next->record_)) return false;
+        record_.merge(next->record_);
+        // Typed and typed back: the step changes nothing and leaves the history.
+        setObsolete(record_.isNoop());
+        return true;
+    }
+
+    void redo() override {
+        if (fresh_) {  // pushed after the edit itself ran
+            fresh_ = false;
+            return;
+        }
+        if (!redoChange(session_.doc_, record_)) qWarning("vessik: a history step did not fit the mission");
+        session_.applied(record_, true);
+    }
+
+    void undo() override {
+        if (!undoChange(session_.doc_, record_)) qWarning("vessik: a history step did not fit the mission");
+        session_.applied(record_, false);
+    }
+
+    const ChangeRecord& record() const { return record_; }
+
+private:
+    EditSession& session_;
+    ChangeRecord record_;
+    TypingKey key_;
+    bool fresh_ = true;
+};
+
+EditSession::EditSession(MissionDocument& doc, QObject* parent)
+    : QObject(parent), doc_(doc), stack_(new QUndoStack(this)) {
+    stack_->setObjectName(QStringLiteral("UndoStack"));
+    connect(stack_, &QUndoStack::cleanChanged, this, [this] { emitModified(); });
+    connect(stack_, &QUndoStack::indexChanged, this, [this] { emitModified(); });
+    // A move of the focus ends a run of typing: the next key starts a new step.
+    if (qApp) connect(qApp, &QApplication::focusChanged, this, [this] { ++focusEpoch_; });
+}
+
+EditSession::~EditSession() = default;
+
+bool EditSession::edit(const QObject* origin, const std::function<void(MissionDocument&)>& change, Typing typing,
+                       const QString& text) {
+    ChangeRecord record;
+    doc_.setRecorder(&record);
+    change(doc_);
+    doc_.setRecorder(nullptr);
+    if (record.empty()) return false;
+    const ChangeSummary what = record.summary(true);
+    if (DisplayWrites::active()) {
+        setDisplayModified(true);
+        emit changed(what, origin);
+        return true;
+    }
+    RecordCommand::TypingKey key;
+    if (typing == Typing::Merge && QApplication::focusWidget()) key = {QApplication::focusWidget(), focusEpoch_};
+    const QString name = text.isEmpty() ? QString::fromStdString(describeChange(record)) : text;
+    stack_->push(new RecordCommand(*this, std::move(record), name, key));
+    emit changed(what, origin);
+    emitModified();
+    return true;
+}
+
+void EditSession::applied(const ChangeRecord& record, bool forward) {
+    const ChangeSummary what = record.summary(forward);
+    emit changed(what, undoOrigin());
+    emit historyStepApplied(what);
+}
+
+bool EditSession::isModified() const { return displayModified_ || !stack_->isClean(); }
+
+void EditSession::markSaved() {
+    stack_->setClean();
+    setDisplayModified(false);
+}
+
+void EditSession::reset() {
+    stack_->clear();
+    displayModified_ = false;
+    emitModified();
+    emit documentReset();
+}
+
+void EditSession::setDisplayModified(bool on) {
+    displayModified_ = on;
+    emitModified();
+}
+
+void EditSession::emitModified() {
+    const bool now = isModified();
+    if (now == lastModified_) return;
+    lastModified_ = now;
+    emit modifiedChanged(now);
+}
+
+}  // namespace vessik::ui
