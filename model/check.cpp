@@ -23,18 +23,61 @@ int listSize(const vocab::Rows& rows) { return static_cast<int>(rows.size()); }
 
 std::string num(int n) { return std::to_string(n); }
 
-// Collects the problems of one flight group; reads its record only.
+// Which regions have a name; read once per check.
+struct RegionsNamed {
+    explicit RegionsNamed(const MissionDocument& doc) {
+        for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) named[r] = !doc.regionName(r).empty();
+    }
+    bool named[hdr::kRegionCount];
+};
+
+// Where a field is, cheap to make: the readable path is only built for a
+// field that has a problem, so that a clean mission costs no text.
+struct Where {
+    Place place;
+    const char* field;
+    std::size_t offset;
+    const char* leaf;  // last step of the path ("IFF", "Condition", "Target", ...)
+    int item = 0, region = 0, order = 0;
+};
+
+std::string pathOf(const Where& w) {
+    switch (w.place) {
+    case Place::General: return std::string("General > ") + w.leaf;
+    case Place::Selections: return std::string("Selections > ") + w.leaf;
+    case Place::Arrival:
+    case Place::Departure: {
+        std::string p = w.place == Place::Arrival ? "Arrival" : "Departure";
+        if (w.item) p += " > Trigger " + num(w.item);
+        return p + " > " + w.leaf;
+    }
+    case Place::Orders:
+    case Place::OrderPoints: {
+        std::string p = "Orders > Region " + num(w.region) + ", Order " + num(w.order) + " > ";
+        if (w.place == Place::OrderPoints) return p + (w.item ? "Point " + num(w.item) : std::string("Points"));
+        if (!w.item) return p + w.leaf;
+        return p + "Target " + num(w.item) + (std::string(w.leaf) == "Target class" ? " class" : "");
+    }
+    case Place::Goals: return "Goals > Goal " + num(w.item) + " > " + w.leaf;
+    case Place::Coordinates: return "Co-ordinates > Start " + num(w.item) + " > " + w.leaf;
+    case Place::Mission: break;
+    }
+    return w.leaf;
+}
+
+// Collects the problems of one flight group; reads its record, the number
+// of groups and which regions have a name.
 class GroupChecker {
 public:
-    GroupChecker(const MissionDocument& doc, int fg, std::vector<Problem>& out)
-        : doc_(doc), fg_(fg), rec_(doc.record(fg)), out_(out) {}
+    GroupChecker(const MissionDocument& doc, const RegionsNamed& regions, int fg, std::vector<Problem>& out)
+        : doc_(doc), regions_(regions), fg_(fg), rec_(doc.record(fg)), out_(out) {}
 
     void run() {
         if (rec_.size() < block::kFlightGroup) return;
         general();
-        arrivalDeparture(Place::Arrival, "Arrival", fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2,
-                         fgrec::ArrivalMothership, fgrec::ArrivalViaMothership, "ArrivalMothership");
-        arrivalDeparture(Place::Departure, "Departure", fgrec::DepartureTrigger1, fgrec::DepartureTrigger2,
+        arrivalDeparture(Place::Arrival, fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::ArrivalMothership,
+                         fgrec::ArrivalViaMothership, "ArrivalMothership");
+        arrivalDeparture(Place::Departure, fgrec::DepartureTrigger1, fgrec::DepartureTrigger2,
                          fgrec::DepartureMothership, fgrec::DepartureViaMothership, "DepartureMothership");
         orders();
         goals();
@@ -47,187 +90,161 @@ private:
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(rec_[offset] | rec_[offset + 1] << 8));
     }
 
-    Problem& add(Severity s, CheckKind k, Place place, const char* field, std::size_t offset, std::string path,
-                 std::string message) {
+    void add(Severity s, CheckKind k, const Where& w, std::string message) {
         Problem& p = out_.emplace_back();
         p.severity = s;
         p.kind = k;
         p.fg = fg_;
-        p.place = place;
-        p.field = field;
-        p.recordOffset = offset;
-        p.path = std::move(path);
+        p.place = w.place;
+        p.region = w.region;
+        p.order = w.order;
+        p.item = w.item;
+        p.field = w.field;
+        p.recordOffset = w.offset;
+        p.path = pathOf(w);
         p.message = std::move(message);
-        return p;
     }
 
     // A value beyond the list of its selector. Returns false when reported.
-    bool inList(int size, Place place, const char* field, std::size_t offset, const std::string& path,
-                const char* what, int item = 0, int region = 0, int order = 0) {
-        const int v = at(offset);
+    bool inList(int size, const Where& w, const char* what) {
+        const int v = at(w.offset);
         if (v < size) return true;
-        Problem& p = add(Severity::Error, CheckKind::ValueRange, place, field, offset, path,
-                         what + std::string(" ") + num(v) + " is beyond its list (0 to " + num(size - 1) + ")");
-        p.item = item;
-        p.region = region;
-        p.order = order;
+        add(Severity::Error, CheckKind::ValueRange, w,
+            what + std::string(" ") + num(v) + " is beyond its list (0 to " + num(size - 1) + ")");
         return false;
     }
 
     // The index of a target whose class chooses its list: flight groups,
     // ship types or IFFs; the other classes take any byte.
-    void targetIndex(int cls, Place place, const char* field, std::size_t offset, const std::string& path,
-                     int item, int region = 0, int order = 0) {
-        const int v = at(offset);
+    void targetIndex(int cls, const Where& w) {
+        const int v = at(w.offset);
         if (cls == vocab::kClassFlightGroup) {
-            if (v < doc_.flightGroupCount()) return;
-            Problem& p = add(Severity::Error, CheckKind::Reference, place, field, offset, path,
-                             "names flight group " + num(v + 1) + ", but the mission has " +
-                                 num(doc_.flightGroupCount()));
-            p.item = item;
-            p.region = region;
-            p.order = order;
+            if (v >= doc_.flightGroupCount())
+                add(Severity::Error, CheckKind::Reference, w,
+                    "names flight group " + num(v + 1) + ", but the mission has " + num(doc_.flightGroupCount()));
         } else if (cls == vocab::kClassShipType) {
-            inList(listSize(vocab::craftNames()) - 1, place, field, offset, path, "ship type index", item, region,
-                   order);
+            inList(listSize(vocab::craftNames()) - 1, w, "ship type index");
         } else if (cls == vocab::kClassIff) {
-            inList(listSize(vocab::iffNames()), place, field, offset, path, "IFF", item, region, order);
+            inList(listSize(vocab::iffNames()), w, "IFF");
         }
     }
 
     void general() {
         const int craft = at(fgrec::CraftType.offset);
         const auto& names = vocab::craftNames();
-        const std::string craftPath = "General > Craft type";
+        const Where craftType{Place::General, "CraftType", fgrec::CraftType.offset, "Craft type"};
         if (craft >= listSize(names))
-            add(Severity::Error, CheckKind::CraftType, Place::General, "CraftType", fgrec::CraftType.offset, craftPath,
+            add(Severity::Error, CheckKind::CraftType, craftType,
                 "craft type " + num(craft) + " has no name (the list ends at " + num(listSize(names) - 1) + ")");
         else if (names[static_cast<std::size_t>(craft)] == "*DontUseMe")
-            add(Severity::Error, CheckKind::CraftType, Place::General, "CraftType", fgrec::CraftType.offset, craftPath,
+            add(Severity::Error, CheckKind::CraftType, craftType,
                 "craft type " + num(craft) + " is a \"*DontUseMe\" row");
         else if (craft == 0)
-            add(Severity::Warning, CheckKind::CraftType, Place::General, "CraftType", fgrec::CraftType.offset,
-                craftPath, "craft type is <None>");
+            add(Severity::Warning, CheckKind::CraftType, craftType, "craft type is <None>");
 
         if (at(fgrec::CraftCount.offset) == 0)
-            add(Severity::Warning, CheckKind::NoCraft, Place::General, "CraftCount", fgrec::CraftCount.offset,
-                "General > Count", "the craft count is 0");
+            add(Severity::Warning, CheckKind::NoCraft, {Place::General, "CraftCount", fgrec::CraftCount.offset, "Count"},
+                "the craft count is 0");
         if (rec_[fgrec::Name.offset] == 0)
-            add(Severity::Warning, CheckKind::EmptyName, Place::General, "Name", fgrec::Name.offset, "General > Name",
+            add(Severity::Warning, CheckKind::EmptyName, {Place::General, "Name", fgrec::Name.offset, "Name"},
                 "the name is empty");
 
-        inList(listSize(vocab::iffNames()), Place::General, "Iff", fgrec::Iff.offset, "General > IFF", "IFF");
-        inList(listSize(vocab::aiRankLabels()), Place::General, "AiRank", fgrec::AiRank.offset, "General > A.I.",
-               "A.I. rank");
-        inList(listSize(vocab::teamLabels()), Place::General, "Team", fgrec::Team.offset, "General > Team", "team");
-        inList(listSize(vocab::statusLabels()), Place::General, "Status", fgrec::Status.offset, "General > Status",
-               "status");
-        inList(listSize(vocab::warheadLabels()), Place::General, "Warhead", fgrec::Warhead.offset,
-               "General > Warhead", "warhead");
-        inList(listSize(vocab::beamLabels()), Place::General, "Beam", fgrec::Beam.offset, "General > Beam", "beam");
-        inList(listSize(vocab::roleLabels()), Place::Selections, "Role", fgrec::Role.offset, "Selections > Role",
-               "role");
+        inList(listSize(vocab::iffNames()), {Place::General, "Iff", fgrec::Iff.offset, "IFF"}, "IFF");
+        inList(listSize(vocab::aiRankLabels()), {Place::General, "AiRank", fgrec::AiRank.offset, "A.I."}, "A.I. rank");
+        inList(listSize(vocab::teamLabels()), {Place::General, "Team", fgrec::Team.offset, "Team"}, "team");
+        inList(listSize(vocab::statusLabels()), {Place::General, "Status", fgrec::Status.offset, "Status"}, "status");
+        inList(listSize(vocab::warheadLabels()), {Place::General, "Warhead", fgrec::Warhead.offset, "Warhead"},
+               "warhead");
+        inList(listSize(vocab::beamLabels()), {Place::General, "Beam", fgrec::Beam.offset, "Beam"}, "beam");
+        inList(listSize(vocab::roleLabels()), {Place::Selections, "Role", fgrec::Role.offset, "Role"}, "role");
     }
 
-    void arrivalDeparture(Place place, const char* tab, std::size_t trigger1, std::size_t trigger2,
-                          ByteField mothership, ByteField via, const char* mothershipField) {
+    void arrivalDeparture(Place place, std::size_t trigger1, std::size_t trigger2, ByteField mothership,
+                          ByteField via, const char* mothershipField) {
         const std::size_t bases[] = {trigger1, trigger2};
         for (int t = 1; t <= 2; ++t) {
             const std::size_t base = bases[t - 1];
-            const std::string path = std::string(tab) + " > Trigger " + num(t);
             const std::size_t cond = base + trigger::Condition.offset;
             // "Always" and "never" do not look at the target; a condition beyond
             // the list may, so its target is checked too.
-            if (inList(listSize(vocab::triggerConditionLabels()), place, "Condition", cond, path + " > Condition",
-                       "condition", t) &&
+            if (inList(listSize(vocab::triggerConditionLabels()), {place, "Condition", cond, "Condition", t},
+                       "condition") &&
                 (at(cond) == kConditionAlwaysTrue || at(cond) == kConditionNeverTrue))
                 continue;
             const std::size_t cls = base + trigger::TargetClass.offset;
-            if (inList(listSize(vocab::targetClassLabels()), place, "TargetClass", cls, path + " > Target class",
-                       "target class", t))
-                targetIndex(at(cls), place, "TargetIndex", base + trigger::TargetIndex.offset, path + " > Target", t);
-            inList(listSize(vocab::amountLabels()), place, "Amount", base + trigger::Amount.offset,
-                   path + " > Amount", "amount", t);
+            if (inList(listSize(vocab::targetClassLabels()), {place, "TargetClass", cls, "Target class", t},
+                       "target class"))
+                targetIndex(at(cls), {place, "TargetIndex", base + trigger::TargetIndex.offset, "Target", t});
+            inList(listSize(vocab::amountLabels()), {place, "Amount", base + trigger::Amount.offset, "Amount", t},
+                   "amount");
         }
 
         if (at(via.offset) == 0) return;  // by hyperspace: the mothership byte is not used
         const int m = at(mothership.offset);
-        const std::string path = std::string(tab) + " > Mothership";
+        const Where w{place, mothershipField, mothership.offset, "Mothership"};
         if (m >= doc_.flightGroupCount())
-            add(Severity::Error, CheckKind::Reference, place, mothershipField, mothership.offset, path,
+            add(Severity::Error, CheckKind::Reference, w,
                 "names flight group " + num(m + 1) + ", but the mission has " + num(doc_.flightGroupCount()));
         else if (m == fg_ - 1)
-            add(Severity::Error, CheckKind::SelfMothership, place, mothershipField, mothership.offset, path,
-                "the flight group is its own mothership");
+            add(Severity::Error, CheckKind::SelfMothership, w, "the flight group is its own mothership");
     }
 
     void orders() {
         for (int region = 1; region <= static_cast<int>(hdr::kRegionCount); ++region) {
             for (int ord = 1; ord <= 4; ++ord) {
-                const std::size_t slot = fgrec::orderSlot(static_cast<std::size_t>(region - 1),
-                                                          static_cast<std::size_t>(ord - 1));
-                const std::size_t base = fgrec::orderBase(slot);
-                const std::string path = "Orders > Region " + num(region) + ", Order " + num(ord);
+                const std::size_t base = fgrec::orderBase(
+                    fgrec::orderSlot(static_cast<std::size_t>(region - 1), static_cast<std::size_t>(ord - 1)));
                 const std::size_t type = base + order::OrderType.offset;
-                if (inList(listSize(vocab::orderTypeLabels()), Place::Orders, "OrderType", type,
-                           path + " > Order type", "order type", 0, region, ord) &&
+                if (inList(listSize(vocab::orderTypeLabels()),
+                           {Place::Orders, "OrderType", type, "Order type", 0, region, ord}, "order type") &&
                     at(type) == kOrderNone)
                     continue;  // an empty order: nothing else in it is read
-                inList(listSize(vocab::throttleLabels()), Place::Orders, "Throttle", base + order::Throttle.offset,
-                       path + " > Throttle", "throttle", 0, region, ord);
-                for (int t = 1; t <= 4; ++t) orderTarget(base, t, path, region, ord);
-                orderPoints(base, at(type), path, region, ord);
+                inList(listSize(vocab::throttleLabels()),
+                       {Place::Orders, "Throttle", base + order::Throttle.offset, "Throttle", 0, region, ord},
+                       "throttle");
+                for (int t = 1; t <= 4; ++t) orderTarget(base, t, region, ord);
+                orderPoints(base, at(type), region, ord);
             }
         }
     }
 
-    void orderTarget(std::size_t base, int t, const std::string& orderPath, int region, int ord) {
+    void orderTarget(std::size_t base, int t, int region, int ord) {
         static const char* const classFields[] = {"Target1Class", "Target2Class", "Target3Class", "Target4Class"};
         static const char* const indexFields[] = {"Target1Index", "Target2Index", "Target3Index", "Target4Index"};
         const std::size_t cls = base + order::targetClass(t).offset;
         if (at(cls) == kOrderClassNoTarget) return;
         // Target 1 picks its class from the narrow list, the others from the wide one.
         const int classes = listSize(t == 1 ? vocab::targetClassLabels() : vocab::targetClassLabelsWide());
-        const std::string path = orderPath + " > Target " + num(t);
-        if (inList(classes, Place::Orders, classFields[t - 1], cls, path + " class", "target class", t, region, ord))
-            targetIndex(at(cls), Place::Orders, indexFields[t - 1], base + order::targetIndex(t).offset, path, t,
-                        region, ord);
+        if (inList(classes, {Place::Orders, classFields[t - 1], cls, "Target class", t, region, ord}, "target class"))
+            targetIndex(at(cls),
+                        {Place::Orders, indexFields[t - 1], base + order::targetIndex(t).offset, "Target", t, region, ord});
     }
 
-    void orderPoints(std::size_t base, int type, const std::string& orderPath, int region, int ord) {
-        const bool regionNamed = !doc_.regionName(region - 1).empty();
+    void orderPoints(std::size_t base, int type, int region, int ord) {
         bool anyInUse = false;
         for (int p = 1; p <= static_cast<int>(order::kPoints); ++p) {
             const std::size_t enabled = base + order::pointBase(static_cast<std::size_t>(p)) + point::Enabled.offset;
             if (word(enabled) != 1) continue;
             anyInUse = true;
-            if (regionNamed) continue;
-            Problem& pr = add(Severity::Warning, CheckKind::UnnamedRegion, Place::OrderPoints, "Enabled", enabled,
-                              orderPath + " > Point " + num(p),
-                              "the point is in use, but region " + num(region) + " has no name");
-            pr.region = region;
-            pr.order = ord;
-            pr.item = p;
+            if (regions_.named[region - 1]) continue;
+            add(Severity::Warning, CheckKind::UnnamedRegion, {Place::OrderPoints, "Enabled", enabled, "", p, region, ord},
+                "the point is in use, but region " + num(region) + " has no name");
         }
-        if (type == kOrderCircleWaypoints && !anyInUse) {
-            Problem& pr = add(Severity::Warning, CheckKind::WaypointsMissing, Place::OrderPoints, "Enabled",
-                              base + order::pointBase(1) + point::Enabled.offset, orderPath + " > Points",
-                              "\"" + vocab::orderTypeLabels()[kOrderCircleWaypoints] + "\" has no point in use");
-            pr.region = region;
-            pr.order = ord;
-        }
+        if (type == kOrderCircleWaypoints && !anyInUse)
+            add(Severity::Warning, CheckKind::WaypointsMissing,
+                {Place::OrderPoints, "Enabled", base + order::pointBase(1) + point::Enabled.offset, "", 0, region, ord},
+                "\"" + vocab::orderTypeLabels()[kOrderCircleWaypoints] + "\" has no point in use");
     }
 
     void goals() {
         for (int g = 1; g <= static_cast<int>(fgrec::kGoals); ++g) {
             const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g - 1));
-            const std::string path = "Goals > Goal " + num(g);
-            inList(listSize(vocab::goalTypeLabels()), Place::Goals, "GoalKind", base + goal::GoalKind.offset,
-                   path + " > Kind", "goal kind", g);
-            inList(listSize(vocab::goalConditionLabels()), Place::Goals, "GoalCondition",
-                   base + goal::GoalCondition.offset, path + " > Condition", "condition", g);
-            inList(listSize(vocab::amountLabels()), Place::Goals, "GoalAmount", base + goal::GoalAmount.offset,
-                   path + " > Amount", "amount", g);
+            inList(listSize(vocab::goalTypeLabels()), {Place::Goals, "GoalKind", base + goal::GoalKind.offset, "Kind", g},
+                   "goal kind");
+            inList(listSize(vocab::goalConditionLabels()),
+                   {Place::Goals, "GoalCondition", base + goal::GoalCondition.offset, "Condition", g}, "condition");
+            inList(listSize(vocab::amountLabels()),
+                   {Place::Goals, "GoalAmount", base + goal::GoalAmount.offset, "Amount", g}, "amount");
         }
     }
 
@@ -235,21 +252,18 @@ private:
         for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n) {
             const std::size_t enabled = fgrec::startPointBase(static_cast<std::size_t>(n)) + point::Enabled.offset;
             if (word(enabled) != 1) continue;  // a start point not in use is not read
-            const std::string path = "Co-ordinates > Start " + num(n);
-            const std::size_t regionByte = fgrec::startPointRegion(static_cast<std::size_t>(n)).offset;
-            if (!inList(static_cast<int>(hdr::kRegionCount), Place::Coordinates, "Region", regionByte,
-                        path + " > Region", "region", n))
-                continue;
-            const int region = at(regionByte);
-            if (!doc_.regionName(region).empty()) continue;
-            Problem& p = add(Severity::Warning, CheckKind::UnnamedRegion, Place::Coordinates, "Region", regionByte,
-                             path + " > Region",
-                             "the start point is in use, but region " + num(region + 1) + " has no name");
-            p.item = n;
+            const Where w{Place::Coordinates, "Region", fgrec::startPointRegion(static_cast<std::size_t>(n)).offset,
+                          "Region", n};
+            if (!inList(static_cast<int>(hdr::kRegionCount), w, "region")) continue;
+            const int region = at(w.offset);
+            if (!regions_.named[region])
+                add(Severity::Warning, CheckKind::UnnamedRegion, w,
+                    "the start point is in use, but region " + num(region + 1) + " has no name");
         }
     }
 
     const MissionDocument& doc_;
+    const RegionsNamed& regions_;
     int fg_;
     std::span<const std::uint8_t> rec_;
     std::vector<Problem>& out_;
@@ -280,7 +294,7 @@ bool neverArrives(std::span<const std::uint8_t> rec) {
 
 std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg) {
     std::vector<Problem> out;
-    if (doc.hasFlightGroup(fg)) GroupChecker(doc, fg, out).run();
+    if (doc.hasFlightGroup(fg)) GroupChecker(doc, RegionsNamed(doc), fg, out).run();
     return out;
 }
 
@@ -350,7 +364,8 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
 
 std::vector<Problem> checkMission(const MissionDocument& doc) {
     std::vector<Problem> out;
-    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) GroupChecker(doc, fg, out).run();
+    const RegionsNamed regions(doc);
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) GroupChecker(doc, regions, fg, out).run();
     std::vector<Problem> across = checkAcrossGroups(doc);
     out.insert(out.end(), std::make_move_iterator(across.begin()), std::make_move_iterator(across.end()));
     // The mission first, then each group's problems together, each in the order found.
