@@ -269,10 +269,17 @@ private:
     std::vector<Problem>& out_;
 };
 
+// "FG 3", "FG 3 and FG 7", ...; past three groups the rest are counted, so
+// that a mission of many player groups does not build a text per pair.
 std::string fgList(const std::vector<int>& fgs, int except) {
+    constexpr std::size_t kNamed = 3;
     std::vector<std::string> parts;
-    for (int fg : fgs)
-        if (fg != except) parts.push_back("FG " + num(fg));
+    std::size_t others = 0;
+    for (int fg : fgs) {
+        if (fg == except) continue;
+        if (++others <= kNamed) parts.push_back("FG " + num(fg));
+    }
+    if (others > kNamed) parts.push_back(num(static_cast<int>(others - kNamed)) + " more");
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out += i + 1 == parts.size() ? " and " : ", ";
@@ -321,7 +328,7 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
             p.field = "PlayerNumber";
             p.recordOffset = fgrec::PlayerNumber.offset;
             p.path = "General > Player";
-            p.message = "flown by player 1, as is " + fgList(players, fg);
+            p.message = std::string("flown by player 1, as ") + (players.size() == 2 ? "is " : "are ") + fgList(players, fg);
         }
     }
 

@@ -368,6 +368,25 @@ TEST(Check, DeletingAMothershipLeavesAReferenceToNothing) {
     EXPECT_EQ(found[0].message, "names flight group 3, but the mission has 2");
 }
 
+TEST(Check, ManyPlayerGroupsAreNamedUpToThree) {
+    MissionDocument doc = cleanMission();
+    for (int fg = 4; fg <= 6; ++fg) doc.addFlightGroup();
+    const std::pair<int, std::string> cases[] = {
+        {2, "flown by player 1, as is FG 2"},
+        {3, "flown by player 1, as are FG 2 and FG 3"},
+        {4, "flown by player 1, as are FG 2, FG 3 and FG 4"},
+        {6, "flown by player 1, as are FG 2, FG 3, FG 4 and 2 more"},
+    };
+    for (const auto& [players, message] : cases) {
+        SCOPED_TRACE(players);
+        for (int fg = 1; fg <= 6; ++fg) doc.setByte(fg, fgrec::PlayerNumber, fg <= players ? 1 : 0);
+        const std::vector<Problem> found = checkAcrossGroups(doc);
+        ASSERT_EQ(found.size(), static_cast<std::size_t>(players));
+        EXPECT_EQ(found[0].fg, 1);
+        EXPECT_EQ(found[0].message, message);
+    }
+}
+
 TEST(Check, MissionWithoutGroupsLacksOnlyAPlayer) {
     MissionDocument doc;
     doc.newMission();
