@@ -4,11 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "check.h"
+#include "layout.h"
 #include "mission.h"
 #include "missionfactory.h"
+#include "vocab.h"
 
 namespace {
 
@@ -64,6 +69,108 @@ void BM_Serialize(benchmark::State& state) {
     setBytesProcessed(state);
 }
 BENCHMARK(BM_Serialize);
+
+// --- mission check ---------------------------------------------------------
+
+// The same 1,000 groups with every value the check reads made valid and every
+// part in use: all 16 orders attack four flight groups through eight points,
+// every trigger looks at a flight group, every group arrives and departs by a
+// mothership, every start point is in use. The check runs every rule and
+// finds nothing, so this is its full cost without the cost of reporting.
+const MissionDocument& cleanBusyMission() {
+    static const MissionDocument doc = [] {
+        using namespace vessik;
+        MissionDocument d;
+        if (!MissionDocument::parse(missionBytes(), d)) std::abort();
+        for (int r = 0; r < 4; ++r) d.setRegionName(r, "Sector " + std::to_string(r + 1));
+        const int n = d.flightGroupCount();
+        auto other = [n](int fg, int k) { return static_cast<std::uint8_t>((fg + k) % n); };  // 0-based, not fg
+        for (int fg = 1; fg <= n; ++fg) {
+            d.setFgName(fg, "Alpha " + std::to_string(fg));
+            d.setByte(fg, fgrec::CraftType, static_cast<std::uint8_t>(1 + fg % 180));
+            d.setByte(fg, fgrec::CraftCount, 2);
+            d.setByte(fg, fgrec::Iff, 1);
+            d.setByte(fg, fgrec::AiRank, 2);
+            d.setByte(fg, fgrec::Team, 0);
+            d.setByte(fg, fgrec::Status, 0);
+            d.setByte(fg, fgrec::Warhead, 3);
+            d.setByte(fg, fgrec::Beam, 0);
+            d.setByte(fg, fgrec::Role, 0);
+            d.setByte(fg, fgrec::PlayerNumber, fg == 1 ? 1 : 0);
+            for (std::size_t base : {fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::DepartureTrigger1,
+                                     fgrec::DepartureTrigger2}) {
+                d.setByte(fg, trigger::Condition + base, 2);
+                d.setByte(fg, trigger::TargetClass + base, vocab::kClassFlightGroup);
+                d.setByte(fg, trigger::TargetIndex + base, other(fg, 3));
+                d.setByte(fg, trigger::Amount + base, 0);
+            }
+            d.setByte(fg, fgrec::ArrivalAndOr, 1);
+            d.setByte(fg, fgrec::ArrivalViaMothership, 1);
+            d.setByte(fg, fgrec::DepartureViaMothership, 1);
+            d.setByte(fg, fgrec::ArrivalMothership, other(fg, 5));
+            d.setByte(fg, fgrec::DepartureMothership, other(fg, 7));
+            for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot) {
+                const std::size_t base = fgrec::orderBase(slot);
+                d.setByte(fg, order::OrderType + base, 7);
+                d.setByte(fg, order::Throttle + base, 10);
+                for (int t = 1; t <= 4; ++t) {
+                    d.setByte(fg, order::targetClass(t) + base, vocab::kClassFlightGroup);
+                    d.setByte(fg, order::targetIndex(t) + base, other(fg, t));
+                }
+                for (std::size_t p = 1; p <= order::kPoints; ++p) d.setWord(fg, point::Enabled + (base + order::pointBase(p)), 1);
+            }
+            for (std::size_t g = 0; g < fgrec::kGoals; ++g) {
+                d.setByte(fg, goal::GoalKind + fgrec::goalBase(g), 0);
+                d.setByte(fg, goal::GoalCondition + fgrec::goalBase(g), 2);
+                d.setByte(fg, goal::GoalAmount + fgrec::goalBase(g), 0);
+            }
+            for (std::size_t p = 1; p <= fgrec::kStartPoints; ++p) {
+                d.setWord(fg, point::Enabled + fgrec::startPointBase(p), 1);
+                d.setByte(fg, fgrec::startPointRegion(p), static_cast<std::uint8_t>(p - 1));
+            }
+        }
+        if (!checkMission(d).empty()) std::abort();
+        return d;
+    }();
+    return doc;
+}
+
+void BM_CheckMission(benchmark::State& state) {
+    const MissionDocument& doc = cleanBusyMission();
+    for (auto _ : state) {
+        auto problems = vessik::checkMission(doc);
+        benchmark::DoNotOptimize(problems.data());
+    }
+    setBytesProcessed(state);
+}
+BENCHMARK(BM_CheckMission);
+
+// Random bytes in every field: thousands of problems, each with its texts.
+void BM_CheckMissionRandomBytes(benchmark::State& state) {
+    MissionDocument doc;
+    if (!MissionDocument::parse(missionBytes(), doc)) state.SkipWithError("parse failed");
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto problems = vessik::checkMission(doc);
+        found = problems.size();
+        benchmark::DoNotOptimize(problems.data());
+    }
+    state.counters["problems"] = static_cast<double>(found);
+    setBytesProcessed(state);
+}
+BENCHMARK(BM_CheckMissionRandomBytes);
+
+// What a change to one group recomputes: its own check and the checks across groups.
+void BM_CheckOneGroupAndAcross(benchmark::State& state) {
+    const MissionDocument& doc = cleanBusyMission();
+    for (auto _ : state) {
+        auto own = vessik::checkFlightGroup(doc, 500);
+        auto across = vessik::checkAcrossGroups(doc);
+        benchmark::DoNotOptimize(own.data());
+        benchmark::DoNotOptimize(across.data());
+    }
+}
+BENCHMARK(BM_CheckOneGroupAndAcross);
 
 // --- files -----------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "check.h"
 #include "jsonwriter.h"
 #include "layout.h"
 #include "mission.h"
@@ -219,6 +220,86 @@ Result dumpMission(const std::string& path, std::string& out) {
     json.endObject();
     out += json.text();
     return Result::success();
+}
+
+namespace {
+
+void writeProblem(JsonWriter& json, const MissionDocument& doc, const Problem& p) {
+    json.beginObject(true);
+    json.field("severity", severityName(p.severity));
+    json.field("check", checkKindName(p.kind));
+    json.field("fg", p.fg);
+    json.field("name", p.fg > 0 ? jsonText(doc.text(p.fg, fgrec::Name)) : std::string());
+    json.field("place", placeName(p.place));
+    json.field("region", p.region);
+    json.field("order", p.order);
+    json.field("item", p.item);
+    json.field("field", p.field);
+    json.field("recordOffset", static_cast<std::int64_t>(p.recordOffset));
+    json.field("path", p.path);
+    json.field("message", p.message);
+    json.endObject();
+}
+
+// "FILE: FG 12: path: error: message"; the mission's own problems read "mission".
+void writeLine(std::string& out, const std::string& file, const Problem& p) {
+    std::string name = file;
+    for (char& c : name)
+        if (c == '\n' || c == '\r') c = ' ';
+    out += name + ": " + (p.fg > 0 ? "FG " + std::to_string(p.fg) : std::string("mission")) + ": " + p.path + ": " +
+           severityName(p.severity) + ": " + p.message + "\n";
+}
+
+}  // namespace
+
+CheckOutcome checkMissions(const std::vector<std::string>& paths, bool json, std::string& out) {
+    CheckOutcome outcome;
+    JsonWriter writer;
+    if (json) {
+        writer.beginObject();
+        writer.key("files");
+        writer.beginArray();
+    }
+    for (const std::string& path : paths) {
+        MissionDocument doc;
+        const Result read = doc.read(path);
+        if (json) {
+            writer.beginObject();
+            writer.field("file", fileNameUtf8(path));
+        }
+        if (!read) {
+            outcome.unreadable.push_back(read.message());
+            if (json) {
+                writer.field("error", fileNameUtf8(read.message()));
+                writer.endObject();
+            }
+            continue;
+        }
+        const std::vector<Problem> problems = checkMission(doc);
+        const ProblemCounts counts = countProblems(problems);
+        outcome.errors += counts.errors;
+        outcome.warnings += counts.warnings;
+        if (!json) {
+            for (const Problem& p : problems) writeLine(out, path, p);
+            continue;
+        }
+        writer.field("errors", counts.errors);
+        writer.field("warnings", counts.warnings);
+        writer.key("problems");
+        writer.beginArray();
+        for (const Problem& p : problems) writeProblem(writer, doc, p);
+        writer.endArray();
+        writer.endObject();
+    }
+    if (json) {
+        writer.endArray();
+        writer.field("errors", outcome.errors);
+        writer.field("warnings", outcome.warnings);
+        writer.field("unreadable", static_cast<std::int64_t>(outcome.unreadable.size()));
+        writer.endObject();
+        out += writer.text();
+    }
+    return outcome;
 }
 
 }  // namespace vessik::cli

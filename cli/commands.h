@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "result.h"
 
@@ -12,5 +13,14 @@ Result newMission(const std::string& outPath);
 Result copyMission(const std::string& inPath, const std::string& outPath);
 Result infoMission(const std::string& path, std::string& out);
 Result dumpMission(const std::string& path, std::string& out);
+
+// Checks each file; the report (lines or JSON) is appended to out, and a
+// file that cannot be read adds its message to unreadable.
+struct CheckOutcome {
+    int errors = 0;
+    int warnings = 0;
+    std::vector<std::string> unreadable;
+};
+CheckOutcome checkMissions(const std::vector<std::string>& paths, bool json, std::string& out);
 
 }  // namespace vessik::cli

@@ -24,15 +24,19 @@ const char kHelp[] =
     "  info FILE     print a summary: counts, regions, start location, flight groups\n"
     "  dump FILE     print every known field of FILE as JSON\n"
     "  copy IN OUT   read IN and write it to OUT, as opening and saving under a new name would\n"
+    "  check FILE... list what the game would trip over, one line per problem:\n"
+    "                FILE: FG 12: PATH: error|warning: MESSAGE  (\"mission\" for the whole mission)\n"
     "\n"
     "Options:\n"
+    "  --json        with check: print the problems as JSON\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "  --            end of options; later arguments are file names even if they start with '-'\n"
     "\n"
     "Files are written through a temporary file, so a failed run leaves any\n"
     "existing OUT as it was and no partial file behind.\n"
-    "Exit status: 0 on success, 1 on failure, 2 on a usage error.\n";
+    "Exit status: 0 on success, 1 on failure, 2 on a usage error. check exits with\n"
+    "1 when a file has an error or cannot be read; warnings alone give 0.\n";
 
 // Keeps a message on one line whatever a file name holds.
 std::string oneLine(std::string text) {
@@ -75,7 +79,7 @@ const Command kCommands[] = {
 
 int main(int argc, char** argv) {
     std::vector<std::string> words;
-    bool help = false, version = false, optionsEnded = false;
+    bool help = false, version = false, json = false, optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnded && arg == "--") {
@@ -85,6 +89,8 @@ int main(int argc, char** argv) {
                 help = true;
             else if (arg == "--version")
                 version = true;
+            else if (arg == "--json")
+                json = true;
             else
                 return usageError("unknown option '" + arg + "'");
         } else {
@@ -94,6 +100,18 @@ int main(int argc, char** argv) {
     if (help) return emit(kHelp);
     if (version) return emit("vessik-cli " VESSIK_VERSION "\n");
     if (words.empty()) return usageError("no command given");
+    if (json && words[0] != "check") return usageError("'--json' is only for 'check'");
+
+    if (words[0] == "check") {
+        const std::vector<std::string> files(words.begin() + 1, words.end());
+        if (files.empty()) return usageError("'check' takes FILE..., got 0 arguments");
+        std::string out;
+        const vessik::cli::CheckOutcome outcome = vessik::cli::checkMissions(files, json, out);
+        // Unreadable files are reported as the other commands report them, after the others' problems.
+        for (const std::string& message : outcome.unreadable) fail(kFailure, message);
+        if (int status = emit(out); status != 0) return status;
+        return outcome.errors > 0 || !outcome.unreadable.empty() ? kFailure : 0;
+    }
 
     for (const Command& c : kCommands) {
         if (words[0] != c.name) continue;

@@ -25,6 +25,25 @@ std::string latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+bool isUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<std::uint8_t>(s[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size() || (n == 2 && b < 0xC2)) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<std::uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string fileNameUtf8(std::string_view bytes) { return isUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes); }
+
 std::string_view upToZero(std::string_view bytes) {
     const auto zero = bytes.find('\0');
     return zero == std::string_view::npos ? bytes : bytes.substr(0, zero);

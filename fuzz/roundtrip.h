@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "mission.h"
 
 namespace vessik::fuzzcheck {
@@ -45,6 +46,17 @@ inline std::string checkRoundTrip(std::span<const std::uint8_t> input) {
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) {
         if (doc.listText(fg).empty() || doc.record(fg).size() != block::kFlightGroup)
             return "flight group " + std::to_string(fg) + " cannot be shown";
+    }
+    // The check reads any accepted file, every problem points into the mission,
+    // and checking the whole gives what checking its parts does.
+    const std::vector<Problem> problems = checkMission(doc);
+    std::size_t fromParts = checkAcrossGroups(doc).size();
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) fromParts += checkFlightGroup(doc, fg).size();
+    if (fromParts != problems.size()) return "the check of the whole differs from the checks of its parts";
+    for (const Problem& p : problems) {
+        if (p.fg < 0 || p.fg > doc.flightGroupCount() || p.recordOffset >= block::kFlightGroup || p.path.empty() ||
+            p.message.empty())
+            return "a problem points outside the mission: " + p.path;
     }
     std::size_t textBytes = 0;
     for (const auto* table : {&doc.briefingTags(), &doc.briefingStrings()})

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "check.h"
 #include "layout.h"
 #include "mission.h"
 #include "missionfactory.h"
@@ -384,6 +385,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {"-x", "new", "a.tie"},
         {"new", "a.tie", "--verbose"},
         {"--", "--help"},
+        {"check"},
+        {"--json", "check"},
+        {"--json", "info", "a.tie"},
+        {"dump", "a.tie", "--json"},
+        {"check", "a.tie", "--jsn"},
     };
     RunOptions inDir;
     inDir.cwd = dir.path();
@@ -403,7 +409,7 @@ TEST_F(CliTest, HelpAndVersion) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out.starts_with("Usage: vessik-cli")) << r.out;
-        for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "--version"})
+        for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "check FILE...", "--json", "--version"})
             EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
     }
     const RunResult v = runCli({"--version"});
@@ -733,6 +739,138 @@ TEST_F(CliTest, InfoStartLocation) {
         EXPECT_NE(r.out.find("\nStart location: " + shown + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Flight group 1"), std::string::npos);
     }
+}
+
+// ------------------------------------------------------------------- check
+
+// Three missions written by the model: one clean, one with warnings only
+// (an empty name, a group of no craft), one with errors as well.
+class CheckCommand : public CliTest {
+protected:
+    void SetUp() override {
+        MissionDocument doc;
+        doc.newMission();
+        ASSERT_TRUE(doc.write(clean));
+        doc.setFgName(1, "");
+        doc.addFlightGroup();
+        doc.setByte(2, fgrec::CraftCount, 0);
+        ASSERT_TRUE(doc.write(warnings));
+        doc.setByte(2, fgrec::Iff, 9);
+        doc.setByte(2, fgrec::DepartureViaMothership, 1);
+        doc.setByte(2, fgrec::DepartureMothership, 6);
+        doc.setByte(1, fgrec::PlayerNumber, 0);
+        ASSERT_TRUE(doc.write(errors));
+    }
+    const std::string clean = dir.file("clean.tie");
+    const std::string warnings = dir.file("warnings.tie");
+    const std::string errors = dir.file("errors.tie");
+};
+
+TEST_F(CheckCommand, OneLinePerProblemAndTheExitStatus) {
+    const std::string warningLines = warnings + ": FG 1: General > Name: warning: the name is empty\n" + warnings +
+                                     ": FG 2: General > Count: warning: the craft count is 0\n";
+    const std::string errorLines =
+        errors + ": mission: General > Player: error: no flight group is flown by player 1\n" + errors +
+        ": FG 1: General > Name: warning: the name is empty\n" + errors +
+        ": FG 2: General > Count: warning: the craft count is 0\n" + errors +
+        ": FG 2: General > IFF: error: IFF 9 is beyond its list (0 to 5)\n" + errors +
+        ": FG 2: Departure > Mothership: error: names flight group 7, but the mission has 2\n";
+    const struct {
+        std::vector<std::string> files;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{clean}, 0, ""},
+        {{warnings}, 0, warningLines},
+        {{errors}, 1, errorLines},
+        {{clean, warnings}, 0, warningLines},
+        {{errors, clean, warnings}, 1, errorLines + warningLines},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"check"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// An unreadable file reads as it does for info; the others are still checked.
+TEST_F(CheckCommand, UnreadableFileIsReportedAsInfoReportsIt) {
+    const std::string missing = dir.file("missing.tie");
+    const std::string truncated = dir.file("short.tie");
+    ASSERT_TRUE(writeBytes(truncated, std::vector<std::uint8_t>(700, 0)));
+    for (const std::string& bad : {missing, truncated}) {
+        SCOPED_TRACE(bad);
+        const RunResult info = runCli({"info", bad});
+        ASSERT_EQ(info.status, 1);
+        const RunResult alone = runCli({"check", bad});
+        EXPECT_EQ(alone.status, 1);
+        EXPECT_EQ(alone.out, "");
+        EXPECT_EQ(alone.err, info.err);
+        const RunResult among = runCli({"check", warnings, bad, clean});
+        EXPECT_EQ(among.status, 1);
+        EXPECT_EQ(among.err, info.err);
+        EXPECT_EQ(std::count(among.out.begin(), among.out.end(), '\n'), 2) << among.out;
+    }
+}
+
+QJsonObject checkJson(const std::vector<std::string>& files, int status) {
+    std::vector<std::string> args{"check", "--json"};
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult r = runCli(args);
+    EXPECT_EQ(r.status, status) << r.err;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << r.out;
+    return doc.object();
+}
+
+TEST_F(CheckCommand, Json) {
+    const std::string missing = dir.file("missing.tie");
+    const QJsonObject all = checkJson({clean, errors, missing}, 1);
+    EXPECT_EQ(all["errors"].toInt(), 3);
+    EXPECT_EQ(all["warnings"].toInt(), 2);
+    EXPECT_EQ(all["unreadable"].toInt(), 1);
+    const QJsonArray files = all["files"].toArray();
+    ASSERT_EQ(files.size(), 3);
+
+    const QJsonObject cleanFile = files[0].toObject();
+    EXPECT_EQ(cleanFile["file"].toString().toStdString(), clean);
+    EXPECT_EQ(cleanFile["errors"].toInt(-1), 0);
+    EXPECT_TRUE(cleanFile["problems"].toArray().isEmpty());
+
+    const QJsonObject errorFile = files[1].toObject();
+    EXPECT_EQ(errorFile["errors"].toInt(), 3);
+    EXPECT_EQ(errorFile["warnings"].toInt(), 2);
+    const QJsonArray problems = errorFile["problems"].toArray();
+    ASSERT_EQ(problems.size(), 5);
+    const QJsonObject mothership = problems[4].toObject();
+    const QJsonObject expected{
+        {"severity", "error"},
+        {"check", "reference"},
+        {"fg", 2},
+        {"name", "Unnamed"},
+        {"place", "departure"},
+        {"region", 0},
+        {"order", 0},
+        {"item", 0},
+        {"field", "DepartureMothership"},
+        {"recordOffset", static_cast<int>(fgrec::DepartureMothership.offset)},
+        {"path", "Departure > Mothership"},
+        {"message", "names flight group 7, but the mission has 2"},
+    };
+    EXPECT_EQ(mothership, expected);
+    EXPECT_EQ(problems[0].toObject()["fg"].toInt(-1), 0);  // the mission's own problem
+    EXPECT_EQ(problems[1].toObject()["name"].toString(), "");
+
+    const QJsonObject missingFile = files[2].toObject();
+    EXPECT_TRUE(missingFile["error"].toString().contains("No such file")) << missingFile["error"].toString().toStdString();
+    EXPECT_FALSE(missingFile.contains("problems"));
+
+    EXPECT_EQ(checkJson({warnings}, 0)["warnings"].toInt(), 2);
 }
 
 }  // namespace

@@ -1,0 +1,432 @@
+#include "check.h"
+
+#include <algorithm>
+#include <span>
+
+#include "layout.h"
+#include "vocab.h"
+
+namespace vessik {
+
+namespace {
+
+// Trigger conditions that do not look at their target.
+constexpr int kConditionAlwaysTrue = 0;
+constexpr int kConditionNeverTrue = 10;
+constexpr int kOrderNone = 0;
+constexpr int kOrderCircleWaypoints = 2;
+// The Orders tab leaves an order target of class 255 alone: files use it for
+// "no target", so it is not reported.
+constexpr int kOrderClassNoTarget = 255;
+
+int listSize(const vocab::Rows& rows) { return static_cast<int>(rows.size()); }
+
+std::string num(int n) { return std::to_string(n); }
+
+// Which regions have a name; read once per check.
+struct RegionsNamed {
+    explicit RegionsNamed(const MissionDocument& doc) {
+        for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) named[r] = !doc.regionName(r).empty();
+    }
+    bool named[hdr::kRegionCount];
+};
+
+// Where a field is, cheap to make: the readable path is only built for a
+// field that has a problem, so that a clean mission costs no text.
+struct Where {
+    Place place;
+    const char* field;
+    std::size_t offset;
+    const char* leaf;  // last step of the path ("IFF", "Condition", "Target", ...)
+    int item = 0, region = 0, order = 0;
+};
+
+std::string pathOf(const Where& w) {
+    switch (w.place) {
+    case Place::General: return std::string("General > ") + w.leaf;
+    case Place::Selections: return std::string("Selections > ") + w.leaf;
+    case Place::Arrival:
+    case Place::Departure: {
+        std::string p = w.place == Place::Arrival ? "Arrival" : "Departure";
+        if (w.item) p += " > Trigger " + num(w.item);
+        return p + " > " + w.leaf;
+    }
+    case Place::Orders:
+    case Place::OrderPoints: {
+        std::string p = "Orders > Region " + num(w.region) + ", Order " + num(w.order) + " > ";
+        if (w.place == Place::OrderPoints) return p + (w.item ? "Point " + num(w.item) : std::string("Points"));
+        if (!w.item) return p + w.leaf;
+        return p + "Target " + num(w.item) + (std::string(w.leaf) == "Target class" ? " class" : "");
+    }
+    case Place::Goals: return "Goals > Goal " + num(w.item) + " > " + w.leaf;
+    case Place::Coordinates: return "Co-ordinates > Start " + num(w.item) + " > " + w.leaf;
+    case Place::Mission: break;
+    }
+    return w.leaf;
+}
+
+// Collects the problems of one flight group; reads its record, the number
+// of groups and which regions have a name.
+class GroupChecker {
+public:
+    GroupChecker(const MissionDocument& doc, const RegionsNamed& regions, int fg, std::vector<Problem>& out)
+        : doc_(doc), regions_(regions), fg_(fg), rec_(doc.record(fg)), out_(out) {}
+
+    void run() {
+        if (rec_.size() < block::kFlightGroup) return;
+        general();
+        arrivalDeparture(Place::Arrival, fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::ArrivalMothership,
+                         fgrec::ArrivalViaMothership, "ArrivalMothership");
+        arrivalDeparture(Place::Departure, fgrec::DepartureTrigger1, fgrec::DepartureTrigger2,
+                         fgrec::DepartureMothership, fgrec::DepartureViaMothership, "DepartureMothership");
+        orders();
+        goals();
+        startPoints();
+    }
+
+private:
+    int at(std::size_t offset) const { return rec_[offset]; }
+    int word(std::size_t offset) const {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(rec_[offset] | rec_[offset + 1] << 8));
+    }
+
+    void add(Severity s, CheckKind k, const Where& w, std::string message) {
+        Problem& p = out_.emplace_back();
+        p.severity = s;
+        p.kind = k;
+        p.fg = fg_;
+        p.place = w.place;
+        p.region = w.region;
+        p.order = w.order;
+        p.item = w.item;
+        p.field = w.field;
+        p.recordOffset = w.offset;
+        p.path = pathOf(w);
+        p.message = std::move(message);
+    }
+
+    // A value beyond the list of its selector. Returns false when reported.
+    bool inList(int size, const Where& w, const char* what) {
+        const int v = at(w.offset);
+        if (v < size) return true;
+        add(Severity::Error, CheckKind::ValueRange, w,
+            what + std::string(" ") + num(v) + " is beyond its list (0 to " + num(size - 1) + ")");
+        return false;
+    }
+
+    // The index of a target whose class chooses its list: flight groups,
+    // ship types or IFFs; the other classes take any byte.
+    void targetIndex(int cls, const Where& w) {
+        const int v = at(w.offset);
+        if (cls == vocab::kClassFlightGroup) {
+            if (v >= doc_.flightGroupCount())
+                add(Severity::Error, CheckKind::Reference, w,
+                    "names flight group " + num(v + 1) + ", but the mission has " + num(doc_.flightGroupCount()));
+        } else if (cls == vocab::kClassShipType) {
+            inList(listSize(vocab::craftNames()) - 1, w, "ship type index");
+        } else if (cls == vocab::kClassIff) {
+            inList(listSize(vocab::iffNames()), w, "IFF");
+        }
+    }
+
+    void general() {
+        const int craft = at(fgrec::CraftType.offset);
+        const auto& names = vocab::craftNames();
+        const Where craftType{Place::General, "CraftType", fgrec::CraftType.offset, "Craft type"};
+        if (craft >= listSize(names))
+            add(Severity::Error, CheckKind::CraftType, craftType,
+                "craft type " + num(craft) + " has no name (the list ends at " + num(listSize(names) - 1) + ")");
+        else if (names[static_cast<std::size_t>(craft)] == "*DontUseMe")
+            add(Severity::Error, CheckKind::CraftType, craftType,
+                "craft type " + num(craft) + " is a \"*DontUseMe\" row");
+        else if (craft == 0)
+            add(Severity::Warning, CheckKind::CraftType, craftType, "craft type is <None>");
+
+        if (at(fgrec::CraftCount.offset) == 0)
+            add(Severity::Warning, CheckKind::NoCraft, {Place::General, "CraftCount", fgrec::CraftCount.offset, "Count"},
+                "the craft count is 0");
+        if (rec_[fgrec::Name.offset] == 0)
+            add(Severity::Warning, CheckKind::EmptyName, {Place::General, "Name", fgrec::Name.offset, "Name"},
+                "the name is empty");
+
+        inList(listSize(vocab::iffNames()), {Place::General, "Iff", fgrec::Iff.offset, "IFF"}, "IFF");
+        inList(listSize(vocab::aiRankLabels()), {Place::General, "AiRank", fgrec::AiRank.offset, "A.I."}, "A.I. rank");
+        inList(listSize(vocab::teamLabels()), {Place::General, "Team", fgrec::Team.offset, "Team"}, "team");
+        inList(listSize(vocab::statusLabels()), {Place::General, "Status", fgrec::Status.offset, "Status"}, "status");
+        inList(listSize(vocab::warheadLabels()), {Place::General, "Warhead", fgrec::Warhead.offset, "Warhead"},
+               "warhead");
+        inList(listSize(vocab::beamLabels()), {Place::General, "Beam", fgrec::Beam.offset, "Beam"}, "beam");
+        inList(listSize(vocab::roleLabels()), {Place::Selections, "Role", fgrec::Role.offset, "Role"}, "role");
+    }
+
+    void arrivalDeparture(Place place, std::size_t trigger1, std::size_t trigger2, ByteField mothership,
+                          ByteField via, const char* mothershipField) {
+        const std::size_t bases[] = {trigger1, trigger2};
+        for (int t = 1; t <= 2; ++t) {
+            const std::size_t base = bases[t - 1];
+            const std::size_t cond = base + trigger::Condition.offset;
+            // "Always" and "never" do not look at the target; a condition beyond
+            // the list may, so its target is checked too.
+            if (inList(listSize(vocab::triggerConditionLabels()), {place, "Condition", cond, "Condition", t},
+                       "condition") &&
+                (at(cond) == kConditionAlwaysTrue || at(cond) == kConditionNeverTrue))
+                continue;
+            const std::size_t cls = base + trigger::TargetClass.offset;
+            if (inList(listSize(vocab::targetClassLabels()), {place, "TargetClass", cls, "Target class", t},
+                       "target class"))
+                targetIndex(at(cls), {place, "TargetIndex", base + trigger::TargetIndex.offset, "Target", t});
+            inList(listSize(vocab::amountLabels()), {place, "Amount", base + trigger::Amount.offset, "Amount", t},
+                   "amount");
+        }
+
+        if (at(via.offset) == 0) return;  // by hyperspace: the mothership byte is not used
+        const int m = at(mothership.offset);
+        const Where w{place, mothershipField, mothership.offset, "Mothership"};
+        if (m >= doc_.flightGroupCount())
+            add(Severity::Error, CheckKind::Reference, w,
+                "names flight group " + num(m + 1) + ", but the mission has " + num(doc_.flightGroupCount()));
+        else if (m == fg_ - 1)
+            add(Severity::Error, CheckKind::SelfMothership, w, "the flight group is its own mothership");
+    }
+
+    void orders() {
+        for (int region = 1; region <= static_cast<int>(hdr::kRegionCount); ++region) {
+            for (int ord = 1; ord <= 4; ++ord) {
+                const std::size_t base = fgrec::orderBase(
+                    fgrec::orderSlot(static_cast<std::size_t>(region - 1), static_cast<std::size_t>(ord - 1)));
+                const std::size_t type = base + order::OrderType.offset;
+                if (inList(listSize(vocab::orderTypeLabels()),
+                           {Place::Orders, "OrderType", type, "Order type", 0, region, ord}, "order type") &&
+                    at(type) == kOrderNone)
+                    continue;  // an empty order: nothing else in it is read
+                inList(listSize(vocab::throttleLabels()),
+                       {Place::Orders, "Throttle", base + order::Throttle.offset, "Throttle", 0, region, ord},
+                       "throttle");
+                for (int t = 1; t <= 4; ++t) orderTarget(base, t, region, ord);
+                orderPoints(base, at(type), region, ord);
+            }
+        }
+    }
+
+    void orderTarget(std::size_t base, int t, int region, int ord) {
+        static const char* const classFields[] = {"Target1Class", "Target2Class", "Target3Class", "Target4Class"};
+        static const char* const indexFields[] = {"Target1Index", "Target2Index", "Target3Index", "Target4Index"};
+        const std::size_t cls = base + order::targetClass(t).offset;
+        if (at(cls) == kOrderClassNoTarget) return;
+        // Target 1 picks its class from the narrow list, the others from the wide one.
+        const int classes = listSize(t == 1 ? vocab::targetClassLabels() : vocab::targetClassLabelsWide());
+        if (inList(classes, {Place::Orders, classFields[t - 1], cls, "Target class", t, region, ord}, "target class"))
+            targetIndex(at(cls),
+                        {Place::Orders, indexFields[t - 1], base + order::targetIndex(t).offset, "Target", t, region, ord});
+    }
+
+    void orderPoints(std::size_t base, int type, int region, int ord) {
+        bool anyInUse = false;
+        for (int p = 1; p <= static_cast<int>(order::kPoints); ++p) {
+            const std::size_t enabled = base + order::pointBase(static_cast<std::size_t>(p)) + point::Enabled.offset;
+            if (word(enabled) != 1) continue;
+            anyInUse = true;
+            if (regions_.named[region - 1]) continue;
+            add(Severity::Warning, CheckKind::UnnamedRegion, {Place::OrderPoints, "Enabled", enabled, "", p, region, ord},
+                "the point is in use, but region " + num(region) + " has no name");
+        }
+        if (type == kOrderCircleWaypoints && !anyInUse)
+            add(Severity::Warning, CheckKind::WaypointsMissing,
+                {Place::OrderPoints, "Enabled", base + order::pointBase(1) + point::Enabled.offset, "", 0, region, ord},
+                "\"" + vocab::orderTypeLabels()[kOrderCircleWaypoints] + "\" has no point in use");
+    }
+
+    void goals() {
+        for (int g = 1; g <= static_cast<int>(fgrec::kGoals); ++g) {
+            const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g - 1));
+            inList(listSize(vocab::goalTypeLabels()), {Place::Goals, "GoalKind", base + goal::GoalKind.offset, "Kind", g},
+                   "goal kind");
+            inList(listSize(vocab::goalConditionLabels()),
+                   {Place::Goals, "GoalCondition", base + goal::GoalCondition.offset, "Condition", g}, "condition");
+            inList(listSize(vocab::amountLabels()),
+                   {Place::Goals, "GoalAmount", base + goal::GoalAmount.offset, "Amount", g}, "amount");
+        }
+    }
+
+    void startPoints() {
+        for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n) {
+            const std::size_t enabled = fgrec::startPointBase(static_cast<std::size_t>(n)) + point::Enabled.offset;
+            if (word(enabled) != 1) continue;  // a start point not in use is not read
+            const Where w{Place::Coordinates, "Region", fgrec::startPointRegion(static_cast<std::size_t>(n)).offset,
+                          "Region", n};
+            if (!inList(static_cast<int>(hdr::kRegionCount), w, "region")) continue;
+            const int region = at(w.offset);
+            if (!regions_.named[region])
+                add(Severity::Warning, CheckKind::UnnamedRegion, w,
+                    "the start point is in use, but region " + num(region + 1) + " has no name");
+        }
+    }
+
+    const MissionDocument& doc_;
+    const RegionsNamed& regions_;
+    int fg_;
+    std::span<const std::uint8_t> rec_;
+    std::vector<Problem>& out_;
+};
+
+// "FG 3", "FG 3 and FG 7", ...; past three groups the rest are counted, so
+// that a mission of many player groups does not build a text per pair.
+std::string fgList(const std::vector<int>& fgs, int except) {
+    constexpr std::size_t kNamed = 3;
+    std::vector<std::string> parts;
+    std::size_t others = 0;
+    for (int fg : fgs) {
+        if (fg == except) continue;
+        if (++others <= kNamed) parts.push_back("FG " + num(fg));
+    }
+    if (others > kNamed) parts.push_back(num(static_cast<int>(others - kNamed)) + " more");
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += i + 1 == parts.size() ? " and " : ", ";
+        out += parts[i];
+    }
+    return out;
+}
+
+// A group that never arrives: its two arrival triggers joined so that they
+// can never both (or either) hold.
+bool neverArrives(std::span<const std::uint8_t> rec) {
+    const bool never1 = rec[fgrec::ArrivalTrigger1 + trigger::Condition.offset] == kConditionNeverTrue;
+    const bool never2 = rec[fgrec::ArrivalTrigger2 + trigger::Condition.offset] == kConditionNeverTrue;
+    const bool joinedByOr = rec[fgrec::ArrivalAndOr.offset] == 1;
+    return joinedByOr ? (never1 && never2) : (never1 || never2);
+}
+
+}  // namespace
+
+std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg) {
+    std::vector<Problem> out;
+    if (doc.hasFlightGroup(fg)) GroupChecker(doc, RegionsNamed(doc), fg, out).run();
+    return out;
+}
+
+std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
+    std::vector<Problem> out;
+    const int count = doc.flightGroupCount();
+
+    std::vector<int> players;
+    for (int fg = 1; fg <= count; ++fg)
+        if (doc.byte(fg, fgrec::PlayerNumber) == 1) players.push_back(fg);
+    if (players.empty()) {
+        Problem& p = out.emplace_back();
+        p.kind = CheckKind::PlayerCount;
+        p.place = Place::General;
+        p.field = "PlayerNumber";
+        p.path = "General > Player";
+        p.message = "no flight group is flown by player 1";
+    } else if (players.size() > 1) {
+        for (int fg : players) {
+            Problem& p = out.emplace_back();
+            p.kind = CheckKind::PlayerCount;
+            p.fg = fg;
+            p.place = Place::General;
+            p.field = "PlayerNumber";
+            p.recordOffset = fgrec::PlayerNumber.offset;
+            p.path = "General > Player";
+            p.message = std::string("flown by player 1, as ") + (players.size() == 2 ? "is " : "are ") + fgList(players, fg);
+        }
+    }
+
+    struct Method {
+        Place place;
+        const char* tab;
+        ByteField mothership, via;
+        const char* field;
+    };
+    const Method methods[] = {
+        {Place::Arrival, "Arrival", fgrec::ArrivalMothership, fgrec::ArrivalViaMothership, "ArrivalMothership"},
+        {Place::Departure, "Departure", fgrec::DepartureMothership, fgrec::DepartureViaMothership,
+         "DepartureMothership"},
+    };
+    for (int fg = 1; fg <= count; ++fg) {
+        for (const Method& m : methods) {
+            if (doc.byte(fg, m.via) == 0) continue;
+            const int ship = doc.byte(fg, m.mothership) + 1;
+            // A mothership that does not exist, or the group itself, is the group's own problem.
+            if (ship == fg || !doc.hasFlightGroup(ship)) continue;
+            std::string why;
+            if (doc.byte(ship, fgrec::CraftCount) == 0)
+                why = "has no craft";
+            else if (neverArrives(doc.record(ship)))
+                why = "never arrives (its arrival triggers can never hold)";
+            if (why.empty()) continue;
+            Problem& p = out.emplace_back();
+            p.severity = Severity::Warning;
+            p.kind = CheckKind::MothershipAbsent;
+            p.fg = fg;
+            p.place = m.place;
+            p.field = m.field;
+            p.recordOffset = m.mothership.offset;
+            p.path = std::string(m.tab) + " > Mothership";
+            p.message = "the mothership FG " + num(ship) + " " + why;
+        }
+    }
+    return out;
+}
+
+std::vector<Problem> checkMission(const MissionDocument& doc) {
+    std::vector<Problem> out;
+    const RegionsNamed regions(doc);
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) GroupChecker(doc, regions, fg, out).run();
+    std::vector<Problem> across = checkAcrossGroups(doc);
+    out.insert(out.end(), std::make_move_iterator(across.begin()), std::make_move_iterator(across.end()));
+    // The mission first, then each group's problems together, each in the order found.
+    std::stable_sort(out.begin(), out.end(), [](const Problem& a, const Problem& b) { return a.fg < b.fg; });
+    return out;
+}
+
+ProblemCounts countProblems(const std::vector<Problem>& problems) {
+    ProblemCounts c;
+    for (const Problem& p : problems) (p.severity == Severity::Error ? c.errors : c.warnings)++;
+    return c;
+}
+
+std::string problemTitle(const MissionDocument& doc, const Problem& p) {
+    std::string head = "Mission";
+    if (p.fg > 0) {
+        head = "FG " + num(p.fg);
+        const std::string name = doc.text(p.fg, fgrec::Name);
+        if (!name.empty()) head += " " + name;
+    }
+    return p.path.empty() ? head : head + " > " + p.path;
+}
+
+const char* severityName(Severity s) { return s == Severity::Error ? "error" : "warning"; }
+
+const char* checkKindName(CheckKind k) {
+    switch (k) {
+    case CheckKind::CraftType: return "craft-type";
+    case CheckKind::ValueRange: return "value-range";
+    case CheckKind::Reference: return "reference";
+    case CheckKind::SelfMothership: return "self-mothership";
+    case CheckKind::MothershipAbsent: return "mothership-absent";
+    case CheckKind::PlayerCount: return "player-count";
+    case CheckKind::EmptyName: return "empty-name";
+    case CheckKind::NoCraft: return "no-craft";
+    case CheckKind::UnnamedRegion: return "unnamed-region";
+    case CheckKind::WaypointsMissing: return "waypoints-missing";
+    }
+    return "";
+}
+
+const char* placeName(Place p) {
+    switch (p) {
+    case Place::Mission: return "mission";
+    case Place::General: return "general";
+    case Place::Selections: return "selections";
+    case Place::Orders: return "orders";
+    case Place::OrderPoints: return "order-points";
+    case Place::Arrival: return "arrival";
+    case Place::Departure: return "departure";
+    case Place::Goals: return "goals";
+    case Place::Coordinates: return "coordinates";
+    }
+    return "";
+}
+
+}  // namespace vessik

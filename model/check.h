@@ -1,0 +1,78 @@
+// Mission check: what the game would trip over in a mission that the editor
+// lets through. Every check is a pure function of the document; every problem
+// is a value with enough of a place to take the user to the field.
+//
+// What each part reads, for recomputing only what a change can affect:
+// - checkFlightGroup(doc, fg) reads flight group fg's record, the number of
+//   flight groups (references) and the four region names (points in use).
+//   Recompute it for fg after any change to fg's record, and for every group
+//   after a group is added or deleted or a region is renamed.
+// - checkAcrossGroups(doc) holds the checks that compare groups with each
+//   other: how many groups player 1 flies, and whether a mothership is itself
+//   in the mission. It reads a few bytes of every record; recompute it after
+//   every change.
+// - checkMission(doc) is both, in flight group order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "mission.h"
+
+namespace vessik {
+
+enum class Severity { Error, Warning };
+
+// Which rule a problem breaks.
+enum class CheckKind {
+    CraftType,         // craft type with no name (or <None>)
+    ValueRange,        // a value beyond the list its selector shows
+    Reference,         // names a flight group the mission does not have
+    SelfMothership,    // the group arrives at or departs to itself
+    MothershipAbsent,  // the mothership has no craft or never arrives
+    PlayerCount,       // player 1 flies no group, or more than one
+    EmptyName,         // flight group without a name
+    NoCraft,           // craft count 0
+    UnnamedRegion,     // a point in use lies in a region without a name
+    WaypointsMissing,  // "Circle waypoints" with no point in use
+};
+
+// Where the field is shown: a tab of the flight group, or the order
+// co-ordinates dialog for order points.
+enum class Place { Mission, General, Selections, Orders, OrderPoints, Arrival, Departure, Goals, Coordinates };
+
+struct Problem {
+    Severity severity = Severity::Error;
+    CheckKind kind = CheckKind::ValueRange;
+    int fg = 0;  // 1-based flight group; 0 = the mission as a whole
+    Place place = Place::Mission;
+    // Numbers as the pages show them, 1-based; 0 where they do not apply.
+    int region = 0;  // Orders, OrderPoints: region of the order
+    int order = 0;   // Orders, OrderPoints: order within the region
+    int item = 0;    // trigger 1-2, order target 1-4, goal 1-8, start point 1-4, order point 1-8
+    const char* field = "";        // the field's name, as the dump calls it ("Iff", "TargetIndex", ...)
+    std::size_t recordOffset = 0;  // offset of that field in the flight group record (0 when fg is 0)
+    std::string path;              // "Orders > Region 2, Order 3 > Target 1"; the group is not part of it
+    std::string message;           // plain ASCII; names no flight group by its name
+};
+
+std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg);
+std::vector<Problem> checkAcrossGroups(const MissionDocument& doc);
+std::vector<Problem> checkMission(const MissionDocument& doc);
+
+struct ProblemCounts {
+    int errors = 0;
+    int warnings = 0;
+};
+ProblemCounts countProblems(const std::vector<Problem>& problems);
+
+// "FG 12 Alpha 3 > Orders > Region 2, Order 3 > Target 1", or "Mission > ..."
+// (the name is the record's bytes, as the document holds them).
+std::string problemTitle(const MissionDocument& doc, const Problem& p);
+
+const char* severityName(Severity s);  // "error", "warning"
+const char* checkKindName(CheckKind k);  // "craft-type", "value-range", ...
+const char* placeName(Place p);          // "mission", "general", ...
+
+}  // namespace vessik
