@@ -169,18 +169,30 @@ std::string startLocationText(std::uint8_t value) {
     return std::to_string(value);
 }
 
-}  // namespace
-
-Result newMission(const std::string& outPath) {
-    MissionDocument doc;
-    doc.newMission();
-    return doc.write(outPath);
+Result save(MissionDocument& doc, const std::string& outPath, bool force) {
+    const SaveTarget target = inspectTarget(outPath);
+    if (target.readOnly && !force)
+        return Result::failure("Cannot save \"" + outPath + "\": it is read-only; give --force to replace it.");
+    SaveOptions options;
+    options.replaceReadOnly = force;
+    return doc.write(outPath, options);
 }
 
-Result copyMission(const std::string& inPath, const std::string& outPath) {
+}  // namespace
+
+Result newMission(const std::string& outPath, bool force) {
+    MissionDocument doc;
+    doc.newMission();
+    return save(doc, outPath, force);
+}
+
+Result copyMission(const std::string& inPath, const std::string& outPath, bool force) {
     MissionDocument doc;
     if (Result r = doc.read(inPath); !r) return r;
-    return doc.write(outPath);
+    const std::string dropped = trailingBytesNote(doc.droppedTrailingBytes());
+    Result r = save(doc, outPath, force);
+    if (r && !dropped.empty()) r.addWarning("\"" + inPath + "\": " + dropped);
+    return r;
 }
 
 Result infoMission(const std::string& path, std::string& out) {
@@ -193,6 +205,7 @@ Result infoMission(const std::string& path, std::string& out) {
         out += "Region " + std::to_string(r + 1) + ":" + (name.empty() ? "" : " " + name) + "\n";
     }
     out += "Start location: " + startLocationText(doc.playerStartLocation()) + "\n";
+    if (doc.droppedTrailingBytes() > 0) out += "Note: " + trailingBytesNote(doc.droppedTrailingBytes()) + "\n";
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
         out += "Flight group " + std::to_string(fg) + ": " + printable(doc.listText(fg)) + "\n";
     return Result::success();

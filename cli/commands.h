@@ -1,5 +1,6 @@
 // The commands of vessik-cli. Each returns a failure with a message for the
-// user; output meant for standard output is appended to out.
+// user, or a success that may carry warnings; output meant for standard
+// output is appended to out. force lets a save replace a read-only file.
 #pragma once
 
 #include <string>
@@ -9,8 +10,8 @@
 
 namespace vessik::cli {
 
-Result newMission(const std::string& outPath);
-Result copyMission(const std::string& inPath, const std::string& outPath);
+Result newMission(const std::string& outPath, bool force);
+Result copyMission(const std::string& inPath, const std::string& outPath, bool force);
 Result infoMission(const std::string& path, std::string& out);
 Result dumpMission(const std::string& path, std::string& out);
 

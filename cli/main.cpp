@@ -1,7 +1,9 @@
 // vessik-cli: mission files from the command line, for designers who script
 // and for diffing missions. Exit status 0 on success, 1 on a failure, 2 on a
-// usage error; every message goes to standard error on one line.
+// usage error; every message goes to standard error on one line. A reader
+// that closes the pipe early (| head) ends the tool with status 1 and no message.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,12 +31,14 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --json        with check: print the problems as JSON\n"
+    "  --force       let new and copy replace an OUT that is read-only\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "  --            end of options; later arguments are file names even if they start with '-'\n"
     "\n"
     "Files are written through a temporary file, so a failed run leaves any\n"
-    "existing OUT as it was and no partial file behind.\n"
+    "existing OUT as it was and no partial file behind. OUT must be a file:\n"
+    "a folder, a device or a named pipe (or a link to one) is refused.\n"
     "Exit status: 0 on success, 1 on failure, 2 on a usage error. check exits with\n"
     "1 when a file has an error or cannot be read; warnings alone give 0.\n";
 
@@ -50,14 +54,20 @@ int fail(int status, const std::string& message) {
     return status;
 }
 
+void warn(const std::string& message) { std::fprintf(stderr, "vessik-cli: warning: %s\n", oneLine(message).c_str()); }
+
 int usageError(const std::string& message) {
     return fail(kUsage, message + " (see 'vessik-cli --help')");
 }
 
 // Standard output may be a full disk or a closed pipe; that is a failure too.
+// A closed pipe is the reader's choice (| head), so it fails without a message.
 int emit(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(errno) + ".");
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        const int err = errno;
+        if (err == EPIPE) return kFailure;
+        return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(err) + ".");
+    }
     return 0;
 }
 
@@ -65,21 +75,26 @@ struct Command {
     const char* name;
     const char* arguments;  // as the help shows them
     std::size_t count;
-    std::function<vessik::Result(const std::vector<std::string>&, std::string&)> run;
+    std::function<vessik::Result(const std::vector<std::string>&, bool force, std::string&)> run;
 };
 
 const Command kCommands[] = {
-    {"new", "OUT", 1, [](const auto& a, std::string&) { return vessik::cli::newMission(a[0]); }},
-    {"info", "FILE", 1, [](const auto& a, std::string& out) { return vessik::cli::infoMission(a[0], out); }},
-    {"dump", "FILE", 1, [](const auto& a, std::string& out) { return vessik::cli::dumpMission(a[0], out); }},
-    {"copy", "IN OUT", 2, [](const auto& a, std::string&) { return vessik::cli::copyMission(a[0], a[1]); }},
+    {"new", "OUT", 1, [](const auto& a, bool force, std::string&) { return vessik::cli::newMission(a[0], force); }},
+    {"info", "FILE", 1,
+     [](const auto& a, bool, std::string& out) { return vessik::cli::infoMission(a[0], out); }},
+    {"dump", "FILE", 1,
+     [](const auto& a, bool, std::string& out) { return vessik::cli::dumpMission(a[0], out); }},
+    {"copy", "IN OUT", 2,
+     [](const auto& a, bool force, std::string&) { return vessik::cli::copyMission(a[0], a[1], force); }},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard output must come back as a failed write, not end the tool.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> words;
-    bool help = false, version = false, json = false, optionsEnded = false;
+    bool help = false, version = false, json = false, force = false, optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnded && arg == "--") {
@@ -91,6 +106,8 @@ int main(int argc, char** argv) {
                 version = true;
             else if (arg == "--json")
                 json = true;
+            else if (arg == "--force")
+                force = true;
             else
                 return usageError("unknown option '" + arg + "'");
         } else {
@@ -120,7 +137,9 @@ int main(int argc, char** argv) {
             return usageError(std::string("'") + c.name + "' takes " + c.arguments + ", got " +
                               std::to_string(args.size()) + " argument" + (args.size() == 1 ? "" : "s"));
         std::string out;
-        if (vessik::Result r = c.run(args, out); !r) return fail(kFailure, r.message());
+        const vessik::Result r = c.run(args, force, out);
+        if (!r) return fail(kFailure, r.message());
+        for (const std::string& w : r.warnings()) warn(w);
         return out.empty() ? 0 : emit(out);
     }
     return usageError("unknown command '" + words[0] + "'");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,13 +11,59 @@
 
 namespace vessik {
 
-// Reads the whole file; the message names the file and the reason.
-Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out);
+
+// What identifies one version of a file on disk: another program that saves
+// it changes its size, its modification time or (saving atomically) its inode.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Reads the whole file; the message names the file and the reason. stamp,
+// when given, receives the stamp of the file as it was opened.
+Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out, FileStamp* stamp = nullptr);
+
+// The stamp of the file path names, following symbolic links; exists is
+// false when there is no such file.
+FileStamp fileStamp(const std::string& path);
+
+// What a save onto path would meet, so that the editor can ask before saving.
+struct SaveTarget {
+    std::string resolved;        // path with symbolic links followed
+    bool exists = false;         // something is there (of any kind)
+    bool regular = false;        // it is a plain file; anything else is refused
+    bool readOnly = false;       // a plain file this user may not, or should not, write
+    bool multipleLinks = false;  // the file has other hard links, which keep the old content
+    bool ownerWillChange = false;  // the file belongs to someone this process cannot give a file to
+    std::string refusal;         // when not empty, a save is refused with this message
+};
+SaveTarget inspectTarget(const std::string& path);
+
+struct WriteOptions {
+    // A file without write permission is replaced only when this is set.
+    bool replaceReadOnly = false;
+    // When set, an existing target whose stamp differs (another program wrote
+    // it) is left alone and the save refused.
+    std::optional<FileStamp> expected;
+};
 
 // Writes bytes to a temporary file beside the target, syncs it and renames it
 // over the target, so the old file stays whole until the new one is complete.
 // A target that is a symbolic link keeps the link; the file it points to is
-// replaced. On failure the temporary file is removed and the target untouched.
-Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// replaced. The replaced file's mode, owner and group are kept where this
+// process may set them. A target that is not a plain file (a folder, a
+// device, a named pipe) is refused. On failure the temporary file is removed
+// and the target untouched. On success, written (when given) receives the
+// stamp of the new file, and the result carries warnings about what the user
+// should know (owner not kept, hard links broken, folder not synced).
+//
+// Before writing, temporary files of earlier saves of the same target that
+// were left behind (the saving process was killed) are removed.
+Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                           const WriteOptions& options = {}, FileStamp* written = nullptr);
 
 }  // namespace vessik

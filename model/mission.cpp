@@ -375,6 +375,7 @@ void MissionDocument::newMission() {
     rebuildDisplayName(1);
     headerRest_[hdrrest::PlayerStartLocation.offset] = 6;
     loaded_ = true;
+    droppedTrailingBytes_ = 0;
     for (std::size_t s = 1; s <= fgrec::kOrderSlots; ++s) {
         const std::size_t base = fgrec::orderBase(s);
         p[base + order::Parameter1.offset] = 1;
@@ -411,6 +412,7 @@ public:
         return true;
     }
     const std::string& error() const { return error_; }
+    std::size_t remaining() const { return bytes_.size() - pos_; }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -482,7 +484,9 @@ Result MissionDocument::parseBlocks(std::span<const std::uint8_t> bytes, std::ve
         !readStringTable(r, d.tags_, "briefing tag") || !readStringTable(r, d.strings_, "briefing string") ||
         !r.copyTo(d.tail_.data(), block::kTail, "the last block"))
         return Result::failure(r.error());
-    // Bytes after the last block are not part of the mission.
+    // Bytes after the last block are not part of the mission; counted so the
+    // user can be told they will not be saved.
+    d.droppedTrailingBytes_ = r.remaining();
     if (owned && !fgBlock.empty()) {
         // The file's buffer becomes the table: a move within memory already
         // in use, where a copy would fault in megabytes of fresh pages.
@@ -521,23 +525,44 @@ std::vector<std::uint8_t> MissionDocument::serialize() const {
 
 Result MissionDocument::read(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    if (Result r = readFileBytes(path, bytes); !r) return r;
+    FileStamp stamp;
+    if (Result r = readFileBytes(path, bytes, &stamp); !r) return r;
     MissionDocument fresh;
     if (Result r = parseBlocks(bytes, &bytes, fresh); !r)
         return Result::failure("Cannot open \"" + path + "\": " + r.message());
     const std::uint64_t revision = revision_ + 1;
+    // The stamp is of the file as opened: a change that raced the read
+    // shows as a change on disk.
     *this = std::move(fresh);
     fileName_ = path;
+    stamp_ = stamp;
     revision_ = savedRevision_ = revision;
     return Result::success();
 }
 
-Result MissionDocument::write(const std::string& path) {
+bool MissionDocument::changedOnDisk() const {
+    return stamp_.exists && fileStamp(fileName_) != stamp_;
+}
+
+Result MissionDocument::write(const std::string& path, const SaveOptions& options) {
     const std::uint64_t revision = revision_;
-    if (Result r = writeFileAtomically(path, serialize()); !r) return r;
+    WriteOptions w;
+    w.replaceReadOnly = options.replaceReadOnly;
+    if (!options.replaceChangedFile && path == fileName_ && stamp_.exists) w.expected = stamp_;
+    FileStamp written;
+    Result r = writeFileAtomically(path, serialize(), w, &written);
+    if (!r) return r;
     fileName_ = path;
+    stamp_ = written;
+    droppedTrailingBytes_ = 0;
     savedRevision_ = revision;
-    return Result::success();
+    return r;
+}
+
+std::string trailingBytesNote(std::size_t count) {
+    if (count == 0) return {};
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes") +
+           " after the end of the mission will not be saved.";
 }
 
 }  // namespace vessik

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "change.h"
+#include "fileio.h"
 #include "layout.h"
 #include "result.h"
 
@@ -34,6 +35,17 @@ struct FgReference {
     std::string where;     // readable place, e.g. "arrival mothership", "order 3 target 1"
 };
 
+// What a save may replace after the user agreed to it; by default a save
+// refuses a read-only file and a file another program changed on disk.
+struct SaveOptions {
+    bool replaceReadOnly = false;
+    bool replaceChangedFile = false;
+};
+
+// The note for the user about bytes after the end of a mission, which are not
+// kept when it is saved; "" when there are none.
+std::string trailingBytesNote(std::size_t count);
+
 class MissionDocument {
 public:
     MissionDocument();  // the empty document of process start: all blocks zero, no flight group
@@ -45,8 +57,21 @@ public:
     // Reads a mission file; on any failure the document is left exactly as it was.
     Result read(const std::string& path);
     // Writes the mission safely (temporary file, then rename). On success the
-    // file name becomes path and the document counts as saved.
-    Result write(const std::string& path);
+    // file name becomes path and the document counts as saved; the result may
+    // carry warnings for the user (see writeFileAtomically). Saving onto the
+    // file this document was read from or last saved to is refused when
+    // another program changed it since, unless options say otherwise; so is
+    // saving over a read-only file.
+    Result write(const std::string& path, const SaveOptions& options = {});
+
+    // The file as this document last read or wrote it, and whether the file
+    // on disk is no longer that (another program wrote, replaced or removed it).
+    const FileStamp& savedStamp() const { return stamp_; }
+    bool changedOnDisk() const;
+
+    // Bytes of the file read after the end of the mission. They are not part
+    // of it and are not written back; 0 after a save or for a new mission.
+    std::size_t droppedTrailingBytes() const { return droppedTrailingBytes_; }
 
     bool loaded() const { return loaded_; }
     const std::string& fileName() const { return fileName_; }
@@ -149,6 +174,8 @@ private:
     std::vector<std::string> fgDisplay_;  // one per flight group
     bool loaded_ = false;
     std::string fileName_;
+    FileStamp stamp_;
+    std::size_t droppedTrailingBytes_ = 0;
     std::uint64_t revision_ = 0;
     std::uint64_t savedRevision_ = 0;
     ChangeRecord* recorder_ = nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +47,7 @@ struct RunOptions {
     std::string cwd;           // working folder of the tool; the test's own when empty
     std::string stdoutPath;    // where standard output goes; captured when empty
     rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE for the tool, none when 0
+    bool closedPipe = false;   // standard output is a pipe nobody reads any more
 };
 
 struct RunResult {
@@ -74,7 +76,14 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& options
         // Only async-signal-safe calls between fork and exec.
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = -1;
+        int ends[2];
+        if (options.closedPipe && pipe(ends) == 0) {
+            close(ends[0]);
+            out = ends[1];
+        } else if (!options.closedPipe) {
+            out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
@@ -91,7 +100,7 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& options
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (options.stdoutPath.empty()) r.out = fileText(outPath);
+    if (options.stdoutPath.empty() && !options.closedPipe) r.out = fileText(outPath);
     r.err = fileText(errPath);
     return r;
 }
@@ -215,8 +224,12 @@ TEST_P(CopyRoundTrip, WritesTheMissionBackByteForByte) {
     const RunResult r = runCli({"copy", in, out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    // Bytes after the tail block are not part of the mission.
+    // Bytes after the tail block are not part of the mission, and the user is told.
+    const std::size_t trailing = GetParam().shape.trailingBytes;
+    EXPECT_EQ(r.err, trailing == 0 ? std::string()
+                                   : "vessik-cli: warning: \"" + in + "\": " + std::to_string(trailing) +
+                                         (trailing == 1 ? " byte" : " bytes") +
+                                         " after the end of the mission will not be saved.\n");
     EXPECT_TRUE(readBytes(out) == image.withoutTrailing());
     EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie"}));
 }
@@ -368,6 +381,88 @@ TEST_F(CliTest, FullStandardOutputIsAFailure) {
     }
 }
 
+// A reader that stops early (| head) ends the tool with status 1, quietly,
+// not with SIGPIPE.
+TEST_F(CliTest, ClosedPipeIsAQuietFailure) {
+    MissionShape s;
+    s.flightGroups = 300;
+    ASSERT_TRUE(writeBytes(in, makeMissionBytes(s)));
+    RunOptions closed;
+    closed.closedPipe = true;
+    for (const char* command : {"dump", "info"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = runCli({command, in}, closed);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "");
+    }
+    const RunResult help = runCli({"--help"}, closed);
+    EXPECT_EQ(help.status, 1);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST_F(CliTest, InfoNotesBytesThatWillNotBeSaved) {
+    MissionShape s;
+    s.flightGroups = 1;
+    s.trailingBytes = 12;
+    ASSERT_TRUE(writeBytes(in, makeMissionBytes(s)));
+    const RunResult r = runCli({"info", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nNote: 12 bytes after the end of the mission will not be saved.\n"), std::string::npos)
+        << r.out;
+}
+
+// Only a plain file is replaced: a device, a named pipe or a folder, directly
+// or through a link, is refused and left as it was.
+TEST_F(CliTest, OutputThatIsNotAFileIsRefused) {
+    ASSERT_TRUE(writeBytes(in, standardImage().bytes));
+    const bool device = mknod(dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    std::vector<std::pair<std::string, std::string>> targets = {{"fifo", "a named pipe"}, {"folder", "a folder"}};
+    if (device) targets.push_back({"null", "a device"});
+    for (std::size_t i = 0, n = targets.size(); i < n; ++i) {
+        const std::string linkName = "to-" + targets[i].first;
+        ASSERT_EQ(symlink(targets[i].first.c_str(), dir.file(linkName).c_str()), 0);
+        targets.push_back({linkName, targets[i].second});
+    }
+    const auto before = sortedEntries(dir);
+    for (const auto& [name, kind] : targets) {
+        for (const auto& args : std::vector<std::vector<std::string>>{{"copy", in, dir.file(name)},
+                                                                     {"--force", "new", dir.file(name)}}) {
+            SCOPED_TRACE(name + " " + args[0]);
+            expectFailure(runCli(args), 1, {"\"" + dir.file(name) + "\"", kind + ", not a mission file"});
+        }
+    }
+    EXPECT_EQ(sortedEntries(dir), before);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (device) {
+        ASSERT_EQ(lstat(dir.file("null").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+TEST_F(CliTest, ReadOnlyOutputNeedsForce) {
+    ASSERT_TRUE(writeBytes(in, standardImage().bytes));
+    const std::vector<std::uint8_t> old(500, 0x42);
+    ASSERT_TRUE(writeBytes(out, old));
+    ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"copy", in, out}, {"new", out}}) {
+        SCOPED_TRACE(args[0]);
+        expectFailure(runCli(args), 1, {"\"" + out + "\"", "read-only", "--force"});
+        EXPECT_TRUE(readBytes(out) == old);
+    }
+    const RunResult r = runCli({"copy", "--force", in, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(readBytes(out) == standardImage().bytes);
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);  // still read-only
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie"}));
+}
+
 // ------------------------------------------------------------------ usage
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
@@ -409,7 +504,7 @@ TEST_F(CliTest, HelpAndVersion) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out.starts_with("Usage: vessik-cli")) << r.out;
-        for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "check FILE...", "--json", "--version"})
+        for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "check FILE...", "--json", "--version", "--force"})
             EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
     }
     const RunResult v = runCli({"--version"});

@@ -4,9 +4,10 @@
 // process, so that the save can meet a full private disk, a file size limit,
 // a failing fsync or the rights of another user.
 //
-// Usage: save_probe OPEN SAVE NAME REPORT [--fsize BYTES] [--watch FOLDER]...
+// Usage: save_probe OPEN SAVE NAME REPORT [--fsize BYTES] [--force] [--watch FOLDER]...
 //   REPORT is a folder that receives result.txt, before.snap and after.snap.
 //   --fsize sets the file size limit for the save only.
+//   --force saves as a user does who agreed to replace a read-only file.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -21,7 +22,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: save_probe OPEN SAVE NAME REPORT [--fsize BYTES] [--watch FOLDER]...\n");
+    std::fprintf(stderr, "usage: save_probe OPEN SAVE NAME REPORT [--fsize BYTES] [--force] [--watch FOLDER]...\n");
     return 2;
 }
 
@@ -33,13 +34,17 @@ int main(int argc, char** argv) {
     const std::string openPath = argv[1], savePath = argv[2], name = argv[3], report = argv[4];
     long long fsize = -1;
     std::vector<std::string> watched;
-    for (int i = 5; i < argc; i += 2) {
-        if (i + 1 >= argc) return usage();
+    vessik::SaveOptions options;
+    for (int i = 5; i < argc; ++i) {
         const std::string opt = argv[i];
-        if (opt == "--fsize") {
-            fsize = std::atoll(argv[i + 1]);
+        if (opt == "--force") {
+            options.replaceReadOnly = true;
+        } else if (i + 1 >= argc) {
+            return usage();
+        } else if (opt == "--fsize") {
+            fsize = std::atoll(argv[++i]);
         } else if (opt == "--watch") {
-            watched.push_back(argv[i + 1]);
+            watched.push_back(argv[++i]);
         } else {
             return usage();
         }
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
-    const vessik::Result result = doc.write(savePath);
+    const vessik::Result result = doc.write(savePath, options);
     if (fsize >= 0) setrlimit(RLIMIT_FSIZE, &saved);
     const vessik::faults::Snapshot after = vessik::faults::takeSnapshot(watched);
 
@@ -75,6 +80,9 @@ int main(int argc, char** argv) {
         << "modified " << (doc.isModified() ? "yes" : "no") << '\n'
         << "file " << doc.fileName() << '\n'
         << "message " << result.message() << '\n';
+    std::string warnings;
+    for (const std::string& w : result.warnings()) warnings += (warnings.empty() ? "" : " | ") + w;
+    out << "warnings " << warnings << '\n';
     out.close();
     if (!out || !vessik::faults::writeSnapshot(report + "/before.snap", before) ||
         !vessik::faults::writeSnapshot(report + "/after.snap", after)) {

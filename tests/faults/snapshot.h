@@ -20,11 +20,21 @@ namespace vessik::faults {
 
 // Key: "folder/name" (or the folder itself when it does not exist).
 // Value: "file " + bytes, "link " + link text, "folder", "missing" or "other".
+// A plain file also has "folder/name#meta": its mode, owner, group and number
+// of hard links, so that "as before" covers whose file it is.
 using Snapshot = std::map<std::string, std::string>;
 
 inline std::string readWhole(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline std::string metaOf(const struct stat& st) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "mode %04o uid %u gid %u links %u", static_cast<unsigned>(st.st_mode & 07777),
+                  static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid),
+                  static_cast<unsigned>(st.st_nlink));
+    return buf;
 }
 
 inline Snapshot takeSnapshot(const std::vector<std::string>& folders) {
@@ -48,6 +58,7 @@ inline Snapshot takeSnapshot(const std::vector<std::string>& folders) {
                 s[path] = "link " + std::string(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
             } else if (S_ISREG(st.st_mode)) {
                 s[path] = "file " + readWhole(path);
+                s[path + "#meta"] = metaOf(st);
             } else if (S_ISDIR(st.st_mode)) {
                 s[path] = "folder";
             } else {

@@ -2,21 +2,30 @@
 // and saves it through save_probe in a child process, so the save can meet a
 // full private disk, a file size limit, a failing fsync or another user's
 // rights. The probe snapshots the folders around the file just before and just
-// after the save. A failed save must leave them exactly as they were (the old
-// file byte for byte, no temporary file), tell the user which file failed and
-// keep the document unsaved; a successful one changes only the file that
-// receives the mission.
+// after the save. A failed or refused save must leave them exactly as they
+// were (the old file byte for byte, its owner and mode, no temporary file),
+// tell the user which file failed and keep the document unsaved; a successful
+// one changes only the file that receives the mission, keeps whose file it is,
+// and otherwise only what the case expects (a leftover of a killed save gone,
+// a broken hard link), saying so in a warning where the user should know.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,33 +47,64 @@ enum class Fault {
     FolderGone,
     SizeLimit,
     FailingFsync,
+    FailingFolderSync,
     ReadOnlyFolder,
     LinkChain,
     LinkToGoneFolder,
+    Device,
+    Fifo,
+    Folder,
+    LinkToDevice,
+    LinkToFifo,
+    LinkToFolder,
+    ReadOnlyFile,
+    OwnedByAnother,       // run as root: the owner and group are kept
+    OwnerCannotBeKept,    // run as an ordinary user on a file of another user
+    HardLink,
+    LeftoverOfKilledSave,
+    LeftoverInUse,
 };
 
 struct SaveCase {
     const char* name;
     Fault fault;
-    int error;  // the reason the save fails (0: it succeeds), so each case is sure to meet its fault
+    bool saves;
+    int error = 0;              // the errno text the refusal names, so each case is sure to meet its fault
+    const char* says = nullptr;  // a part of the refusal, or of a warning when it saves
     long long (*sizeLimit)(long long) = nullptr;  // from the size of the file written
+    bool force = false;          // the user agreed to replace a read-only file
 };
 
 const SaveCase kCases[] = {
-    {"NoFault", Fault::None, 0},
+    {"NoFault", Fault::None, true},
     // A name of 255 bytes, the most a folder entry holds: the temporary file must still fit.
-    {"LongestFileName", Fault::LongestName, 0},
-    {"FullDisk", Fault::FullDisk, ENOSPC},
-    {"FolderGone", Fault::FolderGone, ENOENT},
-    {"SizeLimitAtFirstByte", Fault::SizeLimit, EFBIG, [](long long) { return 0LL; }},
-    {"SizeLimitHalfway", Fault::SizeLimit, EFBIG, [](long long n) { return n / 2; }},
-    {"SizeLimitAtLastByte", Fault::SizeLimit, EFBIG, [](long long n) { return n - 1; }},
+    {"LongestFileName", Fault::LongestName, true},
+    {"FullDisk", Fault::FullDisk, false, ENOSPC},
+    {"FolderGone", Fault::FolderGone, false, ENOENT},
+    {"SizeLimitAtFirstByte", Fault::SizeLimit, false, EFBIG, nullptr, [](long long) { return 0LL; }},
+    {"SizeLimitHalfway", Fault::SizeLimit, false, EFBIG, nullptr, [](long long n) { return n / 2; }},
+    {"SizeLimitAtLastByte", Fault::SizeLimit, false, EFBIG, nullptr, [](long long n) { return n - 1; }},
     // The limit just fits: shows the case above cuts at the very last byte.
-    {"SizeLimitJustFits", Fault::SizeLimit, 0, [](long long n) { return n; }},
-    {"FsyncFails", Fault::FailingFsync, EIO},
-    {"ReadOnlyFolder", Fault::ReadOnlyFolder, EACCES},
-    {"SymbolicLinkChain", Fault::LinkChain, 0},
-    {"SymbolicLinkIntoGoneFolder", Fault::LinkToGoneFolder, ENOENT},
+    {"SizeLimitJustFits", Fault::SizeLimit, true, 0, nullptr, [](long long n) { return n; }},
+    {"FsyncFails", Fault::FailingFsync, false, EIO},
+    // The rename is done when the folder fails to sync: the file is saved.
+    {"FolderSyncFails", Fault::FailingFolderSync, true, EIO, "could not be synced"},
+    {"ReadOnlyFolder", Fault::ReadOnlyFolder, false, EACCES, "does not let this account create files"},
+    {"SymbolicLinkChain", Fault::LinkChain, true},
+    {"SymbolicLinkIntoGoneFolder", Fault::LinkToGoneFolder, false, ENOENT},
+    {"DeviceNode", Fault::Device, false, 0, "it is a device, not a mission file"},
+    {"NamedPipe", Fault::Fifo, false, 0, "it is a named pipe, not a mission file"},
+    {"Folder", Fault::Folder, false, 0, "it is a folder, not a mission file"},
+    {"LinkToDeviceNode", Fault::LinkToDevice, false, 0, "which is a device, not a mission file"},
+    {"LinkToNamedPipe", Fault::LinkToFifo, false, 0, "which is a named pipe, not a mission file"},
+    {"LinkToFolder", Fault::LinkToFolder, false, 0, "which is a folder, not a mission file"},
+    {"ReadOnlyFileRefused", Fault::ReadOnlyFile, false, 0, "it is read-only"},
+    {"ReadOnlyFileReplacedWhenAgreed", Fault::ReadOnlyFile, true, 0, nullptr, nullptr, true},
+    {"OwnerAndGroupKept", Fault::OwnedByAnother, true},
+    {"OwnerThatCannotBeKeptIsReported", Fault::OwnerCannotBeKept, true, 0, "now belongs to user 65534"},
+    {"HardLinkBrokenIsReported", Fault::HardLink, true, 0, "another name (a hard link)"},
+    {"LeftoverOfAKilledSaveRemoved", Fault::LeftoverOfKilledSave, true},
+    {"LeftoverInUseKept", Fault::LeftoverInUse, true},
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
@@ -138,15 +178,44 @@ std::string asText(const std::vector<std::uint8_t>& bytes) { return std::string(
 struct Scene {
     std::string openPath, savePath;
     std::string receiver;  // the file holding the previous mission and receiving the new one ("" if none)
+    Snapshot expectBefore;  // entries the scene must show before the save, so the case meets its fault
     std::vector<std::string> watched;
     std::vector<std::string> wrapper;  // command the probe runs under
     std::map<std::string, std::string> env;
     long long sizeLimit = -1;
     std::string skip;  // why this machine cannot run the case
+    // How a successful save changes the watched folders besides the receiver's content.
+    std::function<void(Snapshot&)> alsoChanges;
+    std::vector<int> held;  // files the test holds open (and locked) during the save
 };
 
 const std::string kProbe = VESSIK_SAVE_PROBE;
 const std::string kFailFsync = VESSIK_FAILFSYNC;
+
+// Runs the probe as user and group 65534 (root writes anywhere and may give
+// files away, so some faults only show for an ordinary user).
+void runAsNobody(Scene& s) {
+    if (geteuid() != 0) return;
+    s.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    std::vector<std::string> check = s.wrapper;
+    check.insert(check.end(), {kProbe, "--can-run"});
+    const ChildRun r = runChild(check, {});
+    if (!exitedCleanly(r)) s.skip = "cannot run the probe as user 65534 with setpriv: " + describe(r);
+}
+
+// Makes a device node (the null device), a named pipe or a folder at path.
+bool makeNonFile(Fault f, const std::string& path) {
+    if (f == Fault::Device || f == Fault::LinkToDevice) return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (f == Fault::Fifo || f == Fault::LinkToFifo) return mkfifo(path.c_str(), 0644) == 0;
+    return mkdir(path.c_str(), 0755) == 0;
+}
+
+// A file as a killed save leaves it: our temporary name, some bytes, written an hour ago.
+void makeOldFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+    const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
 
 Scene prepare(const SaveCase& c, const TempDir& dir, const std::vector<std::uint8_t>& old, std::size_t newSize) {
     Scene s;
@@ -161,6 +230,7 @@ Scene prepare(const SaveCase& c, const TempDir& dir, const std::vector<std::uint
         break;
     case Fault::None:
     case Fault::FailingFsync:
+    case Fault::FailingFolderSync:
     case Fault::SizeLimit:
     case Fault::ReadOnlyFolder:
         vessik::testkit::writeBytes(s.receiver, old);
@@ -192,6 +262,7 @@ Scene prepare(const SaveCase& c, const TempDir& dir, const std::vector<std::uint
         s.savePath = dir.file("gone/m.tie");
         s.receiver.clear();
         s.watched = {dir.path(), dir.file("gone")};
+        s.expectBefore[dir.file("gone")] = "missing";
         break;
     case Fault::LinkChain:
         // work/link.tie -> ../hops/hop.tie -> ../real/m.tie, each relative to its own folder.
@@ -211,26 +282,114 @@ Scene prepare(const SaveCase& c, const TempDir& dir, const std::vector<std::uint
         s.savePath = work + "/link.tie";
         s.receiver.clear();
         s.watched = {work, dir.file("gone")};
+        s.expectBefore[dir.file("gone")] = "missing";
+        break;
+    case Fault::Device:
+    case Fault::Fifo:
+    case Fault::Folder:
+        // Opened from elsewhere, saved onto something that is not a file.
+        vessik::testkit::writeBytes(dir.file("old.tie"), old);
+        s.openPath = dir.file("old.tie");
+        s.receiver.clear();
+        if (!makeNonFile(c.fault, s.savePath)) s.skip = "cannot make the node: " + std::string(std::strerror(errno));
+        s.expectBefore[s.savePath] = c.fault == Fault::Folder ? "folder" : "other";
+        break;
+    case Fault::LinkToDevice:
+    case Fault::LinkToFifo:
+    case Fault::LinkToFolder:
+        vessik::testkit::writeBytes(dir.file("old.tie"), old);
+        s.openPath = dir.file("old.tie");
+        s.receiver.clear();
+        if (!makeNonFile(c.fault, work + "/node")) s.skip = "cannot make the node: " + std::string(std::strerror(errno));
+        symlink("node", s.savePath.c_str());
+        s.expectBefore[s.savePath] = "link node";
+        s.expectBefore[work + "/node"] = c.fault == Fault::LinkToFolder ? "folder" : "other";
+        break;
+    case Fault::ReadOnlyFile:
+        vessik::testkit::writeBytes(s.receiver, old);
+        chmod(s.receiver.c_str(), 0444);
+        s.expectBefore[s.receiver + "#meta"] = "mode 0444 uid " + std::to_string(geteuid()) + " gid " +
+                                               std::to_string(getegid()) + " links 1";
+        break;
+    case Fault::OwnedByAnother:
+        vessik::testkit::writeBytes(s.receiver, old);
+        if (geteuid() != 0 || chown(s.receiver.c_str(), 4242, 4343) != 0) s.skip = "only root can give a file away";
+        s.expectBefore[s.receiver + "#meta"] = "mode 0644 uid 4242 gid 4343 links 1";
+        break;
+    case Fault::OwnerCannotBeKept:
+        // The folder and the file let anyone write; the saver is not the owner.
+        vessik::testkit::writeBytes(s.receiver, old);
+        if (geteuid() != 0 || chown(s.receiver.c_str(), 4242, 4343) != 0) s.skip = "only root can give a file away";
+        chmod(s.receiver.c_str(), 0666);
+        chmod(work.c_str(), 0777);
+        runAsNobody(s);
+        s.expectBefore[s.receiver + "#meta"] = "mode 0666 uid 4242 gid 4343 links 1";
+        s.alsoChanges = [r = s.receiver](Snapshot& want) { want[r + "#meta"] = "mode 0666 uid 65534 gid 65534 links 1"; };
+        break;
+    case Fault::HardLink: {
+        vessik::testkit::writeBytes(s.receiver, old);
+        const std::string other = work + "/other.tie";
+        link(s.receiver.c_str(), other.c_str());
+        s.expectBefore[other] = "file " + asText(old);
+        // The other name keeps the previous mission, each name now alone.
+        s.alsoChanges = [r = s.receiver, other](Snapshot& want) {
+            for (const std::string& name : {r, other}) {
+                std::string& meta = want[name + "#meta"];
+                meta.replace(meta.rfind(' ') + 1, std::string::npos, "1");
+            }
+        };
         break;
     }
+    case Fault::LeftoverOfKilledSave: {
+        vessik::testkit::writeBytes(s.receiver, old);
+        const std::string leftover = work + "/.m.tie.Ab12Cd";
+        makeOldFile(leftover, "half a mission");
+        // Near misses of the name pattern, a temporary file of another target,
+        // and entries of the right name that are not plain files: all stay.
+        for (const char* name : {".m.tie.Ab12C", ".m.tie.Ab12Cde", ".m.tie.Ab-2Cd", ".n.tie.Ab12Cd", "m.tie.Ab12Cd",
+                                 ".m.tieXAb12Cd", "..m.tie.Ab12Cd"})
+            makeOldFile(work + "/" + name, "not ours");
+        mkdir((work + "/.m.tie.Dir123").c_str(), 0755);
+        symlink("m.tie", (work + "/.m.tie.Lnk123").c_str());
+        mkfifo((work + "/.m.tie.Fifo12").c_str(), 0644);
+        makeOldFile(work + "/keep.tie", "linked");
+        link((work + "/keep.tie").c_str(), (work + "/.m.tie.Hard12").c_str());
+        s.expectBefore[leftover] = "file half a mission";
+        s.alsoChanges = [leftover](Snapshot& want) {
+            want.erase(leftover);
+            want.erase(leftover + "#meta");
+        };
+        break;
+    }
+    case Fault::LeftoverInUse: {
+        vessik::testkit::writeBytes(s.receiver, old);
+        // One held and locked as a save in progress holds it; one just created
+        // (empty, not yet locked) by a save that started a moment ago.
+        const std::string held = work + "/.m.tie.Held12";
+        makeOldFile(held, "being written");
+        const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) s.skip = "cannot lock " + held;
+        s.held.push_back(fd);
+        std::ofstream(work + "/.m.tie.Fresh1");
+        s.expectBefore[held] = "file being written";
+        s.expectBefore[work + "/.m.tie.Fresh1"] = "file ";
+        break;
+    }
+    }
+    if (!s.receiver.empty() && !s.expectBefore.count(s.receiver)) s.expectBefore[s.receiver] = "file " + asText(old);
     if (c.sizeLimit) s.sizeLimit = c.sizeLimit(static_cast<long long>(newSize));
-    if (c.fault == Fault::FailingFsync) {
+    if (c.fault == Fault::FailingFsync || c.fault == Fault::FailingFolderSync) {
         s.env["LD_PRELOAD"] = kFailFsync;
-        s.env["VESSIK_FAIL_FSYNC"] = "1";
+        s.env["VESSIK_FAIL_FSYNC"] = c.fault == Fault::FailingFolderSync ? "folders" : "1";
         // A sanitized probe wants its runtime first; the shim comes first here.
         const char* asan = std::getenv("ASAN_OPTIONS");
         s.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
     }
     if (c.fault == Fault::ReadOnlyFolder) {
+        // The file itself may be written: only the folder refuses a new file.
+        chmod(s.receiver.c_str(), 0666);
         chmod(work.c_str(), 0555);
-        // Root writes anywhere, so the probe then runs as an ordinary user.
-        if (geteuid() == 0) {
-            s.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-            std::vector<std::string> check = s.wrapper;
-            check.insert(check.end(), {kProbe, "--can-run"});
-            const ChildRun r = runChild(check, {});
-            if (!exitedCleanly(r)) s.skip = "cannot run the probe as user 65534 with setpriv: " + describe(r);
-        }
+        runAsNobody(s);
     }
     return s;
 }
@@ -257,13 +416,18 @@ TEST_P(SaveUnderFault, KeepsThePreviousFileOrSavesTheWholeMission) {
     const Scene s = prepare(c, dir, old, expected.size());
     struct RestoreRights {  // so that the folder can be removed afterwards
         std::string path;
-        ~RestoreRights() { chmod(path.c_str(), 0755); }
-    } restore{dir.file("work")};
+        std::vector<int> held;
+        ~RestoreRights() {
+            chmod(path.c_str(), 0755);
+            for (int fd : held) close(fd);
+        }
+    } restore{dir.file("work"), s.held};
     if (!s.skip.empty()) GTEST_SKIP() << s.skip;
 
     std::vector<std::string> argv = s.wrapper;
     argv.insert(argv.end(), {kProbe, s.openPath, s.savePath, newName, report});
     if (s.sizeLimit >= 0) argv.insert(argv.end(), {"--fsize", std::to_string(s.sizeLimit)});
+    if (c.force) argv.push_back("--force");
     for (const std::string& w : s.watched) argv.insert(argv.end(), {"--watch", w});
     const ChildRun run = runChild(argv, s.env);
     ASSERT_TRUE(exitedCleanly(run)) << describe(run);
@@ -280,31 +444,126 @@ TEST_P(SaveUnderFault, KeepsThePreviousFileOrSavesTheWholeMission) {
     Snapshot before, after;
     ASSERT_TRUE(vessik::faults::readSnapshot(report + "/before.snap", before));
     ASSERT_TRUE(vessik::faults::readSnapshot(report + "/after.snap", after));
-    // The scene is what the case means: the previous file is there, or the folder is gone.
-    if (!s.receiver.empty()) {
-        ASSERT_TRUE(before[s.receiver] == "file " + asText(old)) << s.receiver << ": " << summary(before[s.receiver]);
-    } else {
-        ASSERT_EQ(before[dir.file("gone")], "missing");
-    }
+    // The scene is what the case means: the previous file is there, or the folder is gone, or the node.
+    for (const auto& [key, value] : s.expectBefore)
+        ASSERT_TRUE(before[key] == value) << key << ": " << summary(before[key]) << ", wanted " << summary(value);
 
-    if (c.error == 0) {
+    if (c.saves) {
         EXPECT_EQ(result["saved"], "yes") << result["message"];
         EXPECT_EQ(result["modified"], "no");
         EXPECT_EQ(result["file"], s.savePath);
+        if (c.says) {
+            EXPECT_NE(result["warnings"].find(c.says), std::string::npos) << result["warnings"];
+            EXPECT_NE(result["warnings"].find("\"" + s.savePath + "\""), std::string::npos) << result["warnings"];
+        } else {
+            EXPECT_EQ(result["warnings"], "");
+        }
+        if (c.error) {
+            EXPECT_NE(result["warnings"].find(std::strerror(c.error)), std::string::npos) << result["warnings"];
+        }
         Snapshot want = before;
         want[s.receiver] = "file " + asText(expected);
+        if (s.alsoChanges) s.alsoChanges(want);
         EXPECT_EQ(differences(want, after), "");
     } else {
         EXPECT_EQ(result["saved"], "no");
         EXPECT_EQ(result["modified"], "yes");
         EXPECT_EQ(result["file"], s.openPath);
         EXPECT_NE(result["message"].find("\"" + s.savePath + "\""), std::string::npos) << result["message"];
-        EXPECT_NE(result["message"].find(std::strerror(c.error)), std::string::npos) << result["message"];
+        if (c.error) {
+            EXPECT_NE(result["message"].find(std::strerror(c.error)), std::string::npos) << result["message"];
+        }
+        if (c.says) {
+            EXPECT_NE(result["message"].find(c.says), std::string::npos) << result["message"];
+        }
         EXPECT_EQ(differences(before, after), "");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveUnderFault, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save killed while it writes leaves its temporary file behind. While the
+// killed process still lived, another save of the same file had to leave that
+// file alone (its saver held it); once it is dead, the next save removes it.
+TEST(KilledSave, ItsTemporaryFileStaysWhileItLivesAndGoesWithTheNextSave) {
+    TempDir dir;
+    const std::string report = dir.file("report"), work = dir.file("work"), target = work + "/m.tie";
+    ASSERT_EQ(mkdir(report.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    const auto old = vessik::testkit::makeMissionBytes({.flightGroups = 2, .messages = 1, .seed = 62});
+    ASSERT_TRUE(vessik::testkit::writeBytes(target, old));
+
+    // The first save hangs in fsync, after writing the whole temporary file.
+    const pid_t hung = fork();
+    ASSERT_GE(hung, 0);
+    if (hung == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        setenv("LD_PRELOAD", kFailFsync.c_str(), 1);
+        setenv("VESSIK_FAIL_FSYNC", "hang", 1);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+        execl(kProbe.c_str(), kProbe.c_str(), target.c_str(), target.c_str(), "Killed", report.c_str(), nullptr);
+        _exit(127);
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{hung};
+
+    std::string temp;
+    for (int i = 0; i < 1000 && temp.empty(); ++i) {
+        for (const std::string& name : namesIn(work)) {
+            struct stat st;
+            if (name.rfind(".m.tie.", 0) == 0 && stat((work + "/" + name).c_str(), &st) == 0 &&
+                static_cast<std::size_t>(st.st_size) == old.size())
+                temp = work + "/" + name;
+        }
+        if (temp.empty()) usleep(10000);
+    }
+    ASSERT_FALSE(temp.empty()) << "the first save never wrote its temporary file";
+
+    auto saveAgain = [&](const std::string& name) {
+        const ChildRun r = runChild({kProbe, target, target, name, report}, {});
+        ASSERT_TRUE(exitedCleanly(r)) << describe(r);
+        std::ifstream f(report + "/result.txt");
+        std::string first;
+        std::getline(f, first);
+        EXPECT_EQ(first, "saved yes");
+    };
+    saveAgain("Second");
+    EXPECT_EQ(access(temp.c_str(), F_OK), 0) << "removed while its save was still running";
+
+    kill(hung, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(hung, &status, 0), hung);
+    reaper.pid = 0;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the first save ended on its own: " << status;
+    EXPECT_EQ(access(temp.c_str(), F_OK), 0) << "a killed save leaves its temporary file";
+
+    saveAgain("Third");
+    EXPECT_EQ(namesIn(work), std::vector<std::string>{"m.tie"});
+    MissionDocument saved;
+    ASSERT_TRUE(saved.read(target).ok());
+    EXPECT_EQ(saved.text(1, fgrec::Name), "Third");
+}
 
 }  // namespace
