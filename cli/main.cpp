@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "vessik_version.h"
 
 namespace {
 
