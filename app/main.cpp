@@ -1,6 +1,7 @@
 // Start-up of the editor: the application, the one mission document, the
 // main window (which creates the auxiliary windows), then the event loop.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QListWidget>
@@ -11,6 +12,7 @@
 #include "main/mainform.h"
 #include "main/quitwhenshown.h"
 #include "mission.h"
+#include "vessik_version.h"
 
 namespace {
 
@@ -29,18 +31,25 @@ int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
     return 0;
 }
 
+bool helpOrVersionAsked(QCommandLineParser& parser, int argc, char** argv, const QCommandLineOption& help,
+                        const QCommandLineOption& version) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    // An unknown option does not stop the parse, so "-platform x --help" is still seen.
+    parser.parse(args);
+    return parser.isSet(help) || parser.isSet(version);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vessik"));
-    QApplication::setApplicationVersion(QStringLiteral(VESSIK_VERSION));
-    QApplication::setApplicationDisplayName(vessik::ui::Tfrmmain::applicationTitle());
+    QCoreApplication::setApplicationName(QStringLiteral("vessik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VESSIK_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Mission editor for Talvoren."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("mission"), QStringLiteral("A mission file (.tie) to open."),
                                  QStringLiteral("[mission]"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
@@ -53,6 +62,20 @@ int main(int argc, char** argv) {
     parser.addOption(screenshot);
     parser.addOption(tab);
     parser.addOption(exitWhenShown);
+
+    // --help and --version answer before the GUI application exists: that one
+    // needs a display, and these must work without one (over ssh, in a package
+    // build). Errors are left to the full parse below, which also knows Qt's
+    // own options such as -platform.
+    if (helpOrVersionAsked(parser, argc, argv, help, version)) {
+        const QCoreApplication console(argc, argv);
+        if (parser.isSet(version)) parser.showVersion();
+        parser.showHelp();
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(vessik::ui::Tfrmmain::applicationTitle());
+    QGuiApplication::setDesktopFileName(QStringLiteral(VESSIK_APP_ID));
     parser.process(app);
     if (parser.positionalArguments().size() > 1) {
         std::fprintf(stderr, "vessik: give at most one mission file\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "vessik_version.h"
 
 namespace {
 

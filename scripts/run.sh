@@ -4,9 +4,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
-if [ -x "$root/build/app/vessik" ]; then
-  exec "$root/build/app/vessik" "$@"
-else
-  exec "$root/build/cli/vessik-cli" --help
-fi
+# Only the two programs: the tests and benchmarks are scripts/test.sh's business.
+cmake --build "$root/build" -j"$(nproc)" --target vessik vessik-cli
+exec "$root/build/app/vessik" "$@"

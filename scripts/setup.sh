@@ -11,6 +11,7 @@ packages=(
   util-linux  # unshare and setpriv, for the save fault tests
   time  # /usr/bin/time: peak memory in the editor benchmark
   xvfb xauth
+  desktop-file-utils appstream shared-mime-info libxml2-utils  # checks of the installed desktop files
 )
 
 missing=()

@@ -23,6 +23,7 @@
 #include "layout.h"
 #include "mission.h"
 #include "missionfactory.h"
+#include "vessik_version.h"
 #include "vocab.h"
 
 // Readable failure output for Qt values.

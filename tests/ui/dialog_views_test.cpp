@@ -26,6 +26,7 @@
 using vessik::testkit::pickRow;
 #include "layout.h"
 #include "missionfactory.h"
+#include "vessik_version.h"
 
 using vessik::testkit::FakeLink;
 namespace testkit = vessik::testkit;
@@ -223,7 +224,7 @@ TEST(AboutBox, CreditsTermsAndClose) {
         EXPECT_FALSE(line->text().isEmpty()) << n;
     }
     const QString title = about.findChild<QLabel*>("Label64")->text();
-    EXPECT_TRUE(title.contains("Vessik") && title.contains("2026"));
+    EXPECT_TRUE(title.contains("Vessik " VESSIK_VERSION) && title.contains("2026")) << title.toStdString();
     auto* terms = about.findChild<QPlainTextEdit*>("Memo1");
     ASSERT_NE(terms, nullptr);
     EXPECT_TRUE(terms->isReadOnly());

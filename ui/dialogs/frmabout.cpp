@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "vessik_version.h"
+
 namespace vessik::ui {
 
 namespace {
@@ -47,7 +49,7 @@ Tfrmabout::Tfrmabout(QWidget* parent) : QDialog(parent) {
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* credits = new QVBoxLayout(panel);
     const char* const lines[] = {
-        "Vessik 2026",
+        "Vessik " VESSIK_VERSION " (2026)",
         "Mission editor for Talvoren",
         "by the Vessik developers",
         "Contact: the project's issue tracker",
