@@ -12,5 +12,12 @@ Result newMission(const std::string& outPath);
 Result copyMission(const std::string& inPath, const std::string& outPath);
 Result infoMission(const std::string& path, std::string& out);
 Result dumpMission(const std::string& path, std::string& out);
+// The text form: export appends it to out; import reads it from inPath ("-"
+// for standard input) and writes the mission to outPath.
+Result exportMission(const std::string& path, std::string& out);
+Result exportSchema(std::string& out);
+Result importMission(const std::string& inPath, const std::string& outPath);
+// Writes text to path the safe way missions are written.
+Result writeTextFile(const std::string& path, const std::string& text);
 
 }  // namespace vessik::cli

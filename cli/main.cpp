@@ -24,8 +24,17 @@ const char kHelp[] =
     "  info FILE     print a summary: counts, regions, start location, flight groups\n"
     "  dump FILE     print every known field of FILE as JSON\n"
     "  copy IN OUT   read IN and write it to OUT, as opening and saving under a new name would\n"
+    "  export IN [-o OUT]\n"
+    "                print IN as its text form (JSON that imports back to the identical\n"
+    "                file), or write it to OUT\n"
+    "  export --schema [-o OUT]\n"
+    "                print the JSON Schema of the text form\n"
+    "  import IN OUT read a text form (IN may be - for standard input) and write the\n"
+    "                mission to OUT\n"
     "\n"
     "Options:\n"
+    "  -o OUT        export: write to OUT instead of standard output\n"
+    "  --schema      export: the schema instead of a mission\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "  --            end of options; later arguments are file names even if they start with '-'\n"
@@ -57,11 +66,19 @@ int emit(const std::string& text) {
     return 0;
 }
 
+// Options only some commands take.
+struct Options {
+    bool schema = false;
+    bool hasOutput = false;
+    std::string output;
+};
+
 struct Command {
     const char* name;
     const char* arguments;  // as the help shows them
     std::size_t count;
     std::function<vessik::Result(const std::vector<std::string>&, std::string&)> run;
+    bool exportOptions = false;  // takes -o and --schema
 };
 
 const Command kCommands[] = {
@@ -69,6 +86,8 @@ const Command kCommands[] = {
     {"info", "FILE", 1, [](const auto& a, std::string& out) { return vessik::cli::infoMission(a[0], out); }},
     {"dump", "FILE", 1, [](const auto& a, std::string& out) { return vessik::cli::dumpMission(a[0], out); }},
     {"copy", "IN OUT", 2, [](const auto& a, std::string&) { return vessik::cli::copyMission(a[0], a[1]); }},
+    {"export", "IN", 1, [](const auto& a, std::string& out) { return vessik::cli::exportMission(a[0], out); }, true},
+    {"import", "IN OUT", 2, [](const auto& a, std::string&) { return vessik::cli::importMission(a[0], a[1]); }},
 };
 
 }  // namespace
@@ -76,17 +95,26 @@ const Command kCommands[] = {
 int main(int argc, char** argv) {
     std::vector<std::string> words;
     bool help = false, version = false, optionsEnded = false;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "-h" || arg == "--help")
+            if (arg == "-h" || arg == "--help") {
                 help = true;
-            else if (arg == "--version")
+            } else if (arg == "--version") {
                 version = true;
-            else
+            } else if (arg == "--schema") {
+                options.schema = true;
+            } else if (arg == "-o") {
+                if (i + 1 >= argc) return usageError("'-o' needs a file name");
+                if (options.hasOutput) return usageError("'-o' is given twice");
+                options.hasOutput = true;
+                options.output = argv[++i];
+            } else {
                 return usageError("unknown option '" + arg + "'");
+            }
         } else {
             words.push_back(arg);
         }
@@ -97,12 +125,22 @@ int main(int argc, char** argv) {
 
     for (const Command& c : kCommands) {
         if (words[0] != c.name) continue;
+        if (!c.exportOptions && (options.schema || options.hasOutput))
+            return usageError(std::string("'") + (options.schema ? "--schema" : "-o") + "' is an option of export only");
         const std::vector<std::string> args(words.begin() + 1, words.end());
-        if (args.size() != c.count)
-            return usageError(std::string("'") + c.name + "' takes " + c.arguments + ", got " +
-                              std::to_string(args.size()) + " argument" + (args.size() == 1 ? "" : "s"));
+        const std::size_t count = options.schema ? 0 : c.count;
+        if (args.size() != count)
+            return usageError(std::string("'") + c.name + (options.schema ? " --schema' takes no file" : "' takes ") +
+                              (options.schema ? "" : c.arguments) + ", got " + std::to_string(args.size()) +
+                              " argument" + (args.size() == 1 ? "" : "s"));
         std::string out;
-        if (vessik::Result r = c.run(args, out); !r) return fail(kFailure, r.message());
+        if (vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, out); !r)
+            return fail(kFailure, r.message());
+        if (options.hasOutput) {
+            if (vessik::Result r = vessik::cli::writeTextFile(options.output, out); !r)
+                return fail(kFailure, r.message());
+            return 0;
+        }
         return out.empty() ? 0 : emit(out);
     }
     return usageError("unknown command '" + words[0] + "'");
