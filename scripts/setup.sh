@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev
   util-linux  # unshare and setpriv, for the save fault tests
   time  # /usr/bin/time: peak memory in the editor benchmark
+  git  # the text form test tries the diff recipe in a repository
   xvfb xauth
 )
 
