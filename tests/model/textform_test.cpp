@@ -17,6 +17,7 @@
 #include "mission.h"
 #include "missionfactory.h"
 #include "textform.h"
+#include "textform_check.h"
 
 namespace vessik {
 namespace {
@@ -432,6 +433,27 @@ TEST(TextForm, SchemaNamesEveryKeyOfTheExport) {
         }
     };
     walk(schema, text, "$");
+}
+
+}  // namespace
+}  // namespace vessik
+
+namespace vessik {
+namespace {
+
+// Every input the fuzzers once failed on, through the text form's checks.
+TEST(TextFormRegressions, EveryKeptInputBehaves) {
+    const std::filesystem::path dir = VESSIK_FUZZ_REGRESSIONS;
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) continue;
+        const auto bytes = testkit::readBytes(entry.path().string());
+        EXPECT_EQ(fuzzcheck::checkTextRoundTrip(bytes), "") << entry.path();
+        EXPECT_EQ(fuzzcheck::checkImport(bytes), "") << entry.path();
+        ++replayed;
+    }
+    if (replayed == 0) GTEST_SKIP() << "no fuzzer findings kept in " << dir;
 }
 
 }  // namespace
