@@ -207,7 +207,12 @@ Result readText(const std::string& path, std::string& out) {
 Result exportMission(const std::string& path, std::string& out) {
     MissionDocument doc;
     if (Result r = doc.read(path); !r) return r;
-    out += textform::exportText(doc);
+    // Moved, not appended: the text of a large mission is hundreds of megabytes.
+    std::string text = textform::exportText(doc);
+    if (out.empty())
+        out = std::move(text);
+    else
+        out += text;
     return Result::success();
 }
 

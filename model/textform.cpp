@@ -376,11 +376,13 @@ std::string restHex(const std::uint8_t* p, std::size_t width) {
     return hexOf(p + len + 1, end - (len + 1));
 }
 
+// A run is a pair, not an object: the parser rescans an array at the end of
+// each object in it, which long lists of objects make quadratic.
 void writeRun(JsonWriter& w, std::size_t offset, const std::uint8_t* p, std::size_t n) {
-    w.beginObject(true);
-    w.field("Offset", static_cast<std::int64_t>(offset));
-    w.field("Hex", hexOf(p, n));
-    w.endObject();
+    w.beginArray(true);
+    w.number(static_cast<std::int64_t>(offset));
+    w.string(hexOf(p, n));
+    w.endArray();
 }
 
 // A record's unknown bytes: runs of non-zero bytes no field names.
@@ -684,7 +686,7 @@ void readNode(const Node& n, const Json& j, const Json* rest, std::uint8_t* rec,
     }
 }
 
-// Applies {Offset, Hex} entries to a zero-filled block. owner, when given,
+// Applies [offset, "hex"] entries to a zero-filled block. owner, when given,
 // marks the bytes named fields hold, which an entry may not give.
 void applyRuns(const Json& j, std::uint8_t* block, std::size_t size, const std::vector<const Node*>* owner,
                const Path& p) {
@@ -694,15 +696,12 @@ void applyRuns(const Json& j, std::uint8_t* block, std::size_t size, const std::
     for (std::size_t i = 0; i < j.size(); ++i) {
         const Path at = element(p, i);
         const Json& e = j[i];
-        if (!e.is_object()) fail(at, "expected an object with \"Offset\" and \"Hex\", " + found(e));
-        for (auto it = e.begin(); it != e.end(); ++it)
-            if (it.key() != "Offset" && it.key() != "Hex") fail(member(at, it.key()), "unknown key");
-        for (const char* key : {"Offset", "Hex"})
-            if (!e.contains(key)) fail(at, std::string("missing key \"") + key + "\"");
-        const auto offset = static_cast<std::size_t>(
-            integerIn(e["Offset"], member(at, "Offset"), 0, static_cast<std::int64_t>(size) - 1));
-        const std::vector<std::uint8_t> bytes = hexBytes(e["Hex"], member(at, "Hex"));
-        if (bytes.empty()) fail(member(at, "Hex"), "empty; an entry gives at least one byte");
+        if (!e.is_array() || e.size() != 2)
+            fail(at, "expected [offset, \"hex\"], " + (e.is_array() ? "found " + std::to_string(e.size()) + " entries" : found(e)));
+        const auto offset =
+            static_cast<std::size_t>(integerIn(e[0], element(at, 0), 0, static_cast<std::int64_t>(size) - 1));
+        const std::vector<std::uint8_t> bytes = hexBytes(e[1], element(at, 1));
+        if (bytes.empty()) fail(element(at, 1), "empty; an entry gives at least one byte");
         if (bytes.size() > size - offset)
             fail(at, "bytes " + std::to_string(offset) + ".." + std::to_string(offset + bytes.size() - 1) +
                          " run past the end of the " + std::to_string(size) + "-byte block");
@@ -1091,14 +1090,12 @@ Result importText(std::string_view text, std::vector<std::uint8_t>& image) {
         return importImage(text, image);
     } catch (const ImportError& e) {
         return Result::failure(e.message);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
         std::string what = e.what();
         if (const auto end = what.find("] "); what.starts_with("[json.exception") && end != std::string::npos)
             what.erase(0, end + 2);
         return Result::failure("not valid JSON: " + what);
-    } catch (const Json::exception& e) {
-        return Result::failure(std::string("not valid JSON: ") + e.what());
     } catch (const std::bad_alloc&) {
         return Result::failure("not enough memory to read the text.");
     } catch (const std::length_error&) {
@@ -1113,8 +1110,8 @@ std::string schemaText() {
     w.field("title", "Mission text form, version " + std::to_string(kVersion));
     w.field("description",
             "A mission file as JSON. Named fields hold the values the editor knows; \"Unknown\" entries and the "
-            "opaque blocks hold every other non-zero byte as {Offset, Hex}, offsets counted from the start of "
-            "their record or block. Keys marked as ignored on import are aids for the reader.");
+            "opaque blocks hold every other non-zero byte as [offset, hex] pairs, offsets counted from the start "
+            "of their record or block. Keys marked as ignored on import are aids for the reader.");
     w.field("type", "object");
     w.flag("additionalProperties", false);
     w.key("required");
@@ -1185,28 +1182,23 @@ std::string schemaText() {
     w.key("runs");
     w.beginObject();
     w.field("type", "array");
+    w.field("description", "[offset, hex] pairs: bytes from the offset on, counted from the start of the record or block.");
     w.key("items");
-    w.beginObject(true);
-    w.field("type", "object");
-    w.flag("additionalProperties", false);
-    w.key("required");
+    w.beginObject();
+    w.field("type", "array");
+    w.field("minItems", 2);
+    w.field("maxItems", 2);
+    w.key("prefixItems");
     w.beginArray();
-    w.string("Offset");
-    w.string("Hex");
-    w.endArray();
-    w.key("properties");
-    w.beginObject();
-    w.key("Offset");
-    w.beginObject();
+    w.beginObject(true);
     w.field("type", "integer");
     w.field("minimum", 0);
     w.endObject();
-    w.key("Hex");
-    w.beginObject();
+    w.beginObject(true);
     w.field("type", "string");
     w.field("pattern", "^([0-9A-Fa-f]{2})+$");
     w.endObject();
-    w.endObject();
+    w.endArray();
     w.endObject();
     w.endObject();
     w.key("table");

@@ -223,14 +223,13 @@ TEST(TextForm, UnknownBytesAreRunsOfNonZeroBytes) {
     // Bytes 24..39 are unknown (between Role and Cargo); 60..104 too.
     for (std::size_t b : {24, 25, 27, 60, 61, 62, 63, 64, 65}) file[fg + b] = static_cast<std::uint8_t>(b);
     const Json j = Json::parse(textform::exportText(parsed(file)));
-    EXPECT_EQ(j["FlightGroups"][0]["Unknown"], Json::parse(R"([{"Offset":24,"Hex":"1819"},{"Offset":27,"Hex":"1b"},
-        {"Offset":60,"Hex":"3c3d3e3f"},{"Offset":64,"Hex":"4041"}])"));
+    EXPECT_EQ(j["FlightGroups"][0]["Unknown"], Json::parse(R"([[24,"1819"],[27,"1b"],[60,"3c3d3e3f"],[64,"4041"]])"));
 
     file[block::kHeader + block::kHeaderRest + block::kFlightGroup + block::kOpaqueA + 40] = 7;  // in OpaqueB
     const std::string text = textform::exportText(parsed(file));
     const Json k = Json::parse(text);
     EXPECT_EQ(k["OpaqueA"], Json::array());
-    EXPECT_EQ(k["OpaqueB"], Json::parse(R"([{"Offset":32,"Hex":"0000000000000000070000000000000000000000000000000000000000000000"}])"));
+    EXPECT_EQ(k["OpaqueB"], Json::parse(R"([[32,"0000000000000000070000000000000000000000000000000000000000000000"]])"));
 }
 
 // A script's one-field edit: one line of the text changes, and exactly the
@@ -307,26 +306,28 @@ std::vector<BadCase> badCases() {
              j["FlightGroups"][0]["NameRest"] = "0102";
          },
          "$.FlightGroups[0].NameRest: 2 bytes do not fit after the 18-character text in the 20-byte field (room for 1)"},
-        {"HexOddLength", [](Json& j) { j["FlightGroups"][0]["Unknown"] = Json::parse(R"([{"Offset":30,"Hex":"abc"}])"); },
-         "$.FlightGroups[0].Unknown[0].Hex: malformed hex: an odd number of digits (3)"},
-        {"HexBadDigit", [](Json& j) { j["Tail"] = Json::parse(R"([{"Offset":0,"Hex":"00"},{"Offset":2,"Hex":"0g"}])"); },
-         "$.Tail[1].Hex: malformed hex: character 2 is not a hex digit (0-9, a-f)"},
-        {"HexEmpty", [](Json& j) { j["OpaqueC"] = Json::parse(R"([{"Offset":0,"Hex":""}])"); },
-         "$.OpaqueC[0].Hex: empty; an entry gives at least one byte"},
-        {"RunPastEnd", [](Json& j) { j["Messages"][0]["Unknown"] = Json::parse(R"([{"Offset":160,"Hex":"010203"}])"); },
+        {"HexOddLength", [](Json& j) { j["FlightGroups"][0]["Unknown"] = Json::parse(R"([[30,"abc"]])"); },
+         "$.FlightGroups[0].Unknown[0][1]: malformed hex: an odd number of digits (3)"},
+        {"HexBadDigit", [](Json& j) { j["Tail"] = Json::parse(R"([[0,"00"],[2,"0g"]])"); },
+         "$.Tail[1][1]: malformed hex: character 2 is not a hex digit (0-9, a-f)"},
+        {"HexEmpty", [](Json& j) { j["OpaqueC"] = Json::parse(R"([[0,""]])"); },
+         "$.OpaqueC[0][1]: empty; an entry gives at least one byte"},
+        {"RunPastEnd", [](Json& j) { j["Messages"][0]["Unknown"] = Json::parse(R"([[160,"010203"]])"); },
          "$.Messages[0].Unknown[0]: bytes 160..162 run past the end of the 162-byte block"},
-        {"RunOffsetOutside", [](Json& j) { j["OpaqueA"] = Json::parse(R"([{"Offset":3680,"Hex":"01"}])"); },
-         "$.OpaqueA[0].Offset: 3680 is outside 0..3679"},
+        {"RunOffsetOutside", [](Json& j) { j["OpaqueA"] = Json::parse(R"([[3680,"01"]])"); },
+         "$.OpaqueA[0][0]: 3680 is outside 0..3679"},
         {"RunOnNamedField", [](Json& j) {
-             j["FlightGroups"][1]["Unknown"] = Json::parse(R"([{"Offset":104,"Hex":"0102"}])");
+             j["FlightGroups"][1]["Unknown"] = Json::parse(R"([[104,"0102"]])");
          },
          "$.FlightGroups[1].Unknown[0]: byte 105 belongs to the field CraftCountCopy; give its value there"},
         {"RunsOverlap", [](Json& j) {
-             j["Header"]["Unknown"] = Json::parse(R"([{"Offset":10,"Hex":"0102"},{"Offset":11,"Hex":"03"}])");
+             j["Header"]["Unknown"] = Json::parse(R"([[10,"0102"],[11,"03"]])");
          },
          "$.Header.Unknown[1]: byte 11 is also given by an earlier entry"},
-        {"RunExtraKey", [](Json& j) { j["Tail"] = Json::parse(R"([{"Offset":0,"Hex":"01","Note":1}])"); },
-         "$.Tail[0].Note: unknown key"},
+        {"RunNotAPair", [](Json& j) { j["Tail"] = Json::parse(R"([[0,"01",1]])"); },
+         "$.Tail[0]: expected [offset, \"hex\"], found 3 entries"},
+        {"RunAsObject", [](Json& j) { j["Tail"] = Json::parse(R"([{"Offset":0,"Hex":"01"}])"); },
+         "$.Tail[0]: expected [offset, \"hex\"], found an object"},
         {"CountMismatch", [](Json& j) { j["FlightGroups"].erase(1); },
          "$.Header.FlightGroupCount: 2, but $.FlightGroups has 1 entries"},
         {"FlightGroupNotObject", [](Json& j) { j["FlightGroups"][1] = 5; },
