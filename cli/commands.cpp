@@ -1,12 +1,20 @@
 #include "commands.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <sys/stat.h>
 #include <utility>
 
 #include "check.h"
+#include "fileio.h"
+
 #include "jsonwriter.h"
 #include "layout.h"
 #include "mission.h"
 #include "text.h"
+#include "textform.h"
 #include "vocab.h"
 
 namespace vessik::cli {
@@ -178,7 +186,65 @@ Result save(MissionDocument& doc, const std::string& outPath, bool force) {
     return doc.write(outPath, options);
 }
 
+// Reads a whole text file, or standard input for "-". Unlike mission files
+// there is no size cap: the text of the largest mission runs to hundreds of
+// megabytes.
+Result readText(const std::string& path, std::string& out) {
+    const bool standardInput = path == "-";
+    const std::string shown = standardInput ? "standard input" : "\"" + path + "\"";
+    std::FILE* f = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    if (!f) return Result::failure("Cannot open " + shown + ": " + std::strerror(errno) + ".");
+    struct stat st {};
+    if (!standardInput && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(f);
+        return Result::failure("Cannot read " + shown + ": it is not a file.");
+    }
+    std::string text;
+    if (!standardInput) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool failed = std::ferror(f);
+    const int err = errno;
+    if (!standardInput) std::fclose(f);
+    if (failed) return Result::failure("Cannot read " + shown + ": " + std::strerror(err) + ".");
+    out = std::move(text);
+    return Result::success();
+}
+
 }  // namespace
+
+Result exportMission(const std::string& path, std::string& out) {
+    MissionDocument doc;
+    if (Result r = doc.read(path); !r) return r;
+    // Moved, not appended: the text of a large mission is hundreds of megabytes.
+    std::string text = textform::exportText(doc);
+    if (out.empty())
+        out = std::move(text);
+    else
+        out += text;
+    return Result::success();
+}
+
+Result exportSchema(std::string& out) {
+    out += textform::schemaText();
+    return Result::success();
+}
+
+Result importMission(const std::string& inPath, const std::string& outPath) {
+    std::string text;
+    if (Result r = readText(inPath, text); !r) return r;
+    std::vector<std::uint8_t> image;
+    if (Result r = textform::importText(text, image); !r)
+        return Result::failure("Cannot import " + (inPath == "-" ? std::string("standard input") : "\"" + inPath + "\"") +
+                               ": " + r.message());
+    text = {};
+    return writeFileAtomically(outPath, image);
+}
+
+Result writeTextFile(const std::string& path, const std::string& text) {
+    return writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
 
 Result newMission(const std::string& outPath, bool force) {
     MissionDocument doc;

@@ -14,6 +14,13 @@ Result newMission(const std::string& outPath, bool force);
 Result copyMission(const std::string& inPath, const std::string& outPath, bool force);
 Result infoMission(const std::string& path, std::string& out);
 Result dumpMission(const std::string& path, std::string& out);
+// The text form: export appends it to out; import reads it from inPath ("-"
+// for standard input) and writes the mission to outPath.
+Result exportMission(const std::string& path, std::string& out);
+Result exportSchema(std::string& out);
+Result importMission(const std::string& inPath, const std::string& outPath);
+// Writes text to path the safe way missions are written.
+Result writeTextFile(const std::string& path, const std::string& text);
 
 // Checks each file; the report (lines or JSON) is appended to out, and a
 // file that cannot be read adds its message to unreadable.

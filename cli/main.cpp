@@ -29,10 +29,19 @@ const char kHelp[] =
     "  copy IN OUT   read IN and write it to OUT, as opening and saving under a new name would\n"
     "  check FILE... list what the game would trip over, one line per problem:\n"
     "                FILE: FG 12: PATH: error|warning: MESSAGE  (\"mission\" for the whole mission)\n"
+    "  export IN [-o OUT]\n"
+    "                print IN as its text form (JSON that imports back to the identical\n"
+    "                file), or write it to OUT\n"
+    "  export --schema [-o OUT]\n"
+    "                print the JSON Schema of the text form\n"
+    "  import IN OUT read a text form (IN may be - for standard input) and write the\n"
+    "                mission to OUT\n"
     "\n"
     "Options:\n"
     "  --json        with check: print the problems as JSON\n"
     "  --force       let new and copy replace an OUT that is read-only\n"
+"  -o OUT        export: write to OUT instead of standard output\n"
+    "  --schema      export: the schema instead of a mission\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "  --            end of options; later arguments are file names even if they start with '-'\n"
@@ -72,11 +81,19 @@ int emit(const std::string& text) {
     return 0;
 }
 
+// Options only some commands take.
+struct Options {
+    bool schema = false;
+    bool hasOutput = false;
+    std::string output;
+};
+
 struct Command {
     const char* name;
     const char* arguments;  // as the help shows them
     std::size_t count;
     std::function<vessik::Result(const std::vector<std::string>&, bool force, std::string&)> run;
+    bool exportOptions = false;  // takes -o and --schema
 };
 
 const Command kCommands[] = {
@@ -87,6 +104,10 @@ const Command kCommands[] = {
      [](const auto& a, bool, std::string& out) { return vessik::cli::dumpMission(a[0], out); }},
     {"copy", "IN OUT", 2,
      [](const auto& a, bool force, std::string&) { return vessik::cli::copyMission(a[0], a[1], force); }},
+    {"export", "IN", 1, [](const auto& a, bool, std::string& out) { return vessik::cli::exportMission(a[0], out); },
+     true},
+    {"import", "IN OUT", 2,
+     [](const auto& a, bool, std::string&) { return vessik::cli::importMission(a[0], a[1]); }},
 };
 
 }  // namespace
@@ -96,21 +117,30 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> words;
     bool help = false, version = false, json = false, force = false, optionsEnded = false;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "-h" || arg == "--help")
+            if (arg == "-h" || arg == "--help") {
                 help = true;
-            else if (arg == "--version")
+            } else if (arg == "--version") {
                 version = true;
             else if (arg == "--json")
                 json = true;
             else if (arg == "--force")
                 force = true;
-            else
+            else if (arg == "--schema")
+                options.schema = true;
+            else if (arg == "-o") {
+                if (i + 1 >= argc) return usageError("'-o' needs a file name");
+                if (options.hasOutput) return usageError("'-o' is given twice");
+                options.hasOutput = true;
+                options.output = argv[++i];
+            } else
                 return usageError("unknown option '" + arg + "'");
+            }
         } else {
             words.push_back(arg);
         }
@@ -121,6 +151,8 @@ int main(int argc, char** argv) {
     if (json && words[0] != "check") return usageError("'--json' is only for 'check'");
 
     if (words[0] == "check") {
+        if (options.schema || options.hasOutput)
+            return usageError(std::string("'") + (options.schema ? "--schema" : "-o") + "' is an option of export only");
         const std::vector<std::string> files(words.begin() + 1, words.end());
         if (files.empty()) return usageError("'check' takes FILE..., got 0 arguments");
         std::string out;
@@ -133,14 +165,22 @@ int main(int argc, char** argv) {
 
     for (const Command& c : kCommands) {
         if (words[0] != c.name) continue;
+        if (!c.exportOptions && (options.schema || options.hasOutput))
+            return usageError(std::string("'") + (options.schema ? "--schema" : "-o") + "' is an option of export only");
         const std::vector<std::string> args(words.begin() + 1, words.end());
-        if (args.size() != c.count)
-            return usageError(std::string("'") + c.name + "' takes " + c.arguments + ", got " +
-                              std::to_string(args.size()) + " argument" + (args.size() == 1 ? "" : "s"));
+        const std::size_t count = options.schema ? 0 : c.count;
+        if (args.size() != count)
+            return usageError(std::string("'") + c.name + (options.schema ? " --schema' takes no file" : "' takes ") +
+                              (options.schema ? "" : c.arguments) + ", got " + std::to_string(args.size()) +
+                              " argument" + (args.size() == 1 ? "" : "s"));
         std::string out;
-        const vessik::Result r = c.run(args, force, out);
+        const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, force, out);
         if (!r) return fail(kFailure, r.message());
         for (const std::string& w : r.warnings()) warn(w);
+        if (options.hasOutput) {
+            if (vessik::Result w = vessik::cli::writeTextFile(options.output, out); !w) return fail(kFailure, w.message());
+            return 0;
+        }
         return out.empty() ? 0 : emit(out);
     }
     return usageError("unknown command '" + words[0] + "'");

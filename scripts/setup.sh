@@ -7,9 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev  # JSON parsing for the text form of missions
   clang libclang-rt-dev
   util-linux  # unshare and setpriv, for the save fault tests
   time  # /usr/bin/time: peak memory in the editor benchmark
+  git  # the text form test tries the diff recipe in a repository
   xvfb xauth
   desktop-file-utils appstream shared-mime-info libxml2-utils  # checks of the installed desktop files
 )

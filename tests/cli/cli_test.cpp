@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -486,6 +487,13 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {"--json", "info", "a.tie"},
         {"dump", "a.tie", "--json"},
         {"check", "a.tie", "--jsn"},
+        {"info", "a.tie", "-o", "b.json"},
+        {"copy", "a.tie", "b.tie", "--schema"},
+        {"export"},
+        {"export", "a.tie", "-o"},
+        {"export", "a.tie", "-o", "b.json", "-o", "c.json"},
+        {"export", "--schema", "a.tie"},
+        {"import", "a.json"},
     };
     RunOptions inDir;
     inDir.cwd = dir.path();
@@ -505,7 +513,8 @@ TEST_F(CliTest, HelpAndVersion) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out.starts_with("Usage: vessik-cli")) << r.out;
-        for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "check FILE...", "--json", "--version", "--force"})
+        for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "check FILE...", "export IN [-o OUT]",
+                                  "export --schema", "import IN OUT", "--json", "--version", "--force"})
             EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
     }
     const RunResult v = runCli({"--version"});
@@ -967,6 +976,104 @@ TEST_F(CheckCommand, Json) {
     EXPECT_FALSE(missingFile.contains("problems"));
 
     EXPECT_EQ(checkJson({warnings}, 0)["warnings"].toInt(), 2);
+
+// ------------------------------------------------------------ text form
+
+class TextRoundTrip : public CliTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(TextRoundTrip, ExportThenImportGivesTheSameFile) {
+    const MissionImage image(GetParam().shape);
+    ASSERT_TRUE(writeBytes(in, image.bytes));
+    const RunResult exported = runCli({"export", in});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    const std::string json = dir.file("in.json");
+    ASSERT_EQ(runCli({"export", in, "-o", json}).status, 0);
+    EXPECT_EQ(fileText(json), exported.out);  // the same text to a file as to standard output
+    const RunResult imported = runCli({"import", json, out});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out + imported.err, "");
+    // Bytes after the tail block are not part of the mission.
+    EXPECT_TRUE(readBytes(out) == image.withoutTrailing());
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.json", "in.tie", "out.tie"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TextRoundTrip, ::testing::ValuesIn(shapeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, ImportRefusesABadTextAndWritesNothing) {
+    ASSERT_EQ(runCli({"new", in}).status, 0);
+    std::string text = runCli({"export", in}).out;
+    const std::string from = "\"CraftCount\": 1,";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), "\"CraftCount\": 300,");
+    const std::string json = dir.file("bad.json");
+    ASSERT_TRUE(writeBytes(json, std::vector<std::uint8_t>(text.begin(), text.end())));
+    const std::vector<std::uint8_t> old(1234, 0x42);
+    ASSERT_TRUE(writeBytes(out, old));
+    expectFailure(runCli({"import", json, out}), 1,
+                  {"Cannot import \"" + json + "\": $.FlightGroups[0].CraftCount: 300 is outside 0..255"});
+    EXPECT_TRUE(readBytes(out) == old);
+    expectFailure(runCli({"import", in, out}), 1, {"not valid JSON: parse error at line 1, column 1"});
+    expectFailure(runCli({"import", dir.file("none.json"), out}), 1, {"No such file or directory"});
+    expectFailure(runCli({"import", dir.path(), out}), 1, {"not a file"});
+    EXPECT_TRUE(readBytes(out) == old);
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"bad.json", "in.tie", "out.tie"}));
+}
+
+TEST_F(CliTest, ExportSchema) {
+    const RunResult r = runCli({"export", "--schema"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    QJsonParseError error{};
+    const QJsonDocument schema = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(schema["$schema"].toString(), "https://json-schema.org/draft/2020-12/schema");
+    EXPECT_EQ(schema["properties"]["version"]["const"].toInt(), 1);
+    ASSERT_EQ(runCli({"export", "--schema", "-o", out}).status, 0);
+    EXPECT_EQ(fileText(out), r.out);
+}
+
+// Runs a shell command line; returns its output, or "exit N" when it fails.
+std::string shell(const std::string& command) {
+    std::string output;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return "popen failed";
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+    const int status = pclose(p);
+    return status == 0 ? output : "exit " + std::to_string(status) + ": " + output;
+}
+
+// The README's recipe: with the text form as git's textconv, a one-field
+// change of a mission shows as a one-line change.
+TEST_F(CliTest, GitShowsAOneFieldChangeAsOneLine) {
+    if (shell("git --version").rfind("git version", 0) != 0) GTEST_SKIP() << "git is not installed";
+    const std::string repo = dir.file("repo");
+    const std::string cliDir = std::filesystem::path(VESSIK_CLI_PATH).parent_path().string();
+    const std::string git = "cd '" + repo + "' && PATH='" + cliDir + "':\"$PATH\" GIT_CONFIG_NOSYSTEM=1 HOME='" +
+                            dir.path() + "' git -c user.name=t -c user.email=t@example.com ";
+    ASSERT_EQ(mkdir(repo.c_str(), 0700), 0);
+    ASSERT_EQ(shell(git + "init -q"), "");
+    ASSERT_TRUE(writeBytes(repo + "/.gitattributes", {'*', '.', 't', 'i', 'e', ' ', 'd', 'i', 'f', 'f', '=', 't', 'i', 'e', '\n'}));
+    ASSERT_EQ(shell(git + "config diff.tie.textconv \"vessik-cli export\""), "");
+
+    MissionShape s;
+    s.flightGroups = 3;
+    s.messages = 1;
+    MissionImage image(s);
+    image.putByte(image.fg(2) + fgrec::CraftCount.offset, 4);
+    ASSERT_TRUE(writeBytes(repo + "/m.tie", image.bytes));
+    ASSERT_EQ(shell(git + "add m.tie .gitattributes && " + git + "commit -qm first"), "");
+    image.putByte(image.fg(2) + fgrec::CraftCount.offset, 12);
+    ASSERT_TRUE(writeBytes(repo + "/m.tie", image.bytes));
+
+    const std::string diff = shell(git + "diff --no-color -U0 m.tie");
+    std::vector<std::string> changed;
+    std::istringstream lines(diff);
+    for (std::string line; std::getline(lines, line);)
+        if ((line.starts_with('-') && !line.starts_with("---")) || (line.starts_with('+') && !line.starts_with("+++")))
+            changed.push_back(line);
+    EXPECT_EQ(changed, (std::vector<std::string>{"-      \"CraftCount\": 4,", "+      \"CraftCount\": 12,"})) << diff;
 }
 
 }  // namespace

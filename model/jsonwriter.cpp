@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace vessik::cli {
+namespace vessik {
 
 void JsonWriter::newline() {
     out_.push_back('\n');
@@ -53,6 +53,11 @@ void JsonWriter::number(std::int64_t value) {
     out_ += std::to_string(value);
 }
 
+void JsonWriter::boolean(bool value) {
+    beforeValue();
+    out_ += value ? "true" : "false";
+}
+
 void JsonWriter::string(std::string_view utf8) {
     beforeValue();
     appendQuoted(utf8);
@@ -82,4 +87,4 @@ void JsonWriter::appendQuoted(std::string_view utf8) {
     out_.push_back('"');
 }
 
-}  // namespace vessik::cli
+}  // namespace vessik

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-namespace vessik::cli {
+namespace vessik {
 
 class JsonWriter {
 public:
@@ -20,6 +21,7 @@ public:
     void key(std::string_view name);
     void number(std::int64_t value);
     void string(std::string_view utf8);
+    void boolean(bool value);
 
     // Shorthands for a key followed by its value.
     void field(std::string_view name, std::int64_t value) {
@@ -30,9 +32,18 @@ public:
         key(name);
         string(utf8);
     }
+    // Not an overload of field: a string literal would convert to bool.
+    void flag(std::string_view name, bool value) {
+        key(name);
+        boolean(value);
+    }
 
     // The document so far; complete once every container is closed.
     const std::string& text() const { return out_; }
+    // Hands the document over without copying it (large missions give
+    // hundreds of megabytes of text).
+    std::string take() { return std::move(out_); }
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
 private:
     struct Level {
@@ -50,4 +61,4 @@ private:
     bool afterKey_ = false;
 };
 
-}  // namespace vessik::cli
+}  // namespace vessik

@@ -1,0 +1,56 @@
+// The text form's properties, checked by the fuzzers and replayed by the
+// tests: an input the reader accepts survives export then import byte for
+// byte, and import of any text is refused cleanly or gives a file the reader
+// accepts, which in turn survives the round trip.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mission.h"
+#include "textform.h"
+
+namespace vessik::fuzzcheck {
+
+// The text of a document imports to its own file image.
+inline std::string checkTextOf(const MissionDocument& doc) {
+    const std::vector<std::uint8_t> expected = doc.serialize();
+    std::vector<std::uint8_t> image;
+    const Result r = textform::importText(textform::exportText(doc), image);
+    if (!r) return "the export is refused on import: " + r.message();
+    if (image.size() != expected.size() || std::memcmp(image.data(), expected.data(), image.size()) != 0) {
+        const std::size_t n = std::min(image.size(), expected.size());
+        const auto diff = std::mismatch(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(n), expected.begin());
+        return "import of the export differs from the file at offset " + std::to_string(diff.first - image.begin());
+    }
+    return {};
+}
+
+// Returns "" when the input behaves, otherwise what went wrong.
+inline std::string checkTextRoundTrip(std::span<const std::uint8_t> input) {
+    MissionDocument doc;
+    if (!MissionDocument::parse(input, doc)) return {};
+    return checkTextOf(doc);
+}
+
+inline std::string checkImport(std::span<const std::uint8_t> input) {
+    const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+    std::vector<std::uint8_t> image{0x42};
+    const Result r = textform::importText(text, image);
+    if (!r) {
+        if (r.message().empty()) return "a refused text gave no message";
+        if (image != std::vector<std::uint8_t>{0x42}) return "a refused text changed the output";
+        return {};
+    }
+    MissionDocument doc;
+    if (const Result p = MissionDocument::parse(image, doc); !p) return "an imported file is refused: " + p.message();
+    if (doc.serialize() != image) return "an imported file does not read back whole";
+    return checkTextOf(doc);
+}
+
+}  // namespace vessik::fuzzcheck

@@ -1,0 +1,1249 @@
+#include "textform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "jsonwriter.h"
+#include "layout.h"
+#include "vocab.h"
+
+namespace vessik::textform {
+
+namespace {
+
+// ordered_json keeps keys in the order of the text; the order itself carries
+// nothing, but it keeps error reports in reading order.
+using Json = nlohmann::ordered_json;
+
+// Opaque blocks are written as lines of this many bytes at fixed offsets, and
+// runs of unknown bytes are cut at the same boundaries, so a one-byte change
+// touches one line.
+constexpr std::size_t kLineBytes = 32;
+
+constexpr std::size_t kMaxCount = MissionDocument::kMaxFlightGroups;  // both counts are signed words
+constexpr std::int64_t kMaxTableLength = 32767;
+
+std::int16_t loadWord(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void storeWord(std::uint8_t* p, std::int64_t v) {
+    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+    p[0] = static_cast<std::uint8_t>(u & 0xff);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+}
+
+std::string latin1ToUtf8(const std::uint8_t* p, std::size_t n) {
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = p[i];
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string latin1ToUtf8(std::string_view s) {
+    return latin1ToUtf8(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+std::string hexOf(const std::uint8_t* p, std::size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out(2 * n, '0');
+    for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] = digits[p[i] >> 4];
+        out[2 * i + 1] = digits[p[i] & 0xf];
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ field tables
+
+// One key of the text form. The tree of a record names every field the
+// editor knows, at the offsets of layout.h; bytes no leaf covers are the
+// record's unknown bytes.
+struct Node {
+    enum class Kind { Byte, Word, Text, TextList, Object, Array, Info };
+    Kind kind = Kind::Object;
+    std::string name;                    // key in the parent object; empty for array elements
+    std::size_t offset = 0;              // Byte, Word, Text
+    std::size_t width = 0;               // Text
+    std::vector<TextField> texts;        // TextList
+    bool compact = false;                // Object: written on one line
+    std::vector<Node> children;          // Object: its keys; Array: its elements
+    // Info: a reader's aid written beside a value and ignored on import
+    // (record, record number).
+    std::function<void(JsonWriter&, const std::uint8_t*, std::size_t)> info;
+    std::string about;                   // Info: the schema's description
+    std::string restName;                // Text, TextList: key of the bytes after the text
+    std::unordered_map<std::string, std::size_t> index;  // Object: child by key
+};
+
+using Kind = Node::Kind;
+
+Node byteNode(std::string name, ByteField f, std::size_t base = 0) {
+    Node n;
+    n.kind = Kind::Byte;
+    n.name = std::move(name);
+    n.offset = base + f.offset;
+    return n;
+}
+
+Node wordNode(std::string name, WordField f, std::size_t base = 0) {
+    Node n;
+    n.kind = Kind::Word;
+    n.name = std::move(name);
+    n.offset = base + f.offset;
+    return n;
+}
+
+Node textNode(std::string name, TextField f) {
+    Node n;
+    n.kind = Kind::Text;
+    n.name = std::move(name);
+    n.offset = f.offset;
+    n.width = f.width;
+    return n;
+}
+
+Node objectNode(std::string name, std::vector<Node> children, bool compact = false) {
+    Node n;
+    n.kind = Kind::Object;
+    n.name = std::move(name);
+    n.children = std::move(children);
+    n.compact = compact;
+    return n;
+}
+
+Node arrayNode(std::string name, std::vector<Node> elements) {
+    Node n;
+    n.kind = Kind::Array;
+    n.name = std::move(name);
+    n.children = std::move(elements);
+    return n;
+}
+
+Node infoNode(std::string name, std::string about,
+              std::function<void(JsonWriter&, const std::uint8_t*, std::size_t)> write) {
+    Node n;
+    n.kind = Kind::Info;
+    n.name = std::move(name);
+    n.about = std::move(about);
+    n.info = std::move(write);
+    return n;
+}
+
+void finish(Node& n) {
+    if (n.kind == Kind::Text || n.kind == Kind::TextList) n.restName = n.name + "Rest";
+    for (std::size_t i = 0; i < n.children.size(); ++i) {
+        if (n.kind == Kind::Object) n.index.emplace(n.children[i].name, i);
+        finish(n.children[i]);
+    }
+}
+
+struct Record {
+    std::size_t size = 0;
+    Node root;
+    std::vector<const Node*> owner;  // per byte: the field holding it, or null
+    std::vector<std::string> problems;
+};
+
+void claim(Record& r, const Node& n, std::size_t offset, std::size_t width) {
+    if (offset + width > r.size) {
+        r.problems.push_back(n.name + " (bytes " + std::to_string(offset) + ".." +
+                             std::to_string(offset + width - 1) + ") lies outside the " + std::to_string(r.size) +
+                             "-byte record");
+        return;
+    }
+    for (std::size_t b = offset; b < offset + width; ++b) {
+        if (r.owner[b])
+            r.problems.push_back("byte " + std::to_string(b) + " is named by both " + r.owner[b]->name + " and " +
+                                 n.name);
+        else
+            r.owner[b] = &n;
+    }
+}
+
+void claimAll(Record& r, const Node& n) {
+    switch (n.kind) {
+    case Kind::Byte: claim(r, n, n.offset, 1); break;
+    case Kind::Word: claim(r, n, n.offset, 2); break;
+    case Kind::Text: claim(r, n, n.offset, n.width); break;
+    case Kind::TextList:
+        for (const TextField& t : n.texts) claim(r, n, t.offset, t.width);
+        break;
+    case Kind::Object:
+    case Kind::Array:
+        for (const Node& c : n.children) claimAll(r, c);
+        break;
+    case Kind::Info: break;
+    }
+}
+
+// Builds the record in place: owner points into its own tree.
+void makeRecord(Record& r, std::size_t size, std::vector<Node> fields) {
+    r.size = size;
+    r.root = objectNode("", std::move(fields));
+    finish(r.root);
+    r.owner.assign(size, nullptr);
+    claimAll(r, r.root);
+}
+
+const Record& headerRecord() {
+    static const Record r = [] {
+        Record rec;
+        Node regions;
+        regions.kind = Kind::TextList;
+        regions.name = "RegionNames";
+        for (std::size_t i = 0; i < hdr::kRegionCount; ++i) regions.texts.push_back(hdr::regionName(i));
+        makeRecord(rec, block::kHeader,
+                   {wordNode("PlatformId", hdr::PlatformId), wordNode("FlightGroupCount", hdr::FlightGroupCount),
+                    wordNode("MessageCount", hdr::MessageCount), byteNode("HeaderPreset8", hdr::HeaderPreset8),
+                    std::move(regions)});
+        return rec;
+    }();
+    return r;
+}
+
+const Record& headerRestRecord() {
+    static const Record r = [] {
+        Record rec;
+        makeRecord(rec, block::kHeaderRest, {byteNode("PlayerStartLocation", hdrrest::PlayerStartLocation)});
+        return rec;
+    }();
+    return r;
+}
+
+const Record& messageRecord() {
+    static const Record r = [] {
+        Record rec;
+        makeRecord(rec, block::kMessage, {});
+        return rec;
+    }();
+    return r;
+}
+
+std::vector<Node> pointFields(std::size_t base) {
+    return {wordNode("X", point::X, base), wordNode("Y", point::Y, base), wordNode("Z", point::Z, base),
+            wordNode("Enabled", point::Enabled, base)};
+}
+
+Node orderNode(std::size_t slot) {
+    const std::size_t b = fgrec::orderBase(slot);
+    std::vector<Node> f;
+    f.push_back(infoNode("Slot", "The order's slot, 1 to 16 (region 1 orders 1 to 4 first); ignored on import.",
+                         [slot](JsonWriter& w, const std::uint8_t*, std::size_t) {
+                             w.field("Slot", static_cast<std::int64_t>(slot));
+                         }));
+    f.push_back(byteNode("OrderType", order::OrderType, b));
+    f.push_back(infoNode("OrderTypeName", "The order type's label; ignored on import.",
+                         [b](JsonWriter& w, const std::uint8_t* rec, std::size_t) {
+                             const auto& labels = vocab::orderTypeLabels();
+                             const std::uint8_t v = rec[b + order::OrderType.offset];
+                             w.field("OrderTypeName", v < labels.size() ? latin1ToUtf8(labels[v]) : std::string());
+                         }));
+    const std::pair<const char*, ByteField> head[] = {
+        {"Throttle", order::Throttle},         {"Parameter1", order::Parameter1},
+        {"Parameter2", order::Parameter2},     {"Target1Class", order::Target1Class},
+        {"Target1Index", order::Target1Index}, {"Target2Class", order::Target2Class},
+        {"Target2Index", order::Target2Index}, {"Target3Class", order::Target3Class},
+        {"Target3Index", order::Target3Index}, {"Target4Class", order::Target4Class},
+        {"Target4Index", order::Target4Index},
+    };
+    for (const auto& [name, field] : head) f.push_back(byteNode(name, field, b));
+    f.push_back(wordNode("Targets12Both", order::Targets12Both, b));
+    f.push_back(wordNode("Targets34Both", order::Targets34Both, b));
+    const std::pair<const char*, ByteField> tail[] = {
+        {"OrderU1", order::OrderU1}, {"OrderU2", order::OrderU2}, {"OrderU3", order::OrderU3}, {"OrderU4", order::OrderU4}};
+    for (const auto& [name, field] : tail) f.push_back(byteNode(name, field, b));
+    std::vector<Node> points;
+    for (std::size_t p = 1; p <= order::kPoints; ++p)
+        points.push_back(objectNode("", pointFields(b + order::pointBase(p)), true));
+    f.push_back(arrayNode("OrderPoints", std::move(points)));
+    return objectNode("", std::move(f));
+}
+
+const Record& flightGroupRecord() {
+    static const Record r = [] {
+        std::vector<Node> f;
+        f.push_back(infoNode("Number", "The flight group's number, counted from 1; ignored on import.",
+                             [](JsonWriter& w, const std::uint8_t*, std::size_t n) {
+                                 w.field("Number", static_cast<std::int64_t>(n + 1));
+                             }));
+        f.push_back(textNode("Name", fgrec::Name));
+        f.push_back(textNode("Cargo", fgrec::Cargo));
+        f.push_back(infoNode("CraftName", "The craft type's name; ignored on import.",
+                             [](JsonWriter& w, const std::uint8_t* rec, std::size_t) {
+                                 w.field("CraftName", latin1ToUtf8(vocab::craftName(rec[fgrec::CraftType.offset])));
+                             }));
+        const std::pair<const char*, ByteField> bytes[] = {
+            {"RoleAux1", fgrec::RoleAux1},
+            {"RoleAux2", fgrec::RoleAux2},
+            {"RoleAux3", fgrec::RoleAux3},
+            {"Role", fgrec::Role},
+            {"CraftCountCopy", fgrec::CraftCountCopy},
+            {"CraftType", fgrec::CraftType},
+            {"CraftCount", fgrec::CraftCount},
+            {"Status", fgrec::Status},
+            {"Warhead", fgrec::Warhead},
+            {"Beam", fgrec::Beam},
+            {"Iff", fgrec::Iff},
+            {"Team", fgrec::Team},
+            {"AiRank", fgrec::AiRank},
+            {"GlobalGroup", fgrec::GlobalGroup},
+            {"PlayerNumber", fgrec::PlayerNumber},
+            {"Preset129", fgrec::Preset129},
+            {"ArrivalAndOr", fgrec::ArrivalAndOr},
+            {"ArrivalDelayMinutes", fgrec::ArrivalDelayMinutes},
+            {"ArrivalDelaySeconds", fgrec::ArrivalDelaySeconds},
+            {"DepartureAndOr", fgrec::DepartureAndOr},
+            {"DepartureTimerMinutes", fgrec::DepartureTimerMinutes},
+            {"DepartureTimerSeconds", fgrec::DepartureTimerSeconds},
+            {"ArrivalMothership", fgrec::ArrivalMothership},
+            {"ArrivalViaMothership", fgrec::ArrivalViaMothership},
+            {"DepartureMothership", fgrec::DepartureMothership},
+            {"DepartureViaMothership", fgrec::DepartureViaMothership},
+        };
+        for (const auto& [name, field] : bytes) f.push_back(byteNode(name, field));
+        const std::pair<const char*, std::size_t> triggers[] = {
+            {"ArrivalTrigger1", fgrec::ArrivalTrigger1},
+            {"ArrivalTrigger2", fgrec::ArrivalTrigger2},
+            {"DepartureTrigger1", fgrec::DepartureTrigger1},
+            {"DepartureTrigger2", fgrec::DepartureTrigger2},
+        };
+        for (const auto& [name, base] : triggers)
+            f.push_back(objectNode(name,
+                                   {byteNode("Condition", trigger::Condition, base),
+                                    byteNode("TargetClass", trigger::TargetClass, base),
+                                    byteNode("TargetIndex", trigger::TargetIndex, base),
+                                    byteNode("Amount", trigger::Amount, base)},
+                                   true));
+        std::vector<Node> orders;
+        for (std::size_t s = 1; s <= fgrec::kOrderSlots; ++s) orders.push_back(orderNode(s));
+        f.push_back(arrayNode("Orders", std::move(orders)));
+        std::vector<Node> goals;
+        for (std::size_t g = 0; g < fgrec::kGoals; ++g) {
+            const std::size_t b = fgrec::goalBase(g);
+            goals.push_back(objectNode("",
+                                       {byteNode("GoalKind", goal::GoalKind, b),
+                                        byteNode("GoalCondition", goal::GoalCondition, b),
+                                        byteNode("GoalAmount", goal::GoalAmount, b),
+                                        byteNode("GoalPoints", goal::GoalPoints, b),
+                                        byteNode("GoalTeam1Flag", goal::GoalTeam1Flag, b)},
+                                       true));
+        }
+        f.push_back(arrayNode("Goals", std::move(goals)));
+        std::vector<Node> starts;
+        for (std::size_t n = 1; n <= fgrec::kStartPoints; ++n) {
+            std::vector<Node> fields = pointFields(fgrec::startPointBase(n));
+            fields.push_back(byteNode("Region", fgrec::startPointRegion(n)));
+            starts.push_back(objectNode("", std::move(fields), true));
+        }
+        f.push_back(arrayNode("StartPoints", std::move(starts)));
+        Record rec;
+        makeRecord(rec, block::kFlightGroup, std::move(f));
+        return rec;
+    }();
+    return r;
+}
+
+// ------------------------------------------------------------------ export
+
+// Length of the text at p: up to the first zero byte or the field's end.
+std::size_t textLength(const std::uint8_t* p, std::size_t width) {
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(p, 0, width));
+    return zero ? static_cast<std::size_t>(zero - p) : width;
+}
+
+// The bytes after the text's terminating zero, without trailing zeros.
+std::string restHex(const std::uint8_t* p, std::size_t width) {
+    const std::size_t len = textLength(p, width);
+    if (len + 1 >= width) return {};
+    std::size_t end = width;
+    while (end > len + 1 && p[end - 1] == 0) --end;
+    return hexOf(p + len + 1, end - (len + 1));
+}
+
+// A run is a pair, not an object: the parser rescans an array at the end of
+// each object in it, which long lists of objects make quadratic.
+void writeRun(JsonWriter& w, std::size_t offset, const std::uint8_t* p, std::size_t n) {
+    w.beginArray(true);
+    w.number(static_cast<std::int64_t>(offset));
+    w.string(hexOf(p, n));
+    w.endArray();
+}
+
+// A record's unknown bytes: runs of non-zero bytes no field names.
+void writeUnknown(JsonWriter& w, const std::uint8_t* rec, const Record& r) {
+    w.key("Unknown");
+    w.beginArray();
+    for (std::size_t i = 0; i < r.size;) {
+        if (r.owner[i] || rec[i] == 0) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        do ++i;
+        while (i < r.size && !r.owner[i] && rec[i] != 0 && i % kLineBytes != 0);
+        writeRun(w, start, rec + start, i - start);
+    }
+    w.endArray();
+}
+
+// An opaque block: every line of it that holds a non-zero byte.
+void writeLines(JsonWriter& w, const char* key, const std::uint8_t* p, std::size_t size) {
+    w.key(key);
+    w.beginArray();
+    for (std::size_t line = 0; line < size; line += kLineBytes) {
+        const std::size_t n = std::min(kLineBytes, size - line);
+        if (std::any_of(p + line, p + line + n, [](std::uint8_t b) { return b != 0; })) writeRun(w, line, p + line, n);
+    }
+    w.endArray();
+}
+
+void writeNode(JsonWriter& w, const Node& n, const std::uint8_t* rec, std::size_t number) {
+    switch (n.kind) {
+    case Kind::Byte: w.field(n.name, rec[n.offset]); break;
+    case Kind::Word: w.field(n.name, loadWord(rec + n.offset)); break;
+    case Kind::Text: {
+        w.field(n.name, latin1ToUtf8(rec + n.offset, textLength(rec + n.offset, n.width)));
+        const std::string rest = restHex(rec + n.offset, n.width);
+        if (!rest.empty()) w.field(n.restName, rest);
+        break;
+    }
+    case Kind::TextList: {
+        w.key(n.name);
+        w.beginArray();
+        bool anyRest = false;
+        for (const TextField& t : n.texts) {
+            w.string(latin1ToUtf8(rec + t.offset, textLength(rec + t.offset, t.width)));
+            anyRest = anyRest || !restHex(rec + t.offset, t.width).empty();
+        }
+        w.endArray();
+        if (anyRest) {
+            w.key(n.restName);
+            w.beginArray();
+            for (const TextField& t : n.texts) w.string(restHex(rec + t.offset, t.width));
+            w.endArray();
+        }
+        break;
+    }
+    case Kind::Object:
+        if (!n.name.empty()) w.key(n.name);
+        w.beginObject(n.compact);
+        for (const Node& c : n.children) writeNode(w, c, rec, number);
+        w.endObject();
+        break;
+    case Kind::Array:
+        w.key(n.name);
+        w.beginArray();
+        for (const Node& c : n.children) writeNode(w, c, rec, number);
+        w.endArray();
+        break;
+    case Kind::Info: n.info(w, rec, number); break;
+    }
+}
+
+void writeRecord(JsonWriter& w, const Record& r, const std::uint8_t* rec, std::size_t number = 0) {
+    w.beginObject();
+    for (const Node& c : r.root.children) writeNode(w, c, rec, number);
+    writeUnknown(w, rec, r);
+    w.endObject();
+}
+
+void writeTable(JsonWriter& w, const char* key, const std::array<StringSlot, block::kStringTableEntries>& table) {
+    w.key(key);
+    w.beginArray();
+    for (const StringSlot& s : table) {
+        if (s.length < 0) {
+            w.beginObject(true);
+            w.field("Length", s.length);
+            w.endObject();
+        } else {
+            w.string(latin1ToUtf8(s.text()));
+        }
+    }
+    w.endArray();
+}
+
+// ------------------------------------------------------------------ import
+
+// Where a value lies in the text, as a JSON path; spelled out only for a message.
+struct Path {
+    const Path* parent = nullptr;
+    std::string_view key;  // "$" at the root
+    std::size_t index = 0;
+    bool isIndex = false;
+};
+
+Path member(const Path& p, std::string_view key) { return {&p, key, 0, false}; }
+Path element(const Path& p, std::size_t i) { return {&p, {}, i, true}; }
+
+bool plainKey(std::string_view k) {
+    return !k.empty() && std::all_of(k.begin(), k.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::string pathText(const Path& p) {
+    if (!p.parent) return std::string(p.key);
+    std::string s = pathText(*p.parent);
+    if (p.isIndex) return s + "[" + std::to_string(p.index) + "]";
+    if (plainKey(p.key)) return s + "." + std::string(p.key);
+    return s + "[" + Json(std::string(p.key)).dump(-1, ' ', true, Json::error_handler_t::replace) + "]";
+}
+
+struct ImportError {
+    std::string message;
+};
+
+[[noreturn]] void fail(const Path& p, const std::string& problem) { throw ImportError{pathText(p) + ": " + problem}; }
+
+std::string found(const Json& j) {
+    if (j.is_number_float()) return "found the number " + j.dump();
+    const std::string type = j.type_name();
+    const bool vowel = type == "object" || type == "array";
+    return std::string("found ") + (j.is_null() ? "" : vowel ? "an " : "a ") + type;
+}
+
+std::int64_t integerIn(const Json& j, const Path& p, std::int64_t lo, std::int64_t hi) {
+    const auto outside = [&](const std::string& v) {
+        fail(p, v + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+    };
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(hi)) outside(std::to_string(u));
+        return static_cast<std::int64_t>(u);
+    }
+    if (j.is_number_integer()) {
+        const auto v = j.get<std::int64_t>();
+        if (v < lo || v > hi) outside(std::to_string(v));
+        return v;
+    }
+    fail(p, "expected an integer, " + found(j));
+}
+
+// A JSON string (UTF-8, checked by the parser) as Latin-1 bytes.
+std::string latin1Of(const Json& j, const Path& p) {
+    if (!j.is_string()) fail(p, "expected a string, " + found(j));
+    const auto& s = j.get_ref<const std::string&>();
+    std::string out;
+    out.reserve(s.size());
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++chars) {
+        const auto b = static_cast<std::uint8_t>(s[i]);
+        std::uint32_t cp = b;
+        std::size_t n = 1;
+        if (b >= 0xF0) cp = b & 0x07, n = 4;
+        else if (b >= 0xE0) cp = b & 0x0F, n = 3;
+        else if (b >= 0xC0) cp = b & 0x1F, n = 2;
+        else if (b >= 0x80) fail(p, "not valid UTF-8");
+        if (i + n > s.size()) fail(p, "not valid UTF-8");
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3F);
+        if (cp > 0xFF) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            fail(p, std::string("character ") + code + " (character " + std::to_string(chars + 1) +
+                        ") is outside Latin-1 (U+0000..U+00FF)");
+        }
+        out.push_back(static_cast<char>(cp));
+        i += n;
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<std::uint8_t> hexBytes(const Json& j, const Path& p) {
+    if (!j.is_string()) fail(p, "expected a string of hex digits, " + found(j));
+    const auto& s = j.get_ref<const std::string&>();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (hexDigit(s[i]) < 0)
+            fail(p, "malformed hex: character " + std::to_string(i + 1) + " is not a hex digit (0-9, a-f)");
+    if (s.size() % 2) fail(p, "malformed hex: an odd number of digits (" + std::to_string(s.size()) + ")");
+    std::vector<std::uint8_t> out(s.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(hexDigit(s[2 * i]) << 4 | hexDigit(s[2 * i + 1]));
+    return out;
+}
+
+void readText(const TextField& f, const Json& j, const Json* rest, std::uint8_t* rec, const Path& p,
+              const Path& restPath, const std::string& restName) {
+    const std::string text = latin1Of(j, p);
+    if (text.find('\0') != std::string::npos)
+        fail(p, "holds a zero character, which would end the text; bytes after the end belong in " + restName);
+    if (text.size() > f.width)
+        fail(p, std::to_string(text.size()) + " characters, but the field holds at most " + std::to_string(f.width));
+    std::vector<std::uint8_t> after;
+    if (rest) after = hexBytes(*rest, restPath);
+    if (!after.empty() && text.size() + 1 + after.size() > f.width) {
+        const std::size_t room = f.width > text.size() + 1 ? f.width - text.size() - 1 : 0;
+        fail(restPath, std::to_string(after.size()) + " bytes do not fit after the " + std::to_string(text.size()) +
+                           "-character text in the " + std::to_string(f.width) + "-byte field (room for " +
+                           std::to_string(room) + ")");
+    }
+    std::uint8_t* dst = rec + f.offset;
+    std::memset(dst, 0, f.width);
+    std::memcpy(dst, text.data(), text.size());
+    if (!after.empty()) std::memcpy(dst + text.size() + 1, after.data(), after.size());
+}
+
+// An object's values by the node's children, checked for unknown and missing keys.
+struct Members {
+    std::vector<const Json*> value;
+    std::vector<const Json*> rest;
+    const Json* unknown = nullptr;
+};
+
+void collect(const Node& n, const Json& j, const Path& p, bool record, Members& m) {
+    if (!j.is_object()) fail(p, "expected an object, " + found(j));
+    m.value.assign(n.children.size(), nullptr);
+    m.rest.assign(n.children.size(), nullptr);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        if (const auto c = n.index.find(k); c != n.index.end()) {
+            m.value[c->second] = &*it;
+            continue;
+        }
+        if (k.size() > 4 && k.ends_with("Rest")) {
+            const auto c = n.index.find(k.substr(0, k.size() - 4));
+            if (c != n.index.end() && !n.children[c->second].restName.empty()) {
+                m.rest[c->second] = &*it;
+                continue;
+            }
+        }
+        if (record && k == "Unknown") {
+            m.unknown = &*it;
+            continue;
+        }
+        fail(member(p, k), "unknown key");
+    }
+    for (std::size_t i = 0; i < n.children.size(); ++i)
+        if (!m.value[i] && n.children[i].kind != Kind::Info)
+            fail(p, "missing key \"" + n.children[i].name + "\"");
+    if (record && !m.unknown) fail(p, "missing key \"Unknown\"");
+}
+
+void readNode(const Node& n, const Json& j, const Json* rest, std::uint8_t* rec, const Path& p, const Path& parent);
+
+void readMembers(const Node& n, const Members& m, std::uint8_t* rec, const Path& p) {
+    for (std::size_t i = 0; i < n.children.size(); ++i)
+        if (m.value[i]) readNode(n.children[i], *m.value[i], m.rest[i], rec, member(p, n.children[i].name), p);
+}
+
+void readNode(const Node& n, const Json& j, const Json* rest, std::uint8_t* rec, const Path& p, const Path& parent) {
+    switch (n.kind) {
+    case Kind::Byte: rec[n.offset] = static_cast<std::uint8_t>(integerIn(j, p, 0, 255)); break;
+    case Kind::Word: storeWord(rec + n.offset, integerIn(j, p, -32768, 32767)); break;
+    case Kind::Text:
+        readText({n.offset, n.width}, j, rest, rec, p, member(parent, n.restName), n.restName);
+        break;
+    case Kind::TextList: {
+        const std::size_t count = n.texts.size();
+        const Path restPath = member(parent, n.restName);
+        if (!j.is_array()) fail(p, "expected an array, " + found(j));
+        if (j.size() != count)
+            fail(p, "expected " + std::to_string(count) + " entries, found " + std::to_string(j.size()));
+        if (rest && !rest->is_array()) fail(restPath, "expected an array, " + found(*rest));
+        if (rest && rest->size() != count)
+            fail(restPath, "expected " + std::to_string(count) + " entries, found " + std::to_string(rest->size()));
+        for (std::size_t i = 0; i < count; ++i) {
+            const Path at = element(p, i), restAt = element(restPath, i);
+            readText(n.texts[i], j[i], rest ? &(*rest)[i] : nullptr, rec, at, restAt, n.restName);
+        }
+        break;
+    }
+    case Kind::Object: {
+        Members m;
+        collect(n, j, p, false, m);
+        readMembers(n, m, rec, p);
+        break;
+    }
+    case Kind::Array:
+        if (!j.is_array()) fail(p, "expected an array, " + found(j));
+        if (j.size() != n.children.size())
+            fail(p, "expected " + std::to_string(n.children.size()) + " entries, found " + std::to_string(j.size()));
+        for (std::size_t i = 0; i < n.children.size(); ++i) readNode(n.children[i], j[i], nullptr, rec, element(p, i), p);
+        break;
+    case Kind::Info: break;
+    }
+}
+
+// Applies [offset, "hex"] entries to a zero-filled block. owner, when given,
+// marks the bytes named fields hold, which an entry may not give.
+void applyRuns(const Json& j, std::uint8_t* block, std::size_t size, const std::vector<const Node*>* owner,
+               const Path& p) {
+    if (!j.is_array()) fail(p, "expected an array, " + found(j));
+    if (j.empty()) return;
+    std::vector<bool> given(size);
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const Path at = element(p, i);
+        const Json& e = j[i];
+        if (!e.is_array() || e.size() != 2)
+            fail(at, "expected [offset, \"hex\"], " + (e.is_array() ? "found " + std::to_string(e.size()) + " entries" : found(e)));
+        const auto offset =
+            static_cast<std::size_t>(integerIn(e[0], element(at, 0), 0, static_cast<std::int64_t>(size) - 1));
+        const std::vector<std::uint8_t> bytes = hexBytes(e[1], element(at, 1));
+        if (bytes.empty()) fail(element(at, 1), "empty; an entry gives at least one byte");
+        if (bytes.size() > size - offset)
+            fail(at, "bytes " + std::to_string(offset) + ".." + std::to_string(offset + bytes.size() - 1) +
+                         " run past the end of the " + std::to_string(size) + "-byte block");
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            const std::size_t b = offset + k;
+            if (owner && (*owner)[b])
+                fail(at, "byte " + std::to_string(b) + " belongs to the field " + (*owner)[b]->name +
+                             "; give its value there");
+            if (given[b]) fail(at, "byte " + std::to_string(b) + " is also given by an earlier entry");
+            given[b] = true;
+            block[b] = bytes[k];
+        }
+    }
+}
+
+void readRecord(const Record& r, const Json& j, std::uint8_t* rec, const Path& p) {
+    Members m;
+    collect(r.root, j, p, true, m);
+    readMembers(r.root, m, rec, p);
+    applyRuns(*m.unknown, rec, r.size, &r.owner, member(p, "Unknown"));
+}
+
+void readTable(const Json& j, const Path& p, std::vector<std::uint8_t>& out) {
+    if (!j.is_array()) fail(p, "expected an array, " + found(j));
+    if (j.size() != block::kStringTableEntries)
+        fail(p, "expected " + std::to_string(block::kStringTableEntries) + " entries, found " + std::to_string(j.size()));
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const Path at = element(p, i);
+        const Json& e = j[i];
+        std::uint8_t len[2];
+        if (e.is_object()) {
+            for (auto it = e.begin(); it != e.end(); ++it)
+                if (it.key() != "Length") fail(member(at, it.key()), "unknown key");
+            if (!e.contains("Length")) fail(at, "missing key \"Length\"");
+            const Path lp = member(at, "Length");
+            const std::int64_t n = integerIn(e["Length"], lp, -32768, 32767);
+            if (n >= 0) fail(lp, "a length of 0 or more is given by the text itself, as a string");
+            storeWord(len, n);
+            out.insert(out.end(), len, len + 2);
+            continue;
+        }
+        if (!e.is_string()) fail(at, "expected a string, or an object with a negative \"Length\", " + found(e));
+        const std::string text = latin1Of(e, at);
+        if (static_cast<std::int64_t>(text.size()) > kMaxTableLength)
+            fail(at, std::to_string(text.size()) + " characters, but an entry holds at most " +
+                         std::to_string(kMaxTableLength));
+        storeWord(len, static_cast<std::int64_t>(text.size()));
+        out.insert(out.end(), len, len + 2);
+        out.insert(out.end(), text.begin(), text.end());
+    }
+}
+
+constexpr const char* kTopKeys[] = {"format",       "version", "Header",  "HeaderRest",   "FlightGroups",    "Messages",
+                                    "OpaqueA",      "OpaqueB", "OpaqueC", "BriefingTags", "BriefingStrings", "Tail"};
+
+void checkFormat(const Json& j, const Path& p) {
+    if (!j.is_string() || j.get_ref<const std::string&>() != kFormatName)
+        fail(p, "expected \"" + std::string(kFormatName) + "\"; this is not a mission's text form");
+}
+
+void checkVersion(const Json& j, const Path& p) {
+    const std::int64_t v = integerIn(j, p, 0, std::numeric_limits<std::int32_t>::max());
+    if (v != kVersion)
+        fail(p, "version " + std::to_string(v) + " is not supported; this program reads version " +
+                    std::to_string(kVersion));
+}
+
+// Follows the parse as it goes: checks for duplicate keys, and turns each
+// flight group and message into bytes as soon as it is complete, so the
+// parsed tree never holds more than one of them (a mission may have 32,767).
+class Streamer {
+public:
+    Streamer() : root_{nullptr, "$"}, fgsPath_(member(root_, "FlightGroups")), msgsPath_(member(root_, "Messages")) {}
+
+    bool event(int, Json::parse_event_t e, Json& parsed) {
+        using E = Json::parse_event_t;
+        switch (e) {
+        case E::object_start:
+            startElement(nullptr, false);
+            push(false);
+            return true;
+        case E::array_start:
+            startElement(nullptr, true);
+            push(true);
+            return true;
+        case E::value:
+            startElement(&parsed, false);
+            if (depth_ == 1 && !frames_[0].array) {
+                if (frames_[0].key == "format") checkFormat(parsed, member(root_, "format"));
+                if (frames_[0].key == "version") checkVersion(parsed, member(root_, "version"));
+            }
+            return true;
+        case E::key: key(parsed.get_ref<const std::string&>()); return true;
+        case E::object_end: {
+            const int list = depth_ == 3 ? listAt(1) : 0;
+            --depth_;
+            if (list == 0) return true;
+            const std::size_t i = frames_[1].index;
+            if (list == kFlightGroups) {
+                fgs.resize(fgs.size() + block::kFlightGroup);
+                readRecord(flightGroupRecord(), parsed, fgs.data() + fgs.size() - block::kFlightGroup,
+                           element(fgsPath_, i));
+                ++fgCount;
+            } else {
+                msgs.resize(msgs.size() + block::kMessage);
+                readRecord(messageRecord(), parsed, msgs.data() + msgs.size() - block::kMessage,
+                           element(msgsPath_, i));
+                ++msgCount;
+            }
+            return false;  // converted: drop it from the tree
+        }
+        case E::array_end: --depth_; return true;
+        }
+        return true;
+    }
+
+    std::vector<std::uint8_t> fgs, msgs;
+    std::size_t fgCount = 0, msgCount = 0;
+
+private:
+    static constexpr int kFlightGroups = 1, kMessages = 2;
+    struct Frame {
+        bool array = false;
+        std::size_t index = 0;  // array: the current element
+        std::vector<std::string> keys;  // object: keys so far (first nKeys)
+        std::size_t nKeys = 0;
+        std::string key;  // object: the current key
+    };
+
+    // Which list the container at this depth is an element list of, if any.
+    int listAt(std::size_t depth) const {
+        if (depth_ <= depth || !frames_[depth].array || frames_[0].array) return 0;
+        if (frames_[0].key == "FlightGroups") return kFlightGroups;
+        if (frames_[0].key == "Messages") return kMessages;
+        return 0;
+    }
+
+    void push(bool array) {
+        if (frames_.size() == depth_) frames_.emplace_back();
+        Frame& f = frames_[depth_++];
+        f.array = array;
+        f.index = static_cast<std::size_t>(-1);
+        f.nKeys = 0;
+        f.key.clear();
+    }
+
+    // A value begins: count it in its array; the element lists take objects only.
+    void startElement(const Json* value, bool array) {
+        if (depth_ == 0 || !frames_[depth_ - 1].array) return;
+        const std::size_t i = ++frames_[depth_ - 1].index;
+        const int list = depth_ == 2 ? listAt(1) : 0;
+        if (list == 0) return;
+        const Path& listPath = list == kFlightGroups ? fgsPath_ : msgsPath_;
+        if (i >= kMaxCount)
+            fail(listPath, "more than " + std::to_string(kMaxCount) + " entries; the mission holds at most " +
+                               std::to_string(kMaxCount));
+        if (value) fail(element(listPath, i), "expected an object, " + found(*value));
+        if (array) fail(element(listPath, i), "expected an object, found an array");
+    }
+
+    void key(const std::string& k) {
+        Frame& f = frames_[depth_ - 1];
+        for (std::size_t i = 0; i < f.nKeys; ++i)
+            if (f.keys[i] == k) fail(pathTo(depth_ - 1, k), "duplicate key");
+        if (f.nKeys < f.keys.size())
+            f.keys[f.nKeys].assign(k);
+        else
+            f.keys.push_back(k);
+        ++f.nKeys;
+        f.key.assign(k);
+    }
+
+    // The path of key k in the object at depth d.
+    Path pathTo(std::size_t d, const std::string& k) const {
+        // Built as text, then wrapped: the frames outlive no Path.
+        std::string s = "$";
+        for (std::size_t i = 0; i < d; ++i) {
+            const Frame& f = frames_[i];
+            s += f.array ? "[" + std::to_string(f.index) + "]" : pathText(member(Path{nullptr, ""}, f.key));
+        }
+        scratch_ = s + pathText(member(Path{nullptr, ""}, k));
+        return Path{nullptr, scratch_};
+    }
+
+    Path root_;
+    Path fgsPath_, msgsPath_;
+    std::vector<Frame> frames_;
+    std::size_t depth_ = 0;
+    mutable std::string scratch_;
+};
+
+Result importImage(std::string_view text, std::vector<std::uint8_t>& image) {
+    Streamer stream;
+    Json root = Json::parse(
+        text.begin(), text.end(),
+        [&stream](int depth, Json::parse_event_t e, Json& parsed) { return stream.event(depth, e, parsed); },
+        true, false);
+    const Path top{nullptr, "$"};
+    if (!root.is_object()) fail(top, "expected an object, " + found(root));
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (std::find_if(std::begin(kTopKeys), std::end(kTopKeys), [&](const char* k) { return it.key() == k; }) ==
+            std::end(kTopKeys))
+            fail(member(top, it.key()), "unknown key");
+    for (const char* k : kTopKeys)
+        if (!root.contains(k)) fail(top, std::string("missing key \"") + k + "\"");
+    checkFormat(root["format"], member(top, "format"));
+    checkVersion(root["version"], member(top, "version"));
+
+    std::vector<std::uint8_t> header(block::kHeader), headerRest(block::kHeaderRest);
+    const Path headerPath = member(top, "Header");
+    readRecord(headerRecord(), root["Header"], header.data(), headerPath);
+    readRecord(headerRestRecord(), root["HeaderRest"], headerRest.data(), member(top, "HeaderRest"));
+    // The lists were emptied as their entries were read; what is left was not a list.
+    for (const char* k : {"FlightGroups", "Messages"})
+        if (!root[k].is_array()) fail(member(top, k), "expected an array, " + found(root[k]));
+    const auto countMatches = [&](WordField f, const char* key, std::size_t n, const char* list) {
+        const int count = loadWord(header.data() + f.offset);
+        if (count < 0 || static_cast<std::size_t>(count) != n)
+            fail(member(headerPath, key), std::to_string(count) + ", but $." + list + " has " + std::to_string(n) +
+                                              " entries");
+    };
+    countMatches(hdr::FlightGroupCount, "FlightGroupCount", stream.fgCount, "FlightGroups");
+    countMatches(hdr::MessageCount, "MessageCount", stream.msgCount, "Messages");
+
+    std::vector<std::uint8_t> out;
+    out.reserve(block::kFixedFileBytes + stream.fgs.size() + stream.msgs.size());
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), headerRest.begin(), headerRest.end());
+    out.insert(out.end(), stream.fgs.begin(), stream.fgs.end());
+    stream.fgs = {};
+    out.insert(out.end(), stream.msgs.begin(), stream.msgs.end());
+    for (const auto& [key, size] : {std::pair{"OpaqueA", block::kOpaqueA}, std::pair{"OpaqueB", block::kOpaqueB},
+                                    std::pair{"OpaqueC", block::kOpaqueC}}) {
+        const std::size_t at = out.size();
+        out.resize(at + size);
+        applyRuns(root[key], out.data() + at, size, nullptr, member(top, key));
+    }
+    readTable(root["BriefingTags"], member(top, "BriefingTags"), out);
+    readTable(root["BriefingStrings"], member(top, "BriefingStrings"), out);
+    const std::size_t at = out.size();
+    out.resize(at + block::kTail);
+    applyRuns(root["Tail"], out.data() + at, block::kTail, nullptr, member(top, "Tail"));
+
+    // Built to the reader's layout, so this holds by construction; checked
+    // all the same, as nothing the reader refuses may be written.
+    MissionDocument check;
+    if (Result r = MissionDocument::parse(out, check); !r)
+        return Result::failure("the rebuilt mission is not one the reader accepts: " + r.message());
+    image = std::move(out);
+    return Result::success();
+}
+
+// ------------------------------------------------------------------ schema
+
+void schemaOf(JsonWriter& w, const Node& n, bool record);
+
+void schemaProperties(JsonWriter& w, const Node& n, bool record) {
+    w.field("type", "object");
+    w.flag("additionalProperties", false);
+    w.key("required");
+    w.beginArray(true);
+    for (const Node& c : n.children)
+        if (c.kind != Kind::Info) w.string(c.name);
+    if (record) w.string("Unknown");
+    w.endArray();
+    w.key("properties");
+    w.beginObject();
+    for (const Node& c : n.children) {
+        w.key(c.name);
+        schemaOf(w, c, false);
+        if (c.kind == Kind::Text) {
+            w.key(c.restName);
+            w.beginObject(true);
+            w.field("$ref", "#/$defs/hex");
+            w.field("description", "Bytes after the text's terminating zero, when not all zero.");
+            w.endObject();
+        } else if (c.kind == Kind::TextList) {
+            w.key(c.restName);
+            w.beginObject(true);
+            w.field("type", "array");
+            w.key("items");
+            w.beginObject(true);
+            w.field("$ref", "#/$defs/hex");
+            w.endObject();
+            w.endObject();
+        }
+    }
+    if (record) {
+        w.key("Unknown");
+        w.beginObject(true);
+        w.field("$ref", "#/$defs/runs");
+        w.endObject();
+    }
+    w.endObject();
+}
+
+void schemaOf(JsonWriter& w, const Node& n, bool record) {
+    switch (n.kind) {
+    case Kind::Byte:
+    case Kind::Word:
+        w.beginObject(true);
+        w.field("$ref", n.kind == Kind::Byte ? "#/$defs/byte" : "#/$defs/word");
+        w.endObject();
+        break;
+    case Kind::Text:
+        w.beginObject(true);
+        w.field("type", "string");
+        w.field("maxLength", static_cast<std::int64_t>(n.width));
+        w.endObject();
+        break;
+    case Kind::TextList:
+        w.beginObject(true);
+        w.field("type", "array");
+        w.field("minItems", static_cast<std::int64_t>(n.texts.size()));
+        w.field("maxItems", static_cast<std::int64_t>(n.texts.size()));
+        w.key("items");
+        w.beginObject(true);
+        w.field("type", "string");
+        w.field("maxLength", static_cast<std::int64_t>(n.texts.front().width));
+        w.endObject();
+        w.endObject();
+        break;
+    case Kind::Object:
+        w.beginObject();
+        schemaProperties(w, n, record);
+        w.endObject();
+        break;
+    case Kind::Array:
+        w.beginObject();
+        w.field("type", "array");
+        w.field("minItems", static_cast<std::int64_t>(n.children.size()));
+        w.field("maxItems", static_cast<std::int64_t>(n.children.size()));
+        w.key("items");
+        schemaOf(w, n.children.front(), false);  // every element has the same keys
+        w.endObject();
+        break;
+    case Kind::Info:
+        w.beginObject(true);
+        w.field("description", n.about);
+        w.endObject();
+        break;
+    }
+}
+
+}  // namespace
+
+std::string exportText(const MissionDocument& doc) {
+    const std::vector<std::uint8_t> image = doc.serialize();
+    const std::uint8_t* p = image.data();
+    const auto fgs = static_cast<std::size_t>(doc.flightGroupCount());
+    const auto msgs = static_cast<std::size_t>(doc.messageCount());
+    JsonWriter w;
+    // About 19 KB of text per flight group, and the fixed blocks' lines.
+    w.reserve(fgs * 20000 + msgs * 400 + 2 * image.size() + 65536);
+    w.beginObject();
+    w.field("format", kFormatName);
+    w.field("version", kVersion);
+    w.key("Header");
+    writeRecord(w, headerRecord(), p);
+    p += block::kHeader;
+    w.key("HeaderRest");
+    writeRecord(w, headerRestRecord(), p);
+    p += block::kHeaderRest;
+    w.key("FlightGroups");
+    w.beginArray();
+    for (std::size_t i = 0; i < fgs; ++i, p += block::kFlightGroup) writeRecord(w, flightGroupRecord(), p, i);
+    w.endArray();
+    w.key("Messages");
+    w.beginArray();
+    for (std::size_t i = 0; i < msgs; ++i, p += block::kMessage) writeRecord(w, messageRecord(), p, i);
+    w.endArray();
+    writeLines(w, "OpaqueA", p, block::kOpaqueA);
+    p += block::kOpaqueA;
+    writeLines(w, "OpaqueB", p, block::kOpaqueB);
+    p += block::kOpaqueB;
+    writeLines(w, "OpaqueC", p, block::kOpaqueC);
+    writeTable(w, "BriefingTags", doc.briefingTags());
+    writeTable(w, "BriefingStrings", doc.briefingStrings());
+    writeLines(w, "Tail", image.data() + image.size() - block::kTail, block::kTail);
+    w.endObject();
+    return w.take();
+}
+
+Result importText(std::string_view text, std::vector<std::uint8_t>& image) {
+    try {
+        return importImage(text, image);
+    } catch (const ImportError& e) {
+        return Result::failure(e.message);
+    } catch (const Json::exception& e) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+        std::string what = e.what();
+        if (const auto end = what.find("] "); what.starts_with("[json.exception") && end != std::string::npos)
+            what.erase(0, end + 2);
+        return Result::failure("not valid JSON: " + what);
+    } catch (const std::bad_alloc&) {
+        return Result::failure("not enough memory to read the text.");
+    } catch (const std::length_error&) {
+        return Result::failure("not enough memory to read the text.");
+    }
+}
+
+std::string schemaText() {
+    JsonWriter w;
+    w.beginObject();
+    w.field("$schema", "https://json-schema.org/draft/2020-12/schema");
+    w.field("title", "Mission text form, version " + std::to_string(kVersion));
+    w.field("description",
+            "A mission file as JSON. Named fields hold the values the editor knows; \"Unknown\" entries and the "
+            "opaque blocks hold every other non-zero byte as [offset, hex] pairs, offsets counted from the start "
+            "of their record or block. Keys marked as ignored on import are aids for the reader.");
+    w.field("type", "object");
+    w.flag("additionalProperties", false);
+    w.key("required");
+    w.beginArray(true);
+    for (const char* k : kTopKeys) w.string(k);
+    w.endArray();
+    w.key("properties");
+    w.beginObject();
+    w.key("format");
+    w.beginObject(true);
+    w.field("const", kFormatName);
+    w.endObject();
+    w.key("version");
+    w.beginObject(true);
+    w.field("const", kVersion);
+    w.endObject();
+    w.key("Header");
+    schemaOf(w, headerRecord().root, true);
+    w.key("HeaderRest");
+    schemaOf(w, headerRestRecord().root, true);
+    for (const auto& [key, record] :
+         {std::pair{"FlightGroups", &flightGroupRecord()}, std::pair{"Messages", &messageRecord()}}) {
+        w.key(key);
+        w.beginObject();
+        w.field("type", "array");
+        w.field("maxItems", static_cast<std::int64_t>(kMaxCount));
+        w.key("items");
+        schemaOf(w, record->root, true);
+        w.endObject();
+    }
+    for (const char* key : {"OpaqueA", "OpaqueB", "OpaqueC"}) {
+        w.key(key);
+        w.beginObject(true);
+        w.field("$ref", "#/$defs/runs");
+        w.endObject();
+    }
+    for (const char* key : {"BriefingTags", "BriefingStrings"}) {
+        w.key(key);
+        w.beginObject(true);
+        w.field("$ref", "#/$defs/table");
+        w.endObject();
+    }
+    w.key("Tail");
+    w.beginObject(true);
+    w.field("$ref", "#/$defs/runs");
+    w.endObject();
+    w.endObject();
+
+    w.key("$defs");
+    w.beginObject();
+    w.key("byte");
+    w.beginObject(true);
+    w.field("type", "integer");
+    w.field("minimum", 0);
+    w.field("maximum", 255);
+    w.endObject();
+    w.key("word");
+    w.beginObject(true);
+    w.field("type", "integer");
+    w.field("minimum", -32768);
+    w.field("maximum", 32767);
+    w.endObject();
+    w.key("hex");
+    w.beginObject(true);
+    w.field("type", "string");
+    w.field("pattern", "^([0-9A-Fa-f]{2})*$");
+    w.endObject();
+    w.key("runs");
+    w.beginObject();
+    w.field("type", "array");
+    w.field("description", "[offset, hex] pairs: bytes from the offset on, counted from the start of the record or block.");
+    w.key("items");
+    w.beginObject();
+    w.field("type", "array");
+    w.field("minItems", 2);
+    w.field("maxItems", 2);
+    w.key("prefixItems");
+    w.beginArray();
+    w.beginObject(true);
+    w.field("type", "integer");
+    w.field("minimum", 0);
+    w.endObject();
+    w.beginObject(true);
+    w.field("type", "string");
+    w.field("pattern", "^([0-9A-Fa-f]{2})+$");
+    w.endObject();
+    w.endArray();
+    w.endObject();
+    w.endObject();
+    w.key("table");
+    w.beginObject();
+    w.field("type", "array");
+    w.field("minItems", static_cast<std::int64_t>(block::kStringTableEntries));
+    w.field("maxItems", static_cast<std::int64_t>(block::kStringTableEntries));
+    w.key("items");
+    w.beginObject(true);
+    w.key("oneOf");
+    w.beginArray();
+    w.beginObject();
+    w.field("type", "string");
+    w.field("maxLength", kMaxTableLength);
+    w.endObject();
+    w.beginObject();
+    w.field("type", "object");
+    w.flag("additionalProperties", false);
+    w.key("required");
+    w.beginArray();
+    w.string("Length");
+    w.endArray();
+    w.key("properties");
+    w.beginObject();
+    w.key("Length");
+    w.beginObject();
+    w.field("type", "integer");
+    w.field("minimum", -32768);
+    w.field("maximum", -1);
+    w.endObject();
+    w.endObject();
+    w.endObject();
+    w.endArray();
+    w.endObject();
+    w.endObject();
+    w.endObject();
+    w.endObject();
+    return w.take();
+}
+
+std::vector<std::string> fieldTableProblems() {
+    std::vector<std::string> all;
+    for (const Record* r : {&headerRecord(), &headerRestRecord(), &flightGroupRecord(), &messageRecord()})
+        all.insert(all.end(), r->problems.begin(), r->problems.end());
+    return all;
+}
+
+}  // namespace vessik::textform

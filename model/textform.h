@@ -1,0 +1,36 @@
+// The text form of a mission: JSON that names every field the editor knows
+// and keeps every other byte, so that importing an export gives back the
+// identical file. Meant for version control (line-by-line diffs) and for
+// scripts that change fields without knowing offsets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mission.h"
+#include "result.h"
+
+namespace vessik::textform {
+
+inline constexpr std::string_view kFormatName = "vessik-mission";
+inline constexpr int kVersion = 1;
+
+// The document as text: LF line endings, a final newline, and the same
+// output for the same document.
+std::string exportText(const MissionDocument& doc);
+
+// Rebuilds the file image from text. On failure image is left as it was and
+// the message names the JSON path and the problem. The image is one the
+// reader accepts.
+Result importText(std::string_view text, std::vector<std::uint8_t>& image);
+
+// A JSON Schema (draft 2020-12) of the text form.
+std::string schemaText();
+
+// Faults in the field tables themselves: a byte named by two fields, or a
+// field outside its record. Empty when the tables are sound.
+std::vector<std::string> fieldTableProblems();
+
+}  // namespace vessik::textform
