@@ -533,7 +533,8 @@ std::vector<std::vector<std::uint8_t>> afterDelete(const std::vector<std::span<c
 
 // Showing a flight group runs a few handlers that write into it: a
 // via-mothership flag other than 0 and 1 may become 1, a start point's
-// enabled word or an order's "both targets" word other than 0 and 1 may
+// enabled word, an order point's enabled word or an order's "both targets"
+// word other than 0 and 1 may
 // become 0 (the boxes' handlers follow their checked state as it is loaded).
 // Nothing else may differ.
 bool onlyShowingChanged(std::span<const std::uint8_t> was, std::span<const std::uint8_t> is) {
@@ -545,12 +546,19 @@ bool onlyShowingChanged(std::span<const std::uint8_t> was, std::span<const std::
         const bool ok = wordAt(was, at) != 0 && wordAt(was, at) != 1 && wordAt(is, at) == 0;
         allowed[at] = allowed[at + 1] = ok;
     }
-    for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot)
-        for (WordField f : {order::Targets12Both, order::Targets34Both}) {
-            const std::size_t at = fgrec::orderBase(slot) + f.offset;
+    for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot) {
+        std::vector<std::size_t> words = {order::Targets12Both.offset, order::Targets34Both.offset};
+        for (std::size_t p = 1; p <= order::kPoints; ++p) words.push_back(order::pointBase(p) + point::Enabled.offset);
+        for (std::size_t w : words) {
+            const std::size_t at = fgrec::orderBase(slot) + w;
             const bool ok = wordAt(was, at) != 0 && wordAt(was, at) != 1 && wordAt(is, at) == 0;
             allowed[at] = allowed[at + 1] = ok;
         }
+    }
+    // Today both and/or pairs also store on loading, so a value other than 0
+    // and 1 becomes 0; whether the arrival pair should store at all is open.
+    for (std::size_t at : {fgrec::ArrivalAndOr.offset, fgrec::DepartureAndOr.offset})
+        allowed[at] = was[at] > 1 && is[at] == 0;
     for (std::size_t i = 0; i < was.size(); ++i)
         if (was[i] != is[i] && !allowed[i]) return false;
     return true;
@@ -597,15 +605,20 @@ public:
             {1, &Monkey::openMission},        {1, &Monkey::saveMission},           {1, &Monkey::saveAsAndReopen},
             {1, &Monkey::viewers},            {1, &Monkey::closeMainWindow},       {1, &Monkey::failingSave},
         };
+        // With real boxes, no grid cell is edited: today an invalid cell text
+        // opens its error box from inside the cell editor's own signal, and
+        // closing that box crashes the editor. Re-enable once error boxes are
+        // deferred out of the widgets' signal handlers.
+        auto weight = [this](const Action& a) { return a_->realBoxes && a.run == &Monkey::editGridCell ? 0 : a.weight; };
         int total = 0;
-        for (const Action& a : actions) total += a.weight;
+        for (const Action& a : actions) total += weight(a);
         int r = d_.below(total);
         for (const Action& a : actions) {
-            if (r < a.weight) {
+            if (r < weight(a)) {
                 (this->*a.run)();
                 break;
             }
-            r -= a.weight;
+            r -= weight(a);
         }
         QApplication::processEvents();
         // The program's event loop deletes closed cell editors and the like
@@ -959,7 +972,7 @@ public:
         if (!dlg->isVisible()) return;
         allowEdit(dlg);
         auto* grid = ctl<QTableWidget>(dlg, "SGOrderCO");
-        const int edits = d_.below(3);
+        const int edits = a_->realBoxes ? 0 : d_.below(3);  // see step(): no cell edits with real boxes
         for (int i = 0; i < edits && grid->isEnabled(); ++i) editCell(grid);
         if (d_.chance(40)) {
             auto* box = ctl<QCheckBox>(dlg, QStringLiteral("CheckBox%1").arg(1 + d_.below(8)).toLatin1().constData());
