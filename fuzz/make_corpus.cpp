@@ -1,18 +1,23 @@
 // Writes the seed corpus: generated missions of many shapes, so the fuzzer
 // starts from files the reader accepts and mutates counts, lengths and blocks.
-// Usage: make_corpus FOLDER
+// Seeds are written in the fuzzer's input format (missioninput.h); the mission
+// files in REGRESSIONS, when given, are added as seeds too.
+// Usage: make_corpus FOLDER [REGRESSIONS]
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "mission.h"
 #include "missionfactory.h"
+#include "missioninput.h"
 
 using vessik::testkit::MissionShape;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FOLDER [REGRESSIONS]\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -39,13 +44,34 @@ int main(int argc, char** argv) {
     seeds.push_back(std::vector<std::uint8_t>(seeds[1].begin(), seeds[1].begin() + 9300));
     seeds.push_back(std::vector<std::uint8_t>(seeds[1].begin(), seeds[1].begin() + 628));
 
+    // Larger rosters and a shape with every string past one slot.
+    seeds.push_back(vessik::testkit::makeMissionBytes({.flightGroups = 12, .messages = 4, .seed = 8}));
+    const std::vector<std::int16_t> long300(128, 300);
+    seeds.push_back(vessik::testkit::makeMissionBytes(
+        {.flightGroups = 1, .messages = 0, .tagLengths = long300, .stringLengths = none, .seed = 9}));
+    if (argc == 3) {
+        std::vector<std::filesystem::path> kept;
+        for (const auto& e : std::filesystem::directory_iterator(argv[2]))
+            if (e.is_regular_file() && !e.path().filename().string().starts_with(".")) kept.push_back(e.path());
+        std::sort(kept.begin(), kept.end());
+        for (const auto& p : kept) seeds.push_back(vessik::testkit::readBytes(p.string()));
+    }
+
     for (std::size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = dir + "/seed-" + std::to_string(i) + ".tie";
-        if (!vessik::testkit::writeBytes(path, seeds[i])) {
+        const std::string path = dir + "/seed-" + std::to_string(i) + ".in";
+        if (!vessik::testkit::writeBytes(path, vessik::fuzzcheck::compactInput(seeds[i]))) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
     }
+    // One input with the cut flag set: the file ends inside the third block
+    // after the messages.
+    std::vector<std::uint8_t> cut = vessik::fuzzcheck::compactInput(seeds[2]);
+    cut[0] |= vessik::fuzzcheck::kCutInput;
+    const std::uint32_t at = 9200 + 3646 + 3680 + 4870 + 1000;
+    cut.insert(cut.begin() + 1, {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
+                                 static_cast<std::uint8_t>(at >> 16), static_cast<std::uint8_t>(at >> 24)});
+    if (!vessik::testkit::writeBytes(dir + "/seed-cut.in", cut)) return 1;
     std::printf("%zu seeds in %s\n", seeds.size(), dir.c_str());
     return 0;
 }

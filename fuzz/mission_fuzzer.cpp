@@ -1,15 +1,54 @@
-// libFuzzer entry point: every input goes through the reader and, when
-// accepted, back through the writer (see roundtrip.h) and through the text
-// form (see textform_check.h).
+// libFuzzer entry point: every input is expanded into a mission file (see
+// missioninput.h), which goes through the reader and, when accepted, back
+// through the writer (see roundtrip.h) and through the text form (see
+// textform_check.h).
+//
+// VESSIK_FUZZ_EXPAND=PATH writes the expanded file of each input run to PATH
+// before checking it, so a finding can be kept as the mission file it is.
+#include <malloc.h>
+
+#include <functional>
+#include <string_view>
+
+// The text round trip costs far more than the reader under the sanitizers:
+// there it runs on one input in this many (chosen by the input's bytes, so a
+// finding repeats), and on every input in the fast build.
+#ifndef VESSIK_TEXT_CHECK_SHARE
+#define VESSIK_TEXT_CHECK_SHARE 1
+#endif
 #include <cstdio>
 #include <cstdlib>
 
+#include "missioninput.h"
 #include "roundtrip.h"
 #include "textform_check.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Every run allocates and frees a few 100 KB buffers. By default the C
+    // library hands such memory back to the system at each free and faults it
+    // in again at the next run, which took most of the time of the build
+    // without sanitizers; keep it instead. (The sanitizers' allocator ignores this.)
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string problem = vessik::fuzzcheck::checkRoundTrip({data, size});
-    if (problem.empty()) problem = vessik::fuzzcheck::checkTextRoundTrip({data, size});
+    static std::vector<std::uint8_t> file;
+    static const char* const expandTo = std::getenv("VESSIK_FUZZ_EXPAND");
+    vessik::fuzzcheck::expandInput({data, size}, file);
+    if (expandTo) {
+        if (std::FILE* f = std::fopen(expandTo, "wb")) {
+            if (!file.empty()) std::fwrite(file.data(), 1, file.size(), f);
+            std::fclose(f);
+        }
+    }
+    // An allocation of exactly the file's size, so a read past its end is caught.
+    const std::vector<std::uint8_t> exact(file.begin(), file.end());
+    std::string problem = vessik::fuzzcheck::checkRoundTrip(exact);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (problem.empty() && std::hash<std::string_view>{}(bytes) % VESSIK_TEXT_CHECK_SHARE == 0)
+        problem = vessik::fuzzcheck::checkTextRoundTrip(exact);
     if (!problem.empty()) {
         std::fprintf(stderr, "round trip broken: %s\n", problem.c_str());
         std::abort();

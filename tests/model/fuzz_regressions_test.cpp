@@ -2,9 +2,11 @@
 // same round-trip check, so a fixed fault stays fixed without the fuzzer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "missionfactory.h"
+#include "missioninput.h"
 #include "roundtrip.h"
 
 TEST(FuzzRegressions, EveryKeptInputIsRefusedOrComesBackUnchanged) {
@@ -18,4 +20,60 @@ TEST(FuzzRegressions, EveryKeptInputIsRefusedOrComesBackUnchanged) {
         ++replayed;
     }
     if (replayed == 0) GTEST_SKIP() << "no fuzzer findings kept in " << dir;
+}
+
+// The fuzzer's compact inputs must expand to files that read like the ones
+// they were made from (fixed blocks aside), or it fuzzes nothing but refusals.
+TEST(FuzzInput, CompactInputExpandsToTheSameMission) {
+    using namespace vessik;
+    const std::vector<std::int16_t> lengths = {0, 1, 255, 256, -1, 300, -32768};
+    for (const vessik::testkit::MissionShape& shape :
+         {vessik::testkit::MissionShape{.flightGroups = 0, .messages = 0, .seed = 1},
+          vessik::testkit::MissionShape{.flightGroups = 3, .messages = 2, .tagLengths = lengths, .stringLengths = lengths,
+                                        .seed = 2, .trailingBytes = 17}}) {
+        const auto file = vessik::testkit::makeMissionBytes(shape);
+        const auto input = fuzzcheck::compactInput(file);
+        EXPECT_EQ(input[0], 0) << "a whole mission is kept structured";
+        EXPECT_LT(input.size(), file.size() - 100000) << "the fixed blocks are left out";
+        std::vector<std::uint8_t> expanded;
+        fuzzcheck::expandInput(input, expanded);
+        ASSERT_EQ(expanded.size(), file.size());
+        MissionDocument a, b;
+        ASSERT_TRUE(MissionDocument::parse(file, a).ok());
+        ASSERT_TRUE(MissionDocument::parse(expanded, b).ok());
+        EXPECT_EQ(a.displayNames(), b.displayNames());
+        EXPECT_EQ(a.messageCount(), b.messageCount());
+        for (int fg = 1; fg <= a.flightGroupCount(); ++fg)
+            EXPECT_TRUE(std::ranges::equal(a.record(fg), b.record(fg))) << "flight group " << fg;
+        for (std::size_t i = 0; i < block::kStringTableEntries; ++i) {
+            EXPECT_EQ(a.briefingTags()[i].text(), b.briefingTags()[i].text());
+            EXPECT_EQ(a.briefingStrings()[i].text(), b.briefingStrings()[i].text());
+        }
+        EXPECT_EQ(fuzzcheck::checkRoundTrip(expanded), "");
+    }
+}
+
+TEST(FuzzInput, RawAndCutInputs) {
+    using namespace vessik::fuzzcheck;
+    const auto file = vessik::testkit::makeMissionBytes({.flightGroups = 1, .messages = 1, .seed = 3});
+    std::vector<std::uint8_t> out;
+    // A file the structure does not fit (cut inside the header) is kept raw.
+    const std::vector<std::uint8_t> head(file.begin(), file.begin() + 300);
+    const auto raw = compactInput(head);
+    EXPECT_EQ(raw[0], kRawInput);
+    expandInput(raw, out);
+    EXPECT_EQ(out, head);
+    // The cut flag ends the file inside a fixed block; the reader refuses it.
+    auto cut = compactInput(file);
+    cut[0] |= kCutInput;
+    cut.insert(cut.begin() + 1, {0x10, 0x27, 0, 0});  // 10000 bytes
+    expandInput(cut, out);
+    EXPECT_EQ(out.size(), 10000u);
+    vessik::MissionDocument doc;
+    EXPECT_FALSE(vessik::MissionDocument::parse(out, doc).ok());
+    // An input that runs out in the records ends the file there.
+    auto shortInput = compactInput(file);
+    shortInput.resize(1 + vessik::block::kHeader + 100);
+    expandInput(shortInput, out);
+    EXPECT_EQ(out.size(), vessik::block::kHeader + vessik::block::kHeaderRest + 100);
 }

@@ -4,9 +4,16 @@
 // user are expected (the monkey types plenty of invalid text); crashes,
 // sanitizer reports and broken invariants are not.
 //
+// Besides the document's own invariants, the monkey keeps a shadow of the
+// mission's bytes outside the document and, after every action, checks that
+// everything the action could not touch is byte-identical: other flight
+// groups, the messages, the fixed blocks, the string tables and the tail.
+//
 // VESSIK_MONKEY_SEED picks the run (the seed is printed at the start and with
-// every failure); VESSIK_MONKEY_ACTIONS sets how many actions it performs;
-// VESSIK_MONKEY_TRACE=1 prints every action as it happens.
+// every failure); VESSIK_MONKEY_ACTIONS sets how many actions it performs
+// (VESSIK_MONKEY_LARGE_ACTIONS and VESSIK_MONKEY_BOX_ACTIONS those of the
+// large-roster and real-box runs); VESSIK_MONKEY_TRACE=1 prints every action
+// as it happens.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -15,11 +22,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
@@ -28,7 +37,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <set>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "layout.h"
@@ -158,6 +170,9 @@ struct Answers {
     std::deque<QString> forcedOpen, forcedSave;
     std::deque<ui::UnsavedAnswer> forcedUnsaved;
     int errors = 0;
+    // Real mode: the editor's own message boxes open and are answered by keys.
+    bool realBoxes = false;
+    int realBoxesAnswered = 0;
 
     QString path(const std::string& name) const { return QString::fromStdString(dir + "/" + name); }
 
@@ -205,14 +220,31 @@ public:
         note("save dialog -> " + shortName(p));
         return p;
     }
-    bool confirmReplace(QWidget*, const QString&) override {
-        const bool yes = a_->dice->chance(70);
+    bool confirmReplace(QWidget* parent, const QString& path) override {
+        bool yes;
+        if (a_->realBoxes) {
+            answerNextBox({});
+            yes = real_.confirmReplace(parent, path);
+        } else {
+            yes = a_->dice->chance(70);
+        }
         note(std::string("replace? -> ") + (yes ? "yes" : "no"));
         return yes;
     }
-    ui::UnsavedAnswer askUnsaved(QWidget*, const QString&) override {
+    ui::UnsavedAnswer askUnsaved(QWidget* parent, const QString& label) override {
         ui::UnsavedAnswer answer;
-        if (!a_->forcedUnsaved.empty()) {
+        if (a_->realBoxes) {
+            std::optional<QMessageBox::StandardButton> wanted;
+            if (!a_->forcedUnsaved.empty()) {
+                const ui::UnsavedAnswer f = a_->forcedUnsaved.front();
+                a_->forcedUnsaved.pop_front();
+                wanted = f == ui::UnsavedAnswer::Save      ? QMessageBox::Save
+                         : f == ui::UnsavedAnswer::Discard ? QMessageBox::Discard
+                                                           : QMessageBox::Cancel;
+            }
+            answerNextBox(wanted);
+            answer = real_.askUnsaved(parent, label);
+        } else if (!a_->forcedUnsaved.empty()) {
             answer = a_->forcedUnsaved.front();
             a_->forcedUnsaved.pop_front();
         } else {
@@ -225,14 +257,24 @@ public:
         note(std::string("unsaved changes? -> ") + said);
         return answer;
     }
-    bool confirmDelete(QWidget*, const QString&, const QStringList&) override {
-        const bool yes = a_->dice->chance(75);
+    bool confirmDelete(QWidget* parent, const QString& fg, const QStringList& references) override {
+        bool yes;
+        if (a_->realBoxes) {
+            answerNextBox({});
+            yes = real_.confirmDelete(parent, fg, references);
+        } else {
+            yes = a_->dice->chance(75);
+        }
         note(std::string("delete referenced group? -> ") + (yes ? "yes" : "no"));
         return yes;
     }
-    void showError(QWidget*, const QString&, const QString& text) override {
+    void showError(QWidget* parent, const QString& title, const QString& text) override {
         ++a_->errors;
         note("error box: " + text.left(70).toStdString());
+        if (a_->realBoxes) {
+            answerNextBox({});
+            real_.showError(parent, title, text);
+        }
     }
 
 private:
@@ -243,7 +285,75 @@ private:
     }
     void note(const std::string& s) { a_->log->add("    " + s); }
     void note(const QString& s) { note(s.toStdString()); }
+
+    // Waits, from a timer in the box's own event loop, for the next message
+    // box to open and answers it with keys as a user would: the letter of a
+    // button, Return for the default button, Escape, or Tab to a button and
+    // Space. wanted picks the button; otherwise any of the box's buttons.
+    void answerNextBox(std::optional<QMessageBox::StandardButton> wanted) {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(5);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, tries, wanted] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                if (++*tries > 2000) {  // ten seconds
+                    ADD_FAILURE() << "a message box was expected but none opened";
+                    timer->stop();
+                    timer->deleteLater();
+                }
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            press(box, wanted);
+        });
+        timer->start();
+    }
+    void press(QMessageBox* box, std::optional<QMessageBox::StandardButton> wanted) {
+        const QList<QAbstractButton*> buttons = box->buttons();
+        if (buttons.isEmpty()) {
+            ADD_FAILURE() << "a message box without buttons";
+            box->reject();
+            return;
+        }
+        QAbstractButton* target = wanted ? box->button(*wanted)
+                                         : buttons.at(a_->dice->below(static_cast<int>(buttons.size())));
+        if (!target) {
+            ADD_FAILURE() << "the box has no button " << int(*wanted);
+            target = buttons.constFirst();
+        }
+        ++a_->realBoxesAnswered;
+        const QString label = target->text();
+        std::vector<int> ways = {0};  // Tab to it, then Space
+        if (target == box->defaultButton()) ways.push_back(1);
+        if (target == box->escapeButton()) ways.push_back(2);
+        if (!target->shortcut().isEmpty()) ways.push_back(3);
+        switch (a_->dice->pick(ways)) {
+        case 1:
+            note("  key Return for " + label.toStdString());
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case 2:
+            note("  key Escape for " + label.toStdString());
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case 3: {
+            const auto key = static_cast<Qt::Key>(target->shortcut()[0].key());
+            note("  key " + QKeySequence(key).toString().toStdString() + " for " + label.toStdString());
+            QTest::keyClick(box, key);
+            break;
+        }
+        default:
+            note("  Tab to " + label.toStdString() + ", key Space");
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key_Space);
+            break;
+        }
+    }
+
     std::shared_ptr<Answers> a_;
+    ui::DialogPrompts real_;
 };
 
 // --- texts the monkey types -----------------------------------------------------
@@ -335,17 +445,152 @@ void checkDocument(const MissionDocument& doc) {
     }
 }
 
+// --- the shadow: the mission's bytes as the test expects them -------------------------
+
+// A mission file cut into its blocks by the test's own reading of the layout.
+struct Blocks {
+    std::span<const std::uint8_t> header, headerRest, messages, fixed, tags, strings, tail, trailing;
+    std::vector<std::span<const std::uint8_t>> fgs;
+};
+
+std::int16_t wordAt(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)));
+}
+
+// Empty header when the bytes are no whole mission.
+Blocks cut(std::span<const std::uint8_t> bytes) {
+    Blocks b;
+    std::size_t pos = 0;
+    bool ok = true;
+    auto next = [&](std::size_t n) {
+        if (!ok || n > bytes.size() - pos) {
+            ok = false;
+            return std::span<const std::uint8_t>();
+        }
+        pos += n;
+        return bytes.subspan(pos - n, n);
+    };
+    auto table = [&] {
+        const std::size_t start = pos;
+        for (std::size_t i = 0; ok && i < block::kStringTableEntries; ++i) {
+            const auto len = next(2);
+            if (ok && wordAt(len, 0) > 0) next(static_cast<std::size_t>(wordAt(len, 0)));
+        }
+        return ok ? bytes.subspan(start, pos - start) : std::span<const std::uint8_t>();
+    };
+    b.header = next(block::kHeader);
+    if (!ok) return {};
+    const int fgCount = std::max<int>(0, wordAt(b.header, hdr::FlightGroupCount.offset));
+    const int msgCount = std::max<int>(0, wordAt(b.header, hdr::MessageCount.offset));
+    b.headerRest = next(block::kHeaderRest);
+    for (int i = 0; i < fgCount && ok; ++i) b.fgs.push_back(next(block::kFlightGroup));
+    b.messages = next(static_cast<std::size_t>(msgCount) * block::kMessage);
+    b.fixed = next(block::kOpaqueA + block::kOpaqueB + block::kOpaqueC);
+    b.tags = table();
+    b.strings = table();
+    b.tail = next(block::kTail);
+    if (!ok) return {};
+    b.trailing = bytes.subspan(pos);
+    return b;
+}
+
+bool same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) { return std::ranges::equal(a, b); }
+
+// Where two records differ, for the failure message.
+std::string firstDifference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return "byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " -> " + std::to_string(b[i]);
+    return "length " + std::to_string(a.size()) + " -> " + std::to_string(b.size());
+}
+
+// The records after deleting flight group d of before, written out from the
+// rule the editor promises: references to later groups go down by one so they
+// keep naming the same group; every other byte stays.
+std::vector<std::vector<std::uint8_t>> afterDelete(const std::vector<std::span<const std::uint8_t>>& before, int d) {
+    const int count = static_cast<int>(before.size());
+    std::vector<std::vector<std::uint8_t>> out;
+    for (int fg = 1; fg <= count; ++fg) {
+        if (fg == d) continue;
+        std::vector<std::uint8_t> r(before[static_cast<std::size_t>(fg - 1)].begin(),
+                                    before[static_cast<std::size_t>(fg - 1)].end());
+        std::vector<std::size_t> refs = {fgrec::ArrivalMothership.offset, fgrec::DepartureMothership.offset};
+        for (std::size_t t : {fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::DepartureTrigger1,
+                              fgrec::DepartureTrigger2})
+            if (r[t + trigger::TargetClass.offset] == vocab::kClassFlightGroup) refs.push_back(t + trigger::TargetIndex.offset);
+        for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot)
+            for (int t = 1; t <= 4; ++t) {
+                const std::size_t base = fgrec::orderBase(slot);
+                if (r[base + order::targetClass(t).offset] == vocab::kClassFlightGroup)
+                    refs.push_back(base + order::targetIndex(t).offset);
+            }
+        for (std::size_t at : refs)
+            if (r[at] >= d && r[at] < count) --r[at];
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Showing a flight group runs a few handlers that write into it: a
+// via-mothership flag other than 0 and 1 may become 1, a start point's
+// enabled word, an order point's enabled word or an order's "both targets"
+// word other than 0 and 1 may
+// become 0 (the boxes' handlers follow their checked state as it is loaded).
+// Nothing else may differ.
+bool onlyShowingChanged(std::span<const std::uint8_t> was, std::span<const std::uint8_t> is) {
+    std::vector<bool> allowed(was.size(), false);
+    for (std::size_t at : {fgrec::ArrivalViaMothership.offset, fgrec::DepartureViaMothership.offset})
+        allowed[at] = was[at] > 1 && is[at] == 1;
+    for (std::size_t n = 1; n <= fgrec::kStartPoints; ++n) {
+        const std::size_t at = fgrec::startPointBase(n) + point::Enabled.offset;
+        const bool ok = wordAt(was, at) != 0 && wordAt(was, at) != 1 && wordAt(is, at) == 0;
+        allowed[at] = allowed[at + 1] = ok;
+    }
+    for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot) {
+        std::vector<std::size_t> words = {order::Targets12Both.offset, order::Targets34Both.offset};
+        for (std::size_t p = 1; p <= order::kPoints; ++p) words.push_back(order::pointBase(p) + point::Enabled.offset);
+        for (std::size_t w : words) {
+            const std::size_t at = fgrec::orderBase(slot) + w;
+            const bool ok = wordAt(was, at) != 0 && wordAt(was, at) != 1 && wordAt(is, at) == 0;
+            allowed[at] = allowed[at + 1] = ok;
+        }
+    }
+    // Today both and/or pairs also store on loading, so a value other than 0
+    // and 1 becomes 0; whether the arrival pair should store at all is open.
+    for (std::size_t at : {fgrec::ArrivalAndOr.offset, fgrec::DepartureAndOr.offset})
+        allowed[at] = was[at] > 1 && is[at] == 0;
+    for (std::size_t i = 0; i < was.size(); ++i)
+        if (was[i] != is[i] && !allowed[i]) return false;
+    return true;
+}
+
+// What an action may change; everything else must stay byte for byte.
+struct MayChange {
+    bool everything = false;    // a new or opened mission
+    std::set<int> fgs;          // records, by their number before the action
+    bool regionNames = false;
+    bool playerStart = false;
+    bool addGroups = false;     // new records at the end
+    int deleteGroup = 0;        // the group a delete would remove
+    int shown = 0;              // the group shown after the action (see onlyShowingChanged)
+};
+
 // --- the monkey ---------------------------------------------------------------------
 
 class Monkey {
 public:
-    Monkey(ui::Tfrmmain& window, MissionDocument& doc, std::shared_ptr<Answers> answers, Dice& dice, ActionLog& log)
-        : w_(window), doc_(doc), a_(std::move(answers)), d_(dice), log_(log) {}
-
-    static constexpr int kMaxFlightGroups = 40;  // keeps every action quick
+    Monkey(ui::Tfrmmain& window, MissionDocument& doc, std::shared_ptr<Answers> answers, Dice& dice, ActionLog& log,
+           int maxFlightGroups)
+        : w_(window), doc_(doc), a_(std::move(answers)), d_(dice), log_(log), kMaxFlightGroups(maxFlightGroups) {
+        shadow_ = doc_.serialize();
+    }
 
     void step(int n) {
         index_ = n;
+        may_ = {};
+        // An edit left pending (a cell editor left open) lands in the group
+        // that was current when it began.
+        may_.fgs.insert(w_.currentFg());
         struct Action {
             int weight;
             void (Monkey::*run)();
@@ -358,22 +603,37 @@ public:
             {2, &Monkey::hyperWizard},        {3, &Monkey::orderCoordinates},      {2, &Monkey::missionPreferences},
             {3, &Monkey::selectRegion},       {3, &Monkey::closeDialog},           {1, &Monkey::newMission},
             {1, &Monkey::openMission},        {1, &Monkey::saveMission},           {1, &Monkey::saveAsAndReopen},
-            {1, &Monkey::viewers},            {1, &Monkey::closeMainWindow},
+            {1, &Monkey::viewers},            {1, &Monkey::closeMainWindow},       {1, &Monkey::failingSave},
         };
+        // With real boxes, no grid cell is edited: today an invalid cell text
+        // opens its error box from inside the cell editor's own signal, and
+        // closing that box crashes the editor. Re-enable once error boxes are
+        // deferred out of the widgets' signal handlers.
+        auto weight = [this](const Action& a) { return a_->realBoxes && a.run == &Monkey::editGridCell ? 0 : a.weight; };
         int total = 0;
-        for (const Action& a : actions) total += a.weight;
+        for (const Action& a : actions) total += weight(a);
         int r = d_.below(total);
         for (const Action& a : actions) {
-            if (r < a.weight) {
+            if (r < weight(a)) {
                 (this->*a.run)();
                 break;
             }
-            r -= a.weight;
+            r -= weight(a);
         }
         QApplication::processEvents();
         // The program's event loop deletes closed cell editors and the like
         // between two user actions; without a running loop, do it here.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        checkShadow();
+    }
+
+    // Everything the action could not touch is as the shadow holds it; then
+    // the shadow follows the document.
+    void checkShadow() {
+        std::vector<std::uint8_t> now = doc_.serialize();
+        may_.shown = w_.currentFg();
+        if (!may_.everything) compareWithShadow(now);
+        shadow_ = std::move(now);
     }
 
     // Cheap checks after every action: the window's list and counts follow the document.
@@ -395,6 +655,51 @@ public:
     }
 
     // Thorough checks, now and then: the document and every list entry.
+    void compareWithShadow(const std::vector<std::uint8_t>& now) {
+        const Blocks was = cut(shadow_), is = cut(now);
+        ASSERT_FALSE(was.header.empty());
+        ASSERT_FALSE(is.header.empty()) << "the document no longer makes a whole mission";
+        for (std::size_t i = 0; i < block::kHeader; ++i) {
+            if (was.header[i] == is.header[i]) continue;
+            const bool count = i == hdr::FlightGroupCount.offset || i == hdr::FlightGroupCount.offset + 1;
+            const bool region = i >= hdr::regionName(0).offset &&
+                                i < hdr::regionName(hdr::kRegionCount - 1).offset + hdr::kRegionNameWidth &&
+                                (i - hdr::regionName(0).offset) % hdr::kRegionSlotStride < hdr::kRegionNameWidth;
+            EXPECT_TRUE((count && (may_.addGroups || may_.deleteGroup)) || (region && may_.regionNames))
+                << "header byte " << i << " changed";
+        }
+        for (std::size_t i = 0; i < block::kHeaderRest; ++i)
+            if (was.headerRest[i] != is.headerRest[i])
+                EXPECT_TRUE(i == hdrrest::PlayerStartLocation.offset && may_.playerStart)
+                    << "second header block byte " << i << " changed";
+        EXPECT_TRUE(same(was.messages, is.messages)) << "the messages changed";
+        EXPECT_TRUE(same(was.fixed, is.fixed)) << "the blocks after the messages changed";
+        EXPECT_TRUE(same(was.tags, is.tags)) << "the briefing tags changed";
+        EXPECT_TRUE(same(was.strings, is.strings)) << "the briefing strings changed";
+        EXPECT_TRUE(same(was.tail, is.tail)) << "the last block changed";
+        EXPECT_TRUE(same(was.trailing, is.trailing)) << "bytes after the last block changed";
+
+        const int before = static_cast<int>(was.fgs.size()), after = static_cast<int>(is.fgs.size());
+        if (after >= before) {
+            EXPECT_TRUE(after == before || may_.addGroups) << "flight groups appeared: " << before << " -> " << after;
+            for (int fg = 1; fg <= before; ++fg)
+                if (!may_.fgs.contains(fg) && !(fg == may_.shown && onlyShowingChanged(was.fgs[fg - 1], is.fgs[fg - 1])))
+                    EXPECT_TRUE(same(was.fgs[fg - 1], is.fgs[fg - 1]))
+                        << "flight group " << fg << " changed, " << firstDifference(was.fgs[fg - 1], is.fgs[fg - 1]);
+        } else if (after == before - 1 && may_.deleteGroup) {
+            const auto expected = afterDelete(was.fgs, may_.deleteGroup);
+            for (int fg = 1; fg <= after; ++fg) {
+                const int old = fg < may_.deleteGroup ? fg : fg + 1;
+                if (!may_.fgs.contains(old) && !(fg == may_.shown && onlyShowingChanged(expected[fg - 1], is.fgs[fg - 1])))
+                    EXPECT_TRUE(same(expected[fg - 1], is.fgs[fg - 1]))
+                        << "flight group " << old << " (now " << fg << ") is not as deleting " << may_.deleteGroup
+                        << " leaves it, " << firstDifference(expected[fg - 1], is.fgs[fg - 1]);
+            }
+        } else {
+            ADD_FAILURE() << "flight groups went from " << before << " to " << after;
+        }
+    }
+
     void checkAll() {
         checkWindow();
         checkDocument(doc_);
@@ -446,6 +751,7 @@ public:
         if (boxes.empty()) return note("pick: no usable list");
         QComboBox* box = d_.pick(boxes);
         reveal(box);
+        allowEdit(box);
         // Mostly a row inside the list; the first and last rows often.
         const int r = d_.below(4);
         const int row = r == 0 ? 0 : r == 1 ? box->count() - 1 : d_.below(box->count());
@@ -463,6 +769,7 @@ public:
         if (boxes.empty()) return note("key in list: no usable list");
         QComboBox* box = d_.pick(boxes);
         reveal(box);
+        allowEdit(box);
         static const std::vector<std::pair<Qt::Key, const char*>> keys = {
             {Qt::Key_Down, "Down"}, {Qt::Key_Up, "Up"}, {Qt::Key_Home, "Home"}, {Qt::Key_End, "End"}};
         const auto& [key, name] = d_.pick(keys);
@@ -478,6 +785,7 @@ public:
         if (edits.empty()) return note("type: no usable box");
         QLineEdit* edit = d_.pick(edits);
         reveal(edit);
+        allowEdit(edit);
         const bool textBox = edit->maxLength() < 32767;  // the name, cargo and region boxes
         const QString text = textBox ? randomName(d_) : randomText(d_, false);
         edit->setFocus();
@@ -521,6 +829,7 @@ public:
         if (grids.empty()) return note("grid: no usable grid");
         QTableWidget* grid = d_.pick(grids);
         reveal(grid);
+        allowEdit(grid);
         editCell(grid);
     }
 
@@ -532,6 +841,7 @@ public:
         if (boxes.empty()) return note("click box: none usable");
         QAbstractButton* b = d_.pick(boxes);
         reveal(b);
+        allowEdit(b);
         note("click " + where(b));
         click(b);
     }
@@ -548,6 +858,12 @@ public:
         if (buttons.empty()) return note("click button: none usable");
         QAbstractButton* b = d_.pick(buttons);
         reveal(b);
+        allowEdit(b);
+        const QString name = b->objectName(), dlg = b->window() == &w_ ? QString() : b->window()->objectName();
+        if (name == "SpeedButton2") may_.everything = true;  // open
+        if (name == "SpeedButton6" || (dlg == "Tfrmhpwizard" && name == "Button1")) may_.addGroups = true;
+        if (name == "SpeedButton7") may_.deleteGroup = w_.currentFg();
+        if (dlg == "Tfrmsecprop" && name == "Button1") may_.regionNames = true;
         note("click " + where(b));
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -556,8 +872,14 @@ public:
         if (doc_.flightGroupCount() >= kMaxFlightGroups) return deleteFlightGroup();
         note("click add flight group");
         const int before = doc_.flightGroupCount();
+        may_.addGroups = true;
         QTest::mouseClick(ctl<QToolButton>(&w_, "SpeedButton6"), Qt::LeftButton);
-        EXPECT_EQ(doc_.flightGroupCount(), before + 1);
+        ASSERT_EQ(doc_.flightGroupCount(), before + 1);
+        // A new group as the editor promises it: one craft of the first type, named Unnamed.
+        const int fg = before + 1;
+        EXPECT_EQ(doc_.text(fg, fgrec::Name), "Unnamed");
+        EXPECT_EQ(doc_.byte(fg, fgrec::CraftType), 1);
+        EXPECT_EQ(doc_.byte(fg, fgrec::CraftCount), 1);
     }
 
     void deleteFlightGroup() {
@@ -569,6 +891,7 @@ public:
         } else {
             note("click delete flight group");
         }
+        may_.deleteGroup = w_.currentFg();
         QTest::mouseClick(ctl<QToolButton>(&w_, "SpeedButton7"), Qt::LeftButton);
     }
 
@@ -594,7 +917,13 @@ public:
         const int r = d_.below(10);
         if (r < 7) {
             note("click OK");
+            may_.regionNames = true;
+            const int region = ctl<QListWidget>(&w_, "ListSectors")->currentRow();
+            // What the box holds, as single bytes, cut to the field's width.
+            std::string expected = ui::toBytes(edit->text().left(static_cast<qsizetype>(hdr::kRegionNameWidth)));
+            expected = expected.substr(0, expected.find('\0'));
             QTest::mouseClick(ctl<QPushButton>(dlg, "Button1"), Qt::LeftButton);
+            if (region >= 0) EXPECT_EQ(doc_.regionName(region), expected) << "region " << region;
         } else if (r < 9) {
             note("click Cancel");
             QTest::mouseClick(ctl<QPushButton>(dlg, "Button2"), Qt::LeftButton);
@@ -606,6 +935,7 @@ public:
     void hyperWizard() {
         if (doc_.flightGroupCount() + 2 > kMaxFlightGroups) return deleteFlightGroup();
         note("click hyper point wizard");
+        may_.addGroups = true;
         QTest::mouseClick(ctl<QToolButton>(&w_, "SpeedButton5"), Qt::LeftButton);
         QWidget* dlg = dialog("Tfrmhpwizard");
         if (!dlg->isVisible()) return;
@@ -640,8 +970,9 @@ public:
         }
         QWidget* dlg = dialog("TfrmfgorderCO");
         if (!dlg->isVisible()) return;
+        allowEdit(dlg);
         auto* grid = ctl<QTableWidget>(dlg, "SGOrderCO");
-        const int edits = d_.below(3);
+        const int edits = a_->realBoxes ? 0 : d_.below(3);  // see step(): no cell edits with real boxes
         for (int i = 0; i < edits && grid->isEnabled(); ++i) editCell(grid);
         if (d_.chance(40)) {
             auto* box = ctl<QCheckBox>(dlg, QStringLiteral("CheckBox%1").arg(1 + d_.below(8)).toLatin1().constData());
@@ -654,6 +985,7 @@ public:
 
     void missionPreferences() {
         note("click Edit mission preferences");
+        may_.playerStart = true;
         QTest::mouseClick(ctl<QPushButton>(&w_, "Button1"), Qt::LeftButton);
         QWidget* dlg = dialog("TfrmMission");
         if (!dlg->isVisible()) return;
@@ -685,6 +1017,7 @@ public:
 
     void newMission() {
         note("menu New mission");
+        may_.everything = true;
         action("New mission")->trigger();
     }
 
@@ -697,8 +1030,11 @@ public:
             // Cancelled, or a file that could not be read: the document is as it was.
             EXPECT_TRUE(doc_.serialize() == before) << "a failed open changed the document";
         } else {
-            // Read: the document holds the file's bytes exactly.
-            EXPECT_TRUE(readBytes(doc_.fileName()) == doc_.serialize()) << doc_.fileName();
+            // Read: the document holds the file's bytes exactly, up to the end
+            // of the last block (bytes after it are not kept).
+            may_.everything = true;
+            const std::vector<std::uint8_t> file = readBytes(doc_.fileName()), now = doc_.serialize();
+            EXPECT_TRUE(file.size() >= now.size() && std::equal(now.begin(), now.end(), file.begin())) << doc_.fileName();
         }
     }
 
@@ -742,6 +1078,38 @@ public:
         w_.close();
         EXPECT_TRUE(a_->forcedUnsaved.empty());
         EXPECT_TRUE(w_.isVisible());
+    }
+
+    // Save as onto an existing file, with the write failing part way (the
+    // process may write no file longer than 8 KB, which holds for root too):
+    // the old file stays whole, no temporary file is left, the document and
+    // its name are as they were, and the user is told.
+    void failingSave() {
+        const std::string victim = a_->dir + "/victim.tie";
+        const std::vector<std::uint8_t> old = readBytes(victim);
+        ASSERT_FALSE(old.empty());
+        const std::string name = doc_.fileName();
+        const bool modified = doc_.isModified();
+        const int errors = a_->errors;
+        note("menu Save mission as... victim.tie, the write fails");
+        for (QWidget* dlg : dialogs()) dlg->hide();  // a question must not wait behind a dialog
+        a_->forcedSave.push_back(QString::fromStdString(victim));
+        rlimit keep{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+        rlimit small = keep;
+        small.rlim_cur = 8192;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        action("Save mission as...")->trigger();
+        setrlimit(RLIMIT_FSIZE, &keep);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_TRUE(a_->forcedSave.empty());
+        EXPECT_TRUE(readBytes(victim) == old) << "a failed save damaged the file it was to replace";
+        EXPECT_GT(a_->errors, errors) << "a failed save said nothing";
+        EXPECT_EQ(doc_.fileName(), name);
+        EXPECT_EQ(doc_.isModified(), modified);
+        for (const auto& e : std::filesystem::directory_iterator(a_->dir))
+            EXPECT_FALSE(e.path().filename().string().starts_with(".victim.tie")) << "left behind: " << e.path();
     }
 
     // A file the window wrote holds exactly the document.
@@ -815,6 +1183,12 @@ private:
         EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
     }
 
+    // An edit in c may change the current flight group, or the start location.
+    void allowEdit(QWidget* c) {
+        may_.fgs.insert(w_.currentFg());
+        if (c->window()->objectName() == "TfrmMission") may_.playerStart = true;
+    }
+
     std::string where(QWidget* c) {
         const QWidget* top = c->window();
         return (top == &w_ ? std::string() : top->objectName().toStdString() + ".") + c->objectName().toStdString();
@@ -876,24 +1250,55 @@ private:
     std::shared_ptr<Answers> a_;
     Dice& d_;
     ActionLog& log_;
+    const int kMaxFlightGroups;  // keeps every action quick
     int index_ = 0;
+    std::vector<std::uint8_t> shadow_;  // the mission's bytes before the action
+    MayChange may_;
 };
 
 // A mission whose records are random bytes: values beyond every list, flags
 // other than 0 and 1, references past the last flight group.
-std::vector<std::uint8_t> startMission(std::uint32_t seed) {
+std::vector<std::uint8_t> startMission(std::uint32_t seed, int flightGroups) {
     MissionShape shape;
-    shape.flightGroups = 12;
+    shape.flightGroups = flightGroups;
     shape.messages = 3;
     shape.seed = seed;
     return makeMissionBytes(shape);
 }
 
-TEST(Monkey, RandomUserActionsKeepTheMissionWhole) {
+// Files every open must refuse without touching the document, and one it
+// reads without the bytes after the end.
+void writeMalformedFiles(const TempDir& dir, const std::vector<std::uint8_t>& start) {
+    ASSERT_TRUE(writeBytes(dir.file("cut.tie"), std::vector<std::uint8_t>(start.begin(), start.begin() + 20000)));
+    ASSERT_TRUE(writeBytes(dir.file("header-only.tie"), std::vector<std::uint8_t>(start.begin(), start.begin() + 628)));
+    ASSERT_TRUE(writeBytes(dir.file("empty.tie"), {}));
+    std::vector<std::uint8_t> b = start;
+    setWordAt(b, hdr::FlightGroupCount.offset, -1);
+    ASSERT_TRUE(writeBytes(dir.file("negative-count.tie"), b));
+    b = start;
+    setWordAt(b, hdr::FlightGroupCount.offset, static_cast<std::int16_t>(wordAt(start, hdr::FlightGroupCount.offset) + 40));
+    ASSERT_TRUE(writeBytes(dir.file("count-past-end.tie"), b));
+    b = start;
+    setWordAt(b, hdr::MessageCount.offset, 32767);
+    ASSERT_TRUE(writeBytes(dir.file("messages-past-end.tie"), b));
+    b = start;
+    b.resize(b.size() + 333, 0xA5);
+    ASSERT_TRUE(writeBytes(dir.file("trailing.tie"), b));
+}
+
+struct MonkeyRun {
+    const char* actionsVariable;
+    int defaultActions;
+    int startFlightGroups;
+    int maxFlightGroups;
+    bool realBoxes;
+};
+
+void runMonkey(const MonkeyRun& run) {
     const std::uint32_t seed = envNumber("VESSIK_MONKEY_SEED", 20240611);
-    const int actions = static_cast<int>(envNumber("VESSIK_MONKEY_ACTIONS", 3000));
-    std::cout << "monkey: seed " << seed << ", " << actions << " actions (VESSIK_MONKEY_SEED=" << seed
-              << " repeats this run)" << std::endl;
+    const int actions = static_cast<int>(envNumber(run.actionsVariable, static_cast<std::uint32_t>(run.defaultActions)));
+    std::cout << "monkey: seed " << seed << ", " << actions << " actions" << (run.realBoxes ? ", real boxes" : "")
+              << " (VESSIK_MONKEY_SEED=" << seed << " repeats this run)" << std::endl;
 
     TempDir dir;
     Dice dice(seed);
@@ -904,10 +1309,11 @@ TEST(Monkey, RandomUserActionsKeepTheMissionWhole) {
     answers->dice = &dice;
     answers->log = &log;
     answers->dir = dir.path();
-    const std::vector<std::uint8_t> start = startMission(seed);
+    answers->realBoxes = run.realBoxes;
+    const std::vector<std::uint8_t> start = startMission(seed, run.startFlightGroups);
     ASSERT_TRUE(writeBytes(dir.file("start.tie"), start));
-    // A cut file, which every open must refuse without touching the document.
-    ASSERT_TRUE(writeBytes(dir.file("cut.tie"), std::vector<std::uint8_t>(start.begin(), start.begin() + 20000)));
+    ASSERT_TRUE(writeBytes(dir.file("victim.tie"), startMission(seed + 1, 2)));
+    writeMalformedFiles(dir, start);
 
     MissionDocument doc;
     ui::Tfrmmain window(doc, std::make_unique<MonkeyPrompts>(answers));
@@ -915,7 +1321,6 @@ TEST(Monkey, RandomUserActionsKeepTheMissionWhole) {
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    Monkey monkey(window, doc, answers, dice, log);
     // However the test ends, a failure comes with the seed and the last actions.
     struct ReportOnFailure {
         const ActionLog& log;
@@ -927,13 +1332,15 @@ TEST(Monkey, RandomUserActionsKeepTheMissionWhole) {
         }
     } const report{log, seed};
 
-    // Half the runs begin with the generated mission, half with the default one.
-    if (dice.chance(50)) {
-        monkey.note("open start.tie");
+    // Half the runs begin with the generated mission, half with the default one;
+    // a large roster always begins with it.
+    if (run.startFlightGroups > 12 || dice.chance(50)) {
+        log.add("open start.tie");
         answers->forcedOpen.push_back(answers->path("start.tie"));
         QTest::mouseClick(window.findChild<QToolButton*>("SpeedButton2"), Qt::LeftButton);
-        ASSERT_EQ(doc.flightGroupCount(), 12);
+        ASSERT_EQ(doc.flightGroupCount(), run.startFlightGroups);
     }
+    Monkey monkey(window, doc, answers, dice, log, run.maxFlightGroups);
 
     for (int i = 1; i <= actions; ++i) {
         monkey.step(i);
@@ -970,8 +1377,29 @@ TEST(Monkey, RandomUserActionsKeepTheMissionWhole) {
     EXPECT_TRUE(window.SaveMissionCommand());
     EXPECT_TRUE(readBytes(dir.file("final.tie")) == saved) << "saving the reopened mission changed the file";
     EXPECT_TRUE(doc.serialize() == saved);
-    std::cout << "monkey: " << actions << " actions, " << answers->errors << " error boxes, " << doc.flightGroupCount()
+    std::cout << "monkey: " << actions << " actions, " << answers->errors << " error boxes, "
+              << answers->realBoxesAnswered << " real boxes answered, " << doc.flightGroupCount()
               << " flight groups at the end" << std::endl;
+    if (run.realBoxes) EXPECT_GT(answers->realBoxesAnswered, 0) << "no real box was opened and answered";
+}
+
+TEST(Monkey, RandomUserActionsKeepTheMissionWhole) {
+    runMonkey({.actionsVariable = "VESSIK_MONKEY_ACTIONS", .defaultActions = 3000, .startFlightGroups = 12,
+               .maxFlightGroups = 40, .realBoxes = false});
+}
+
+// A few hundred flight groups: edits, adds and deletes far down the list
+// leave every other group as it was.
+TEST(Monkey, LargeRosterKeepsTheOtherGroups) {
+    runMonkey({.actionsVariable = "VESSIK_MONKEY_LARGE_ACTIONS", .defaultActions = 300, .startFlightGroups = 300,
+               .maxFlightGroups = 310, .realBoxes = false});
+}
+
+// The editor's own message boxes open, with their nested event loops, and
+// are answered by key presses from a timer.
+TEST(Monkey, RealMessageBoxesAnsweredByKeys) {
+    runMonkey({.actionsVariable = "VESSIK_MONKEY_BOX_ACTIONS", .defaultActions = 150, .startFlightGroups = 12,
+               .maxFlightGroups = 40, .realBoxes = true});
 }
 
 }  // namespace
