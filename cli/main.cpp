@@ -127,18 +127,18 @@ int main(int argc, char** argv) {
                 help = true;
             } else if (arg == "--version") {
                 version = true;
-            else if (arg == "--json")
+            } else if (arg == "--json") {
                 json = true;
-            else if (arg == "--force")
+            } else if (arg == "--force") {
                 force = true;
-            else if (arg == "--schema")
+            } else if (arg == "--schema") {
                 options.schema = true;
-            else if (arg == "-o") {
+            } else if (arg == "-o") {
                 if (i + 1 >= argc) return usageError("'-o' needs a file name");
                 if (options.hasOutput) return usageError("'-o' is given twice");
                 options.hasOutput = true;
                 options.output = argv[++i];
-            } else
+            } else {
                 return usageError("unknown option '" + arg + "'");
             }
         } else {

@@ -976,6 +976,7 @@ TEST_F(CheckCommand, Json) {
     EXPECT_FALSE(missingFile.contains("problems"));
 
     EXPECT_EQ(checkJson({warnings}, 0)["warnings"].toInt(), 2);
+}
 
 // ------------------------------------------------------------ text form
 

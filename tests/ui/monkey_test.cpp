@@ -605,11 +605,7 @@ public:
             {1, &Monkey::openMission},        {1, &Monkey::saveMission},           {1, &Monkey::saveAsAndReopen},
             {1, &Monkey::viewers},            {1, &Monkey::closeMainWindow},       {1, &Monkey::failingSave},
         };
-        // With real boxes, no grid cell is edited: today an invalid cell text
-        // opens its error box from inside the cell editor's own signal, and
-        // closing that box crashes the editor. Re-enable once error boxes are
-        // deferred out of the widgets' signal handlers.
-        auto weight = [this](const Action& a) { return a_->realBoxes && a.run == &Monkey::editGridCell ? 0 : a.weight; };
+        auto weight = [](const Action& a) { return a.weight; };
         int total = 0;
         for (const Action& a : actions) total += weight(a);
         int r = d_.below(total);
@@ -645,7 +641,15 @@ public:
         EXPECT_EQ(doc_.headerWord(hdr::FlightGroupCount), count);
         EXPECT_GE(w_.currentFg(), 0);
         EXPECT_LE(w_.currentFg(), count);
-        EXPECT_EQ(w_.isWindowModified(), doc_.isModified());
+        // The mark says whether the mission differs from what was last read
+        // or saved: undoing back to that state clears it, while the
+        // document's own counter still counts the changes made on the way.
+        if (!doc_.isModified()) {
+            cleanBytes_ = doc_.serialize();
+            EXPECT_FALSE(w_.isWindowModified());
+        } else if (!w_.isWindowModified()) {
+            EXPECT_TRUE(doc_.serialize() == cleanBytes_) << "unmarked, but the mission differs from the one saved";
+        }
         const int fg = w_.currentFg();
         if (fg != 0) {
             // The boxes that store whole texts show exactly what the record holds.
@@ -850,6 +854,10 @@ public:
         std::vector<QAbstractButton*> buttons;
         for (QPushButton* b : usable<QPushButton>()) buttons.push_back(b);
         for (QToolButton* b : usable<QToolButton>()) buttons.push_back(b);
+        // Undo and redo are actions of their own, with their own checks.
+        std::erase_if(buttons, [](QAbstractButton* b) {
+            return b->objectName() == "UndoButton" || b->objectName() == "RedoButton";
+        });
         if (doc_.flightGroupCount() >= kMaxFlightGroups)
             std::erase_if(buttons, [](QAbstractButton* b) {
                 return b->objectName() == "SpeedButton6" ||
@@ -1103,6 +1111,7 @@ public:
         action("Save mission as...")->trigger();
         setrlimit(RLIMIT_FSIZE, &keep);
         std::signal(SIGXFSZ, previous);
+        QApplication::processEvents();  // the error box opens after the command
         EXPECT_TRUE(a_->forcedSave.empty());
         EXPECT_TRUE(readBytes(victim) == old) << "a failed save damaged the file it was to replace";
         EXPECT_GT(a_->errors, errors) << "a failed save said nothing";
@@ -1254,6 +1263,7 @@ private:
     int index_ = 0;
     std::vector<std::uint8_t> shadow_;  // the mission's bytes before the action
     MayChange may_;
+    std::vector<std::uint8_t> cleanBytes_;  // the mission as last read or saved
 };
 
 // A mission whose records are random bytes: values beyond every list, flags

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUndoView>
+#include <QStatusBar>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -81,6 +83,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     v->addWidget(buildFlightGroupArea(), 1);
     v->addWidget(buildInfoStrip());
     setCentralWidget(central);
+    buildStatusBar();
 
     // Two hidden lists that hold the craft and allegiance names as data.
     const std::pair<const char*, const vocab::Rows*> dataLists[] = {{"LISTSHIPS", &vocab::craftNames()},
@@ -221,12 +224,34 @@ void Tfrmmain::Timer1Timer() {
 void Tfrmmain::updateTitle() {
     setWindowTitle(QStringLiteral("%1[*] - %2").arg(missionLabel(doc_), caption()));
     setWindowModified(edits_->isModified());
+    updateStatus();
 }
 
+void Tfrmmain::updateStatus() {
+    const QString path = displayPath(doc_.fileName());
+    statusField(QStringLiteral("StatusFile"))->setText(path.isEmpty() ? QStringLiteral("untitled") : path);
+    const int n = doc_.flightGroupCount();
+    statusField(QStringLiteral("StatusCount"))
+        ->setText(n == 1 ? QStringLiteral("1 flight group") : QStringLiteral("%1 flight groups").arg(n));
+}
+
+QLabel* Tfrmmain::statusField(const QString& name) const { return statusBar()->findChild<QLabel*>(name); }
+
+bool Tfrmmain::selectFlightGroup(int fg) {
+    if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) return false;
+    rules::showRow(ListFG, fg - 1);
+    ListFG->scrollToItem(ListFG->item(fg - 1));
+    ListFGClick(fg - 1);
+    return true;
+}
+
+void Tfrmmain::showPage(int index) { TCFG->setCurrentIndex(index); }
+
 void Tfrmmain::showError(const QString& text) {
-    // The same error about the same control is said once.
+    // The same error about the text in the same box is said once; a
+    // command's error (a failed save) is said every time.
     QWidget* about = QApplication::focusWidget();
-    if (text == lastError_ && about == lastErrorWidget_) return;
+    if (qobject_cast<QLineEdit*>(about) && text == lastError_ && about == lastErrorWidget_) return;
     lastError_ = text;
     lastErrorWidget_ = about;
     // A box has its own event loop. Opened here, inside the handler of the
@@ -374,6 +399,7 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
     const bool display = EditSession::DisplayWrites::active();
     if (what.structure) {
         lblTFGs->setText(QString::number(doc_.flightGroupCount()));
+        updateStatus();
         if (!doc_.hasFlightGroup(currentFg_)) showNoFlightGroup();
         RefreshFgList();
         // The roster's lists on the pages hold the old rows.
@@ -412,16 +438,12 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
 }
 
 void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
-    // The next key typed starts a step of its own.
-    if (doc_.hasFlightGroup(what.focusFg)) {
-        rules::showRow(ListFG, what.focusFg - 1);
-        ListFGClick(what.focusFg - 1);
-        ListFG->scrollToItem(ListFG->item(what.focusFg - 1));
-    } else if (!doc_.hasFlightGroup(currentFg_)) {
+    // The group the step touched is selected and shown.
+    if (selectFlightGroup(what.focusFg)) return;
+    if (!doc_.hasFlightGroup(currentFg_))
         showNoFlightGroup();
-    } else if (!what.structure) {
+    else if (!what.structure)
         reloadPages();
-    }
 }
 
 // ----------------------------------------------------------------- commands

@@ -75,6 +75,17 @@ public:
     // Opens path after the unsaved-changes question (command line, dropped files).
     bool openMissionFile(const QString& path);
 
+    // --- navigation (the map, the issues list) ------------------------------------
+    // Selects flight group fg in the list and shows it on the pages, as a
+    // click on its entry does; false when it does not exist.
+    bool selectFlightGroup(int fg);
+    // Shows the tab page at index (0 General ... 6 Co-ordinates).
+    void showPage(int index);
+    // The status bar's fields, by objectName: "StatusFile", "StatusCount",
+    // "StatusCursor" (the map's cursor position), "StatusProblems" (the
+    // mission check's counts).
+    QLabel* statusField(const QString& name) const;
+
     // --- views ------------------------------------------------------------------
     void RefreshMissionView();
     void RefreshRegionLists();
@@ -91,6 +102,8 @@ private:
     QWidget* buildTopStrip();
     QWidget* buildFlightGroupArea();
     QWidget* buildInfoStrip();
+    void buildStatusBar();
+    void updateStatus();
     void FormCreate();
 
     void TCFGChange(int index);

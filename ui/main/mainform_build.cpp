@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <string_view>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -153,6 +155,21 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     for (std::size_t i = 0; i < pages_.size(); ++i) TCFG->addTab(pages_[i], QString::fromLatin1(tabs[i]));
     h->addWidget(TCFG, 1);
     return panel;
+}
+
+void Tfrmmain::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    // Left to right: the file, the flight groups, then room for the map's
+    // cursor position and the mission check's counts.
+    for (const char* name : {"StatusFile", "StatusCount", "StatusCursor", "StatusProblems"}) {
+        auto* field = label(QString(), QString::fromLatin1(name));
+        field->setContentsMargins(4, 0, 4, 0);
+        if (std::string_view(name) == "StatusFile")
+            bar->addWidget(field, 1);
+        else
+            bar->addPermanentWidget(field);
+    }
 }
 
 QWidget* Tfrmmain::buildInfoStrip() {
