@@ -62,7 +62,8 @@ TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent
     rules::onCellEdit(SGOrderCO,
                       {[this](int column, int row, const QString& text) { SGOrderCOSetEditText(column, row, text); },
                        [this](int column, int row) { cellEditStarted(column, row); },
-                       [this](int column, int row) { cellReverted(column, row); }});
+                       [this](int column, int row) { cellReverted(column, row); },
+                       [this](int column, int row) { showCell(column, row); }});
 
     // Row 0 and column 0 are the fixed headings of the grid.
     const QColor headingColour = palette().color(QPalette::Button);
@@ -205,6 +206,12 @@ void TfrmfgorderCO::cellEditStarted(int column, int row) {
     if (column < 1 || column > kAxes || row < 1 || row > kPoints || shownFg_ == 0) return;
     const WordField field = pointField(ShownOrderSlot, row, point::axis(column));
     editStart_ = EditStart{shownFg_, ShownOrderSlot, field.offset, link_.document().word(shownFg_, field)};
+}
+
+void TfrmfgorderCO::showCell(int column, int row) {
+    if (shownFg_ == 0 || column < 1 || column > kAxes || row < 1 || row > kPoints) return;
+    const std::int16_t value = link_.document().word(shownFg_, pointField(ShownOrderSlot, row, point::axis(column)));
+    SGOrderCO->item(row, column)->setText(QString::fromLatin1(coordinateToText(value, decimalSeparator())));
 }
 
 void TfrmfgorderCO::cellReverted(int, int) {

@@ -47,6 +47,7 @@ private:
     void storeWord(WordField field, std::int16_t value, EditSession::Typing typing);
     void cellEditStarted(int column, int row);
     void cellReverted(int column, int row);
+    void showCell(int column, int row);  // the stored value, as the grid shows values
 
     // The value a cell's word held when its editor opened.
     struct EditStart {

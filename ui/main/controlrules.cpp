@@ -180,9 +180,11 @@ public:
         connect(this, &QAbstractItemDelegate::closeEditor, this,
                 [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
                     if (editor == open_) open_.clear();
-                    if (hint == QAbstractItemDelegate::RevertModelCache && h_.reverted && editor &&
-                        !editor->property(kCellColumn).isNull())
-                        h_.reverted(editor->property(kCellColumn).toInt(), editor->property(kCellRow).toInt());
+                    if (!editor || editor->property(kCellColumn).isNull()) return;
+                    const int column = editor->property(kCellColumn).toInt();
+                    const int row = editor->property(kCellRow).toInt();
+                    if (hint == QAbstractItemDelegate::RevertModelCache && h_.reverted) h_.reverted(column, row);
+                    if (h_.closed) h_.closed(column, row);
                 });
     }
 

@@ -77,6 +77,9 @@ struct CellHandlers {
     std::function<void(int, int, const QString&)> edited;
     std::function<void(int, int)> opened;
     std::function<void(int, int)> reverted;
+    // closed(column, row) when an editor has closed in any way: the cell then
+    // shows the stored value again, in the grid's own format.
+    std::function<void(int, int)> closed;
 };
 void onCellEdit(QTableWidget* grid, CellHandlers handlers);
 // Closes an open cell editor without reporting anything.

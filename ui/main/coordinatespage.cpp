@@ -87,7 +87,8 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
 
     rules::onCellEdit(SGWps, {[this](int column, int row, const QString& text) { SGWpsSetEditText(column, row, text); },
                               [this](int column, int row) { cellOpened(column, row); },
-                              [this](int column, int row) { cellReverted(column, row); }});
+                              [this](int column, int row) { cellReverted(column, row); },
+                              [this](int, int) { if (doc().hasFlightGroup(fg())) showGrid(); }});
 }
 
 void CoordinatesPage::labelGrid() {

@@ -126,6 +126,8 @@ inline void typeKeys(QWidget* target, const QString& text) {
 
 // Replaces the text by typing it key by key after clearing the box.
 inline void retype(QLineEdit* edit, const QString& text) {
+    // Keys go to the window in front; a popup closed before may have left none.
+    QApplication::setActiveWindow(edit->window());
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     if (!edit->text().isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
@@ -167,6 +169,7 @@ inline void typeIntoCell(QTableWidget* grid, int column, int row, const QString&
     QTableWidgetItem* item = grid->item(row, column);
     ASSERT_NE(item, nullptr);
     const QPoint at = grid->visualItemRect(item).center();
+    QApplication::setActiveWindow(grid->window());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());

@@ -1,0 +1,228 @@
+// The history's records: for every kind of edit, undoing gives back the
+// bytes from before exactly, and redoing the bytes after.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "change.h"
+#include "layout.h"
+#include "mission.h"
+#include "missionfactory.h"
+#include "vocab.h"
+
+using namespace vessik;
+
+namespace {
+
+MissionDocument randomMission(int flightGroups) {
+    testkit::MissionShape shape;
+    shape.flightGroups = flightGroups;
+    shape.seed = 11;
+    MissionDocument doc;
+    EXPECT_TRUE(MissionDocument::parse(testkit::makeMissionBytes(shape), doc));
+    return doc;
+}
+
+// Makes flight group from name the target of every reference kind in fg by.
+void referTo(MissionDocument& doc, int by, int to) {
+    const auto index = static_cast<std::uint8_t>(to - 1);
+    doc.setByte(by, fgrec::ArrivalMothership, index);
+    doc.setByte(by, fgrec::ArrivalViaMothership, 1);
+    doc.setByte(by, trigger::TargetClass + fgrec::DepartureTrigger2, vocab::kClassFlightGroup);
+    doc.setByte(by, trigger::TargetIndex + fgrec::DepartureTrigger2, index);
+    const std::size_t slot = fgrec::orderBase(fgrec::orderSlot(2, 1));
+    doc.setByte(by, order::Target3Class + slot, vocab::kClassFlightGroup);
+    doc.setByte(by, order::Target3Index + slot, index);
+}
+
+struct Case {
+    const char* name;
+    std::function<void(MissionDocument&)> edit;
+};
+
+}  // namespace
+
+TEST(ChangeRecord, UndoGivesTheOriginalBytesAndRedoTheEditedOnes) {
+    const Case cases[] = {
+        {"byte field", [](MissionDocument& d) { d.setByte(3, fgrec::Iff, 4); }},
+        {"word field in an order point",
+         [](MissionDocument& d) { d.setWord(2, point::X + (fgrec::orderBase(7) + order::pointBase(3)), -1234); }},
+        {"name and its display text", [](MissionDocument& d) { d.setFgName(1, "Alpha"); }},
+        {"craft type and count together",
+         [](MissionDocument& d) {
+             d.setByte(4, fgrec::CraftType, 17);
+             d.setByte(4, fgrec::CraftCount, 9);
+             d.setByte(4, fgrec::CraftCountCopy, 9);
+         }},
+        {"a field written twice in one edit",
+         [](MissionDocument& d) {
+             d.setByte(2, fgrec::Team, 1);
+             d.setByte(2, fgrec::Team, 3);
+         }},
+        {"start point", [](MissionDocument& d) { d.setWord(5, point::Y + fgrec::startPointBase(2), 800); }},
+        {"goal", [](MissionDocument& d) { d.setByte(5, goal::GoalPoints + fgrec::goalBase(6), 200); }},
+        {"region rename", [](MissionDocument& d) { d.setRegionName(2, "Nebula of a rather long name indeed"); }},
+        {"start location", [](MissionDocument& d) { d.setPlayerStartLocation(7); }},
+        {"add", [](MissionDocument& d) { d.addFlightGroup(); }},
+        {"add then edit the added group",
+         [](MissionDocument& d) {
+             const int n = d.addFlightGroup();
+             d.setFgName(n, "Buoy");
+             d.setByte(n, fgrec::Status, 2);
+         }},
+        {"delete the first", [](MissionDocument& d) { d.deleteFlightGroup(1); }},
+        {"delete the last", [](MissionDocument& d) { d.deleteFlightGroup(d.flightGroupCount()); }},
+        {"delete with references renumbered",
+         [](MissionDocument& d) {
+             referTo(d, 1, 5);  // lowered to 4 by the delete
+             referTo(d, 4, 2);  // the deleted group itself: left as it is
+             d.deleteFlightGroup(2);
+         }},
+        {"wizard: two groups and their fields",
+         [](MissionDocument& d) {
+             for (int region : {0, 2}) {
+                 const int n = d.addFlightGroup();
+                 d.setByte(n, fgrec::CraftType, 60);
+                 d.setWord(n, point::Enabled + fgrec::startPointBase(1), 1);
+                 d.setByte(n, fgrec::startPointRegion(1), static_cast<std::uint8_t>(region));
+                 d.setFgName(n, "Hyper to Region 3");
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionDocument doc = randomMission(6);
+        const std::vector<std::uint8_t> before = doc.serialize();
+        const std::vector<std::string> namesBefore = doc.displayNames();
+        ChangeRecord record;
+        doc.setRecorder(&record);
+        c.edit(doc);
+        doc.setRecorder(nullptr);
+        const std::vector<std::uint8_t> after = doc.serialize();
+        const std::vector<std::string> namesAfter = doc.displayNames();
+        ASSERT_FALSE(record.empty());
+        ASSERT_NE(before, after);
+
+        ASSERT_TRUE(undoChange(doc, record));
+        EXPECT_TRUE(doc.serialize() == before);
+        EXPECT_EQ(doc.displayNames(), namesBefore);
+        ASSERT_TRUE(redoChange(doc, record));
+        EXPECT_TRUE(doc.serialize() == after);
+        EXPECT_EQ(doc.displayNames(), namesAfter);
+        // A record holds what it changed, not the mission.
+        EXPECT_LT(record.byteSize(), 4 * block::kFlightGroup + 1024);
+    }
+}
+
+TEST(ChangeRecord, ASequenceUndoneInReverseGivesTheOpenedMissionBack) {
+    MissionDocument doc = randomMission(4);
+    const std::vector<std::uint8_t> opened = doc.serialize();
+    std::vector<ChangeRecord> history;
+    std::vector<std::vector<std::uint8_t>> states{opened};
+    const std::function<void(MissionDocument&)> edits[] = {
+        [](MissionDocument& d) { d.setFgName(2, "Gold"); },
+        [](MissionDocument& d) { d.addFlightGroup(); },
+        [](MissionDocument& d) { referTo(d, 5, 3); },
+        [](MissionDocument& d) { d.deleteFlightGroup(1); },
+        [](MissionDocument& d) { d.setRegionName(0, "Home"); },
+        [](MissionDocument& d) { d.deleteFlightGroup(d.flightGroupCount()); },
+        [](MissionDocument& d) { d.setPlayerStartLocation(3); },
+    };
+    for (const auto& edit : edits) {
+        history.emplace_back();
+        doc.setRecorder(&history.back());
+        edit(doc);
+        doc.setRecorder(nullptr);
+        states.push_back(doc.serialize());
+    }
+    for (std::size_t i = history.size(); i-- > 0;) {
+        ASSERT_TRUE(undoChange(doc, history[i]));
+        EXPECT_TRUE(doc.serialize() == states[i]) << "after undoing step " << i;
+    }
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        ASSERT_TRUE(redoChange(doc, history[i]));
+        EXPECT_TRUE(doc.serialize() == states[i + 1]) << "after redoing step " << i;
+    }
+}
+
+// Keys typed in one box become one step, and typing back what was there
+// leaves a step that changes nothing.
+TEST(ChangeRecord, TypingMergesAndTypingBackIsNoStep) {
+    MissionDocument doc = randomMission(2);
+    auto typed = [&](const char* name) {
+        ChangeRecord r;
+        doc.setRecorder(&r);
+        doc.setFgName(1, name);
+        doc.setRecorder(nullptr);
+        return r;
+    };
+    const std::string original = doc.text(1, fgrec::Name);
+    ChangeRecord step = typed("A");
+    for (const char* name : {"Al", "Alp", "Alph", "Alpha"}) {
+        const ChangeRecord next = typed(name);
+        ASSERT_TRUE(step.canMerge(next));
+        step.merge(next);
+    }
+    EXPECT_FALSE(step.isNoop());
+    ASSERT_TRUE(undoChange(doc, step));
+    EXPECT_EQ(doc.text(1, fgrec::Name), original);
+    ASSERT_TRUE(redoChange(doc, step));
+    EXPECT_EQ(doc.text(1, fgrec::Name), "Alpha");
+
+    const ChangeRecord back = typed(original.c_str());
+    ASSERT_TRUE(step.canMerge(back));
+    step.merge(back);
+    EXPECT_TRUE(step.isNoop());
+
+    // Another field, or an add, never merges.
+    ChangeRecord other;
+    doc.setRecorder(&other);
+    doc.setByte(1, fgrec::Iff, 3);
+    doc.setRecorder(nullptr);
+    EXPECT_FALSE(step.canMerge(other));
+    ChangeRecord add;
+    doc.setRecorder(&add);
+    doc.addFlightGroup();
+    doc.setRecorder(nullptr);
+    EXPECT_FALSE(add.canMerge(add));
+}
+
+// A record that does not fit the document is refused, not applied out of bounds.
+TEST(ChangeRecord, ARecordForAnotherMissionIsRefused) {
+    MissionDocument big = randomMission(5);
+    ChangeRecord record;
+    big.setRecorder(&record);
+    big.setByte(5, fgrec::Iff, 2);
+    big.setRecorder(nullptr);
+    MissionDocument small = randomMission(2);
+    const std::vector<std::uint8_t> before = small.serialize();
+    EXPECT_FALSE(redoChange(small, record));
+    EXPECT_FALSE(undoChange(small, record));
+    EXPECT_TRUE(small.serialize() == before);
+    // The counts are the tables' sizes: no byte edit may write them.
+    EXPECT_FALSE(small.writeBytes(Block::Header, 0, hdr::FlightGroupCount.offset, std::vector<std::uint8_t>{9, 0}));
+}
+
+TEST(ChangeRecord, NamesTheFieldItChanges) {
+    MissionDocument doc = randomMission(2);
+    const std::pair<std::function<void(MissionDocument&)>, std::string> cases[] = {
+        {[](MissionDocument& d) { d.setFgName(1, "Zed"); }, "Name"},
+        {[](MissionDocument& d) { d.setByte(1, fgrec::CraftType, 99); }, "Craft type"},
+        {[](MissionDocument& d) { d.setByte(1, order::OrderType + fgrec::orderBase(fgrec::orderSlot(1, 2)), 77); },
+         "Region 2 order 3 type"},
+        {[](MissionDocument& d) { d.setWord(1, point::X + fgrec::startPointBase(2), 77); }, "Start point 2 X"},
+        {[](MissionDocument& d) { d.setRegionName(1, "Zed"); }, "Region name"},
+        {[](MissionDocument& d) { d.setPlayerStartLocation(99); }, "Start location"},
+        {[](MissionDocument& d) { d.addFlightGroup(); }, "Add flight group"},
+        {[](MissionDocument& d) { d.deleteFlightGroup(1); }, "Delete flight group"},
+    };
+    for (const auto& [edit, name] : cases) {
+        ChangeRecord r;
+        doc.setRecorder(&r);
+        edit(doc);
+        doc.setRecorder(nullptr);
+        EXPECT_EQ(describeChange(r), name);
+    }
+}

@@ -1,0 +1,271 @@
+// Undo and redo in the window: one edit on each page and dialog taken back
+// and done again with the keyboard, the bytes and every shown control
+// following; typing is one step; the saved state clears the mark.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QUndoView>
+#include <functional>
+
+#include "coordinate.h"
+#include "main/editsession.h"
+#include "main/qtext.h"
+#include "maindriver.h"
+
+namespace vessik::testkit {
+namespace {
+
+// A mission of n flight groups as the editor adds them: showing one rewrites
+// nothing, so the history holds exactly the user's edits.
+std::vector<std::uint8_t> plainMission(int n) {
+    MissionDocument d;
+    d.newMission();
+    for (int i = 1; i < n; ++i) d.addFlightGroup();
+    for (int i = 1; i <= n; ++i) d.setFgName(i, "Group " + std::to_string(i));
+    return d.serialize();
+}
+
+class UndoTest : public MainWindowTest {
+public:
+    // The table of cases below reaches the window through these.
+    using MainWindowTest::combo;
+    using MainWindowTest::ctl;
+    using MainWindowTest::edit;
+    using MainWindowTest::window;
+
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        openMission(plainMission(3));
+        selectFg(2);
+    }
+    QUndoStack* stack() { return window->edits().undoStack(); }
+    // The shortcuts act where the keyboard is; the flight group list is no text box.
+    void toTheList() {
+        QApplication::setActiveWindow(window.get());
+        fgList()->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), fgList());
+    }
+    void undoKey() {
+        toTheList();
+        QTest::keyClick(fgList(), Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    void redoKey(bool withY = false) {
+        toTheList();
+        if (withY)
+            QTest::keyClick(fgList(), Qt::Key_Y, Qt::ControlModifier);
+        else
+            QTest::keyClick(fgList(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QApplication::processEvents();
+    }
+};
+
+// One edit per page and dialog: after undo the bytes are those before and
+// the control shows the old value; after redo the new bytes and value.
+TEST_F(UndoTest, EveryPageAndDialogEditIsUndoneAndRedoneWithTheKeyboard) {
+    struct Case {
+        const char* name;
+        int tab;
+        std::function<void(UndoTest&)> edit;
+        std::function<QString(UndoTest&)> shown;  // what the control shows
+    };
+    const Case cases[] = {
+        {"General: allegiance", 0, [](UndoTest& t) { pickRow(t.combo("ComboFGIFF"), 3); },
+         [](UndoTest& t) { return QString::number(t.combo("ComboFGIFF")->currentIndex()); }},
+        {"General: count", 0, [](UndoTest& t) { retype(t.edit("EditFGCount"), "12"); },
+         [](UndoTest& t) { return t.edit("EditFGCount")->text(); }},
+        {"Selections: role", 1, [](UndoTest& t) { pickRow(t.combo("ComboFGSelRole"), 4); },
+         [](UndoTest& t) { return QString::number(t.combo("ComboFGSelRole")->currentIndex()); }},
+        {"Goals: points", 2, [](UndoTest& t) { retype(t.edit("EditGPV"), "77"); },
+         [](UndoTest& t) { return t.edit("EditGPV")->text(); }},
+        {"Orders: type", 3, [](UndoTest& t) { pickRow(t.combo("ComboFGOrderType"), 9); },
+         [](UndoTest& t) { return QString::number(t.combo("ComboFGOrderType")->currentIndex()); }},
+        {"Orders: both targets", 3, [](UndoTest& t) { click(t.ctl<QCheckBox>("CheckOrderE2")); },
+         [](UndoTest& t) { return QString::number(t.ctl<QCheckBox>("CheckOrderE2")->isChecked()); }},
+        {"Arrival: method", 4, [](UndoTest& t) { click(t.ctl<QRadioButton>("RadioArrMship1")); },
+         [](UndoTest& t) { return QString::number(t.ctl<QRadioButton>("RadioArrMship1")->isChecked()); }},
+        {"Departure: minutes", 5, [](UndoTest& t) { retype(t.edit("EditFGDepM"), "4"); },
+         [](UndoTest& t) { return t.edit("EditFGDepM")->text(); }},
+        {"Co-ordinates: start point cell", 6,
+         [](UndoTest& t) { typeIntoCell(t.ctl<QTableWidget>("SGWps"), 1, 2, "-2.5"); },
+         [](UndoTest& t) { return t.ctl<QTableWidget>("SGWps")->item(2, 1)->text(); }},
+        {"Co-ordinates: use box", 6, [](UndoTest& t) { click(t.ctl<QCheckBox>("ChkFGWPUse3")); },
+         [](UndoTest& t) { return QString::number(t.ctl<QCheckBox>("ChkFGWPUse3")->isChecked()); }},
+        {"Order co-ordinates dialog: point", 3,
+         [](UndoTest& t) {
+             click(t.ctl<QPushButton>("cmdFGEditTC"));
+             auto* grid = t.window->findChild<QDialog*>("TfrmfgorderCO")->findChild<QTableWidget*>("SGOrderCO");
+             typeIntoCell(grid, 2, 3, "12.5");
+         },
+         [](UndoTest& t) {
+             return t.window->findChild<QDialog*>("TfrmfgorderCO")->findChild<QTableWidget*>("SGOrderCO")->item(3, 2)->text();
+         }},
+        {"Mission preferences: start location", 0,
+         [](UndoTest& t) {
+             click(t.ctl<QPushButton>("Button1"));
+             pickRow(t.window->findChild<QDialog*>("TfrmMission")->findChild<QComboBox*>("ComboMS"), 5);
+         },
+         [](UndoTest& t) {
+             return QString::number(t.window->findChild<QDialog*>("TfrmMission")->findChild<QComboBox*>("ComboMS")->currentIndex());
+         }},
+        {"Region name", 0,
+         [](UndoTest& t) {
+             clickRow(t.ctl<QListWidget>("ListSectors"), 1);
+             click(t.ctl<QPushButton>("cmdEditSectors"));
+             auto* dialog = t.window->findChild<QDialog*>("Tfrmsecprop");
+             retype(dialog->findChild<QLineEdit*>("EditSectorName"), "Hoth");
+             click(dialog->findChild<QPushButton*>("Button1"));
+         },
+         [](UndoTest& t) { return t.ctl<QListWidget>("ListSectors")->item(1)->text(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectFg(2);
+        ctl<QTabWidget>("TCFG")->setCurrentIndex(c.tab);
+        const std::vector<std::uint8_t> before = doc.serialize();
+        const QString shownBefore = c.shown(*this);
+        const int steps = stack()->count();
+        c.edit(*this);
+        QApplication::processEvents();
+        const std::vector<std::uint8_t> after = doc.serialize();
+        const QString shownAfter = c.shown(*this);
+        ASSERT_NE(before, after);
+        ASSERT_NE(shownBefore, shownAfter);
+        EXPECT_EQ(stack()->count(), steps + 1) << "one edit, one step";
+
+        undoKey();
+        EXPECT_TRUE(doc.serialize() == before);
+        EXPECT_EQ(c.shown(*this), shownBefore);
+        EXPECT_EQ(window->currentFg(), 2) << "the pages show the group the step touched";
+        redoKey(c.tab % 2 == 1);
+        EXPECT_TRUE(doc.serialize() == after);
+        EXPECT_EQ(c.shown(*this), shownAfter);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && qobject_cast<QDialog*>(w)) w->hide();
+    }
+}
+
+// An undo selects the flight group it touched and shows it.
+TEST_F(UndoTest, UndoSelectsTheFlightGroupItTouched) {
+    retype(edit("EditFGName"), "Changed");
+    selectFg(3);
+    undoKey();
+    EXPECT_EQ(window->currentFg(), 2);
+    EXPECT_EQ(fgList()->currentRow(), 1);
+    EXPECT_EQ(edit("EditFGName")->text(), "Group 2");
+    EXPECT_EQ(fgList()->item(1)->text(), "(1) X-wing Group 2");
+
+    // A delete undone puts the group back where it was, selected.
+    selectFg(1);
+    click(ctl<QToolButton>("SpeedButton7"));
+    ASSERT_EQ(doc.flightGroupCount(), 2);
+    undoKey();
+    ASSERT_EQ(doc.flightGroupCount(), 3);
+    EXPECT_EQ(window->currentFg(), 1);
+    EXPECT_EQ(edit("EditFGName")->text(), "Group 1");
+    EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "3");
+}
+
+TEST_F(UndoTest, TypingAWordIsOneStepNamedAfterTheField) {
+    const int steps = stack()->count();
+    retype(edit("EditFGName"), "Alpha");
+    EXPECT_EQ(stack()->count(), steps + 1);
+    auto* undo = window->findChild<QAction*>("Undo");
+    ASSERT_NE(undo, nullptr);
+    fgList()->setFocus();  // leaving the box ends the word
+    EXPECT_EQ(undo->text(), "Undo Name");
+    undoKey();
+    EXPECT_EQ(doc.text(2, fgrec::Name), "Group 2");
+    EXPECT_EQ(window->findChild<QAction*>("Redo")->text(), "Redo Name");
+
+    // Typing a word and deleting it again leaves no step.
+    const int now = stack()->count() - (stack()->canRedo() ? 1 : 0);
+    auto* name = edit("EditFGName");
+    name->setFocus();
+    name->end(false);
+    typeKeys(name, "xy");
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(stack()->count(), now);
+}
+
+TEST_F(UndoTest, UndoingToTheSavedStateClearsTheMark) {
+    EXPECT_FALSE(window->isWindowModified());
+    pickRow(combo("ComboFGIFF"), 2);
+    EXPECT_TRUE(window->isWindowModified());
+    undoKey();
+    EXPECT_FALSE(window->isWindowModified());
+    redoKey();
+    EXPECT_TRUE(window->isWindowModified());
+
+    script->saveAnswers.push_back(QString::fromStdString(dir.file("saved.tie")));
+    ASSERT_TRUE(window->SaveMissionAsCommand());
+    EXPECT_FALSE(window->isWindowModified());
+    undoKey();
+    EXPECT_TRUE(window->isWindowModified()) << "the step before the save differs from the file";
+    redoKey();
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(UndoTest, NewAndOpenClearTheHistory) {
+    pickRow(combo("ComboFGIFF"), 2);
+    ASSERT_TRUE(stack()->canUndo());
+    script->unsavedAnswers.push_back(ui::UnsavedAnswer::Discard);
+    window->NewMissionCommand();
+    EXPECT_FALSE(stack()->canUndo());
+    EXPECT_FALSE(window->isWindowModified());
+
+    selectFg(1);
+    pickRow(combo("ComboFGIFF"), 2);
+    ASSERT_TRUE(stack()->canUndo());
+    script->unsavedAnswers.push_back(ui::UnsavedAnswer::Discard);
+    openMission(plainMission(2), "other.tie");
+    EXPECT_FALSE(stack()->canUndo());
+    EXPECT_FALSE(window->findChild<QAction*>("Undo")->isEnabled());
+}
+
+// While a grid cell is being edited its keys are stored as they come; the
+// window's undo is off until the cell is closed.
+TEST_F(UndoTest, UndoIsOffWhileACellIsEdited) {
+    pickRow(combo("ComboFGIFF"), 2);
+    ctl<QTabWidget>("TCFG")->setCurrentIndex(6);
+    auto* grid = ctl<QTableWidget>("SGWps");
+    typeIntoCell(grid, 1, 1, "3", false);
+    auto* undo = window->findChild<QAction*>("Undo");
+    EXPECT_FALSE(undo->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    fgList()->setFocus();
+    EXPECT_TRUE(undo->isEnabled());
+}
+
+TEST_F(UndoTest, TheHistoryWindowListsTheStepsAndJumps) {
+    pickRow(combo("ComboFGIFF"), 2);
+    retype(edit("EditFGName"), "Two");
+    fgList()->setFocus();
+    window->findChild<QAction*>("History")->trigger();
+    auto* view = window->findChild<QUndoView*>("HistoryView");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_EQ(view->model()->rowCount(), 3);  // the clean start and two steps
+    EXPECT_EQ(view->model()->index(2, 0).data().toString(), "Name");
+    // Clicking the first row goes back to the mission as opened.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(doc.text(2, fgrec::Name), "Group 2");
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(combo("ComboFGIFF")->currentIndex(), 0);
+}
+
+}  // namespace
+}  // namespace vessik::testkit
