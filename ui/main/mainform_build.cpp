@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -28,6 +27,7 @@
 #include "mainform.h"
 #include "mnemonics.h"
 #include "orderspage.h"
+#include "pagescroll.h"
 #include "triggerpage.h"
 #include "widgets.h"
 
@@ -181,10 +181,7 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         // Each page scrolls when the window is smaller than it (a small
         // screen), and says what to do while no flight group is chosen.
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(pages_[i]);
+        auto* scroll = new PageScroll(pages_[i]);
         auto* none = label(QStringLiteral("Select a flight group in the list"), QStringLiteral("NoFlightGroup"));
         none->setAlignment(Qt::AlignCenter);
         none->setEnabled(false);
