@@ -21,6 +21,11 @@ QStringList rowsOf(QComboBox* box) {
 }
 
 QStringList vocabRows(int targetClass, const MissionDocument& doc) {
+    if (targetClass == vocab::kClassFlightGroup) {
+        QStringList rows;
+        for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) rows << rosterRow(doc, fg);
+        return rows;
+    }
     return ui::fromRows(vocab::targetIndexRows(targetClass, doc.displayNames()));
 }
 

@@ -223,7 +223,7 @@ TEST_F(TabsTest, ATargetClassChangeKeepsTheIndexAndRebuildsItsList) {
     selectFg(2);
     selectFg(1);
     EXPECT_EQ(combo("ComboFGOrderTI2")->count(), 4);
-    EXPECT_EQ(combo("ComboFGOrderTI2")->currentText(), ui::fromBytes(doc.displayName(4)));
+    EXPECT_EQ(combo("ComboFGOrderTI2")->currentText(), rosterRow(doc, 4));
     pickRow(combo("ComboFGOrderTC2"), 5);
     EXPECT_EQ(byteOf(1, order::Target2Class + slot), 5);
     EXPECT_EQ(byteOf(1, order::Target2Index + slot), 3);
@@ -346,7 +346,7 @@ TEST_F(TabsTest, TriggerAndMothershipPicksStoreTheirFields) {
         EXPECT_EQ(byteOf(3, field), 2);
         for (std::size_t i : changed(before, record(3))) EXPECT_EQ(i, field.offset);
     }
-    EXPECT_EQ(combo("ComboArrMship1")->currentText(), ui::fromBytes(doc.displayName(3)));
+    EXPECT_EQ(combo("ComboArrMship1")->currentText(), rosterRow(doc, 3));
 }
 
 TEST_F(TabsTest, RadioButtonsStoreWhatTheyShow) {

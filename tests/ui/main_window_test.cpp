@@ -184,7 +184,7 @@ void expectPagesShow(MainWindowTest& t, ui::Tfrmmain& window, const MissionDocum
     for (const char* name : {"ComboArrMship1", "ComboFGDepMShip"}) {
         auto* box = window.findChild<QComboBox*>(name);
         ASSERT_EQ(box->count(), doc.flightGroupCount());
-        for (int r = 0; r < box->count(); ++r) EXPECT_EQ(box->itemText(r), ui::fromBytes(doc.displayName(r + 1)));
+        for (int r = 0; r < box->count(); ++r) EXPECT_EQ(box->itemText(r), rosterRow(doc, r + 1));
     }
     row("ComboArrMship1", b(fgrec::ArrivalMothership));
     row("ComboFGDepMShip", b(fgrec::DepartureMothership));
@@ -274,11 +274,11 @@ TEST_F(MainWindowTest, SelectingAnEntryLoadsThatFlightGroupIntoEveryPage) {
         expectPagesShow(*this, *window, doc, fg);
     }
     // What the planted classes give.
-    EXPECT_EQ(combo("ComboFGArrI1")->currentText(), ui::fromBytes(doc.displayName(2)));
+    EXPECT_EQ(combo("ComboFGArrI1")->currentText(), rosterRow(doc, 2));
     EXPECT_EQ(combo("ComboGFArrI2")->currentText(), "TIE Interceptor");  // craft type 6
     EXPECT_EQ(combo("ComboFGDepCCI1")->currentText(), "Yellow");
     EXPECT_EQ(combo("ComboFGDepCCI2")->currentText(), "200");
-    EXPECT_EQ(combo("ComboFGOrderTI1")->currentText(), ui::fromBytes(doc.displayName(3)));
+    EXPECT_EQ(combo("ComboFGOrderTI1")->currentText(), rosterRow(doc, 3));
     EXPECT_EQ(combo("ComboFGOrderTI2")->currentText(), "Yellow");
     EXPECT_EQ(combo("ComboFGOrderTC4")->currentIndex(), -1);
     EXPECT_EQ(combo("ComboFGOrderTI4")->count(), 256);
@@ -600,7 +600,7 @@ TEST_F(MainWindowTest, ADroppedMissionFileIsOpened) {
 
 // ---------------------------------------------------- flight group commands
 
-TEST_F(MainWindowTest, AddKeepsTheFlightGroupOnThePagesSelected) {
+TEST_F(MainWindowTest, AddSelectsTheNewFlightGroupAndShowsIt) {
     openRandomMission(2);
     selectFg(2);
     pickRow(combo("ComboFGOrdersector"), 2);
@@ -608,14 +608,19 @@ TEST_F(MainWindowTest, AddKeepsTheFlightGroupOnThePagesSelected) {
     ASSERT_EQ(fgList()->count(), 3);
     EXPECT_EQ(fgList()->item(2)->text(), "(1) X-wing Unnamed");
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "3");
-    EXPECT_EQ(window->currentFg(), 2);
-    EXPECT_EQ(fgList()->currentRow(), 1);
+    EXPECT_EQ(window->currentFg(), 3);
+    EXPECT_EQ(fgList()->currentRow(), 2);
+    EXPECT_EQ(edit("EditFGName")->text(), "Unnamed");
     // The regions did not change, so the page keeps showing region 3, and the
-    // order shown is the one the handlers write.
+    // order shown is the new group's, the one the handlers write.
     EXPECT_EQ(combo("ComboFGOrdersector")->currentIndex(), 2);
     EXPECT_EQ(window->currentOrderSlot(), 9);
-    const int type = byteOf(2, order::OrderType + fgrec::orderBase(9));
+    const int type = byteOf(3, order::OrderType + fgrec::orderBase(9));
     EXPECT_EQ(combo("ComboFGOrderType")->currentIndex(), type <= 50 ? type : -1);
+    const std::uint8_t before = byteOf(2, order::OrderType + fgrec::orderBase(9));
+    pickRow(combo("ComboFGOrderType"), 7);
+    EXPECT_EQ(byteOf(3, order::OrderType + fgrec::orderBase(9)), 7);
+    EXPECT_EQ(byteOf(2, order::OrderType + fgrec::orderBase(9)), before);
     EXPECT_EQ(combo("ComboArrMship1")->count(), 3) << "the roster's lists show the added group at once";
 }
 

@@ -42,6 +42,7 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     EditFGName = edit(QStringLiteral("EditFGName"), 20, 20);
     EditFGName->setValidator(new SingleByteValidator(EditFGName));
     fgRow->addWidget(EditFGName, 1);
+    fgRow->addStretch(1);
     v->addWidget(fgBox);
 
     auto* middle = new QHBoxLayout;
@@ -131,6 +132,8 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     cg->addWidget(specialShip, 2, 0);
     cg->addLayout(shipRow, 2, 1);
     cg->addWidget(randomize, 2, 2);
+    // The boxes keep to their labels; the room left over goes to the right.
+    cg->setColumnStretch(3, 1);
     v->addWidget(cargo);
     v->addStretch(1);
 

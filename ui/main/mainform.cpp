@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTimer>
@@ -27,6 +28,7 @@
 
 #include "controlrules.h"
 #include "editsession.h"
+#include "fglist.h"
 #include "mission.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmbriefing.h"
@@ -102,6 +104,11 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     connect(Timer1, &QTimer::timeout, this, &Tfrmmain::Timer1Timer);
 
     rules::onSelect(ListFG, [this](int row) { ListFGClick(row); });
+    ListFG->setNameOf([this](int row) { return fromBytes(doc_.text(row + 1, fgrec::Name)); });
+    ListFG->setFilterTextOf([this](int row) { return fromBytes(doc_.displayName(row + 1)); });
+    connect(ListFG, &FlightGroupList::addRequested, this, &Tfrmmain::AddFlightGroupCommand);
+    connect(ListFG, &FlightGroupList::deleteRequested, this, &Tfrmmain::DeleteFlightGroupCommand);
+    connect(FilterFG, &QLineEdit::textChanged, this, &Tfrmmain::applyFgFilter);
     connect(TCFG, &QTabWidget::currentChanged, this, &Tfrmmain::TCFGChange);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SaveMissionCommand(); });
     connect(SpeedButton2, &QToolButton::clicked, this, &Tfrmmain::OpenMissionCommand);
@@ -162,6 +169,8 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
 
     updateTitle();
     Timer1->start();
+    // The list is where work on a mission starts.
+    ListFG->setFocus();
 }
 
 void Tfrmmain::updateUndoActions() {
@@ -239,6 +248,7 @@ QLabel* Tfrmmain::statusField(const QString& name) const { return statusBar()->f
 
 bool Tfrmmain::selectFlightGroup(int fg) {
     if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) return false;
+    ListFG->setRowHidden(fg - 1, false);  // a filter does not hide the group asked for
     rules::showRow(ListFG, fg - 1);
     ListFG->scrollToItem(ListFG->item(fg - 1));
     ListFGClick(fg - 1);
@@ -276,6 +286,7 @@ void Tfrmmain::orderShown() {
 void Tfrmmain::setCurrentFg(int fg) {
     currentFg_ = doc_.hasFlightGroup(fg) ? fg : 0;
     for (FgPage* page : pages_) page->setEnabled(currentFg_ != 0);
+    for (QStackedWidget* stack : pageStacks_) stack->setCurrentIndex(currentFg_ != 0 ? 1 : 0);
 }
 
 // After the document was replaced or a flight group deleted, the number on
@@ -338,7 +349,10 @@ void Tfrmmain::RefreshMissionView() {
     rows.reserve(doc_.flightGroupCount());
     for (int fg = 1; fg <= doc_.flightGroupCount(); ++fg) rows.append(fromBytes(doc_.listText(fg)));
     rules::setRows(ListFG, rows);
+    applyFgFilter();
 }
+
+void Tfrmmain::applyFgFilter() { ListFG->applyFilter(FilterFG->text(), currentFg_ - 1); }
 
 void Tfrmmain::RefreshFgList() {
     const int count = doc_.flightGroupCount();
@@ -355,15 +369,30 @@ void Tfrmmain::RefreshFgList() {
         for (int fg = 1; fg <= count; ++fg) rows.append(fromBytes(doc_.listText(fg)));
         rules::setRows(ListFG, rows);
     }
+    applyFgFilter();
     rules::showRow(ListFG, currentFg_ - 1);
 }
 
 const QStringList& Tfrmmain::displayNameRows() {
     // Converted again only after a name changed; until then every list that
     // shows the roster gets the same shared rows, which it keeps as they are.
-    if (doc_.displayNames() != rowNames_) {
-        rowNames_ = doc_.displayNames();
-        nameRows_ = fromRows(rowNames_);
+    // Each row starts with the group's number, so groups of the same name can
+    // be told apart; row i is still flight group i + 1.
+    const std::vector<std::string>& names = doc_.displayNames();
+    if (names != rowNames_) {
+        const auto numbered = [&](std::size_t i) {
+            return QString::number(i + 1) + QStringLiteral(": ") + fromBytes(names[i]);
+        };
+        if (names.size() == rowNames_.size()) {
+            // A rename: only its row is converted again.
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] != rowNames_[i]) nameRows_[static_cast<qsizetype>(i)] = numbered(i);
+        } else {
+            nameRows_.clear();
+            nameRows_.reserve(static_cast<qsizetype>(names.size()));
+            for (std::size_t i = 0; i < names.size(); ++i) nameRows_.append(numbered(i));
+        }
+        rowNames_ = names;
     }
     return nameRows_;
 }
@@ -409,7 +438,10 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
             if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) continue;
             const QString text = fromBytes(doc_.listText(fg));
             QListWidgetItem* item = ListFG->item(fg - 1);
-            if (item->text() != text) item->setText(text);
+            if (item->text() != text) {
+                item->setText(text);
+                ListFG->refilter(fg - 1, currentFg_ - 1);
+            }
         }
     }
     if (what.header) {
@@ -483,6 +515,8 @@ bool Tfrmmain::readFrom(const QString& path) {
     edits_->reset();
     RefreshMissionView();
     updateTitle();
+    // The notice about the default mission no longer holds.
+    Timer1Timer();
     return true;
 }
 
@@ -535,7 +569,9 @@ void Tfrmmain::AddFlightGroupCommand() {
         showError(QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
         return;
     }
-    edits_->edit(this, [](MissionDocument& d) { d.addFlightGroup(); });
+    if (edits_->edit(this, [](MissionDocument& d) { d.addFlightGroup(); }))
+        // The new group is what the user wants to fill in next.
+        selectFlightGroup(doc_.flightGroupCount());
 }
 
 void Tfrmmain::DeleteFlightGroupCommand() {

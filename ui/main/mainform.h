@@ -19,7 +19,9 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QLineEdit;
 class QPushButton;
+class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -27,6 +29,7 @@ class QToolButton;
 namespace vessik::ui {
 
 class CoordinatesPage;
+class FlightGroupList;
 class GeneralPage;
 class GoalsPage;
 class OrdersPage;
@@ -113,6 +116,7 @@ private:
     void updateShowCaptions();
     void setCurrentFg(int fg);
     void showNoFlightGroup();
+    void applyFgFilter();
     bool maybeSave();
     bool readFrom(const QString& path);
     bool writeTo(const QString& path);
@@ -156,7 +160,8 @@ private:
                 *SpeedButton6 = nullptr, *SpeedButton7 = nullptr;
     QLabel* lblinfo = nullptr;
     QTimer* Timer1 = nullptr;
-    QListWidget* ListFG = nullptr;
+    FlightGroupList* ListFG = nullptr;
+    QLineEdit* FilterFG = nullptr;
     QTabWidget* TCFG = nullptr;
     QListWidget* ListSectors = nullptr;
     std::array<QCheckBox*, 4> chkShowS{};
@@ -176,6 +181,8 @@ private:
     TriggerPage* departure_ = nullptr;
     CoordinatesPage* coordinates_ = nullptr;
     std::array<FgPage*, 7> pages_{};
+    // Per tab: the "select a flight group" notice, then the page in its scroll area.
+    std::array<QStackedWidget*, 7> pageStacks_{};
 };
 
 }  // namespace vessik::ui

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <string_view>
 #include <QStyle>
@@ -17,11 +20,14 @@
 #include <QVBoxLayout>
 
 #include "coordinatespage.h"
+#include "fglist.h"
 #include "generalpage.h"
 #include "glyphs.h"
 #include "goalspage.h"
 #include "mainform.h"
+#include "mnemonics.h"
 #include "orderspage.h"
+#include "pagescroll.h"
 #include "triggerpage.h"
 #include "widgets.h"
 
@@ -33,29 +39,36 @@ using make::named;
 void Tfrmmain::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MMMain"));
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     const std::pair<QString, QKeySequence::StandardKey> fileItems[] = {
         {QStringLiteral("New mission"), QKeySequence::New},
         {QStringLiteral("Open mission"), QKeySequence::Open},
         {QStringLiteral("Save mission"), QKeySequence::Save},
         {QStringLiteral("Save mission as..."), QKeySequence::SaveAs},
     };
-    for (const auto& [text, key] : fileItems) {
-        QAction* a = file->addAction(text);
-        a->setObjectName(text);
-        a->setShortcut(key);
+    const QString mnemonics[] = {QStringLiteral("&New mission"), QStringLiteral("&Open mission"),
+                                 QStringLiteral("&Save mission"), QStringLiteral("Save mission &as...")};
+    for (std::size_t i = 0; i < std::size(fileItems); ++i) {
+        QAction* a = file->addAction(mnemonics[i]);
+        a->setObjectName(fileItems[i].first);
+        a->setShortcut(fileItems[i].second);
     }
+    // Save as has no key of its own on every desktop; Ctrl+Shift+S everywhere.
+    QList<QKeySequence> saveAs = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    if (!saveAs.contains(ctrlShiftS)) saveAs.prepend(ctrlShiftS);
+    file->actions().at(3)->setShortcuts(saveAs);
     connect(file->actions().at(0), &QAction::triggered, this, &Tfrmmain::NewMissionCommand);
     connect(file->actions().at(1), &QAction::triggered, this, &Tfrmmain::OpenMissionCommand);
     connect(file->actions().at(2), &QAction::triggered, this, [this] { SaveMissionCommand(); });
     connect(file->actions().at(3), &QAction::triggered, this, [this] { SaveMissionAsCommand(); });
     file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("Exit"), this, &QWidget::close);
+    QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence::Quit);
 
     // Undo and redo name the step they take back or do again.
-    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
     actUndo_ = edit->addAction(QStringLiteral("Undo"));
     actUndo_->setObjectName(QStringLiteral("Undo"));
@@ -66,12 +79,12 @@ void Tfrmmain::buildMenu() {
     actUndo_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     actRedo_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
 
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
-    actBriefing_ = view->addAction(QStringLiteral("Briefing strings"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    actBriefing_ = view->addAction(QStringLiteral("&Briefing strings"));
     actBriefing_->setObjectName(QStringLiteral("Briefing strings"));
-    actHistory_ = view->addAction(QStringLiteral("History"));
+    actHistory_ = view->addAction(QStringLiteral("Hi&story"));
     actHistory_->setObjectName(QStringLiteral("History"));
-    actAbout_ = bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About"));
+    actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
 
@@ -112,15 +125,18 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     auto* panel = named(new QFrame, QStringLiteral("PanelFG"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* h = new QHBoxLayout(panel);
+    h->setContentsMargins(2, 2, 2, 2);
 
-    auto* left = new QVBoxLayout;
+    auto* leftPane = new QWidget;
+    auto* left = new QVBoxLayout(leftPane);
+    left->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
     SpeedButton6 = named(new QToolButton, QStringLiteral("SpeedButton6"));
     SpeedButton6->setIcon(glyphs::addFlightGroup());
-    SpeedButton6->setToolTip(QStringLiteral("Add flightgroup"));
+    SpeedButton6->setToolTip(QStringLiteral("Add flightgroup (Insert)"));
     SpeedButton7 = named(new QToolButton, QStringLiteral("SpeedButton7"));
     SpeedButton7->setIcon(glyphs::deleteFlightGroup());
-    SpeedButton7->setToolTip(QStringLiteral("Delete flightgroup"));
+    SpeedButton7->setToolTip(QStringLiteral("Delete flightgroup (Delete)"));
     SpeedButton5 = named(new QToolButton, QStringLiteral("SpeedButton5"));
     SpeedButton5->setIcon(glyphs::hyperWizard());
     SpeedButton5->setToolTip(QStringLiteral("Hyper point wizard"));
@@ -130,17 +146,27 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     }
     buttons->addStretch(1);
     left->addLayout(buttons);
+    // In a mission of hundreds of groups the user finds one by typing.
+    auto* filterRow = new QHBoxLayout;
+    auto* filterLabel = label(QStringLiteral("Filte&r:"));
+    FilterFG = named(new QLineEdit, QStringLiteral("FilterFG"));
+    FilterFG->setPlaceholderText(QStringLiteral("number, craft or name"));
+    FilterFG->setClearButtonEnabled(true);
+    FilterFG->setToolTip(QStringLiteral("Shows only the flight groups whose number, craft or name hold every word typed"));
+    filterLabel->setBuddy(FilterFG);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(FilterFG, 1);
+    left->addLayout(filterRow);
     auto* headings = new QHBoxLayout;
     headings->addWidget(label(QStringLiteral("#")));
     headings->addWidget(label(QStringLiteral("Type")));
     headings->addWidget(label(QStringLiteral("Name")), 1);
     left->addLayout(headings);
-    ListFG = named(new QListWidget, QStringLiteral("ListFG"));
+    ListFG = named(new FlightGroupList, QStringLiteral("ListFG"));
     ListFG->setSelectionMode(QAbstractItemView::SingleSelection);
     ListFG->setUniformItemSizes(true);
     ListFG->setMinimumWidth(ListFG->fontMetrics().horizontalAdvance(QStringLiteral("(12) Imperial Star Dest II Unnamed")));
     left->addWidget(ListFG, 1);
-    h->addLayout(left);
 
     TCFG = named(new QTabWidget, QStringLiteral("TCFG"));
     general_ = new GeneralPage(*this);
@@ -152,8 +178,28 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     coordinates_ = new CoordinatesPage(*this);
     pages_ = {general_, selections_, goals_, orders_, arrival_, departure_, coordinates_};
     const char* const tabs[] = {"General", "Selections", "FG Goals", "Orders", "Arrival", "Departure", "Co-ordinates"};
-    for (std::size_t i = 0; i < pages_.size(); ++i) TCFG->addTab(pages_[i], QString::fromLatin1(tabs[i]));
-    h->addWidget(TCFG, 1);
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        // Each page scrolls when the window is smaller than it (a small
+        // screen), and says what to do while no flight group is chosen.
+        auto* scroll = new PageScroll(pages_[i]);
+        auto* none = label(QStringLiteral("Select a flight group in the list"), QStringLiteral("NoFlightGroup"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setEnabled(false);
+        auto* stack = new QStackedWidget;
+        stack->addWidget(none);
+        stack->addWidget(scroll);
+        pageStacks_[i] = stack;
+        assignMnemonics(pages_[i], QStringLiteral("FEVHR"));
+        TCFG->addTab(stack, QString::fromLatin1(tabs[i]));
+    }
+
+    auto* splitter = named(new QSplitter(Qt::Horizontal), QStringLiteral("FgSplitter"));
+    splitter->addWidget(leftPane);
+    splitter->addWidget(TCFG);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    h->addWidget(splitter);
     return panel;
 }
 

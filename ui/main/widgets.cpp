@@ -1,6 +1,7 @@
 #include "widgets.h"
 
 #include <QWheelEvent>
+#include <algorithm>
 
 #include <QComboBox>
 #include <QLabel>
@@ -88,10 +89,15 @@ QLineEdit* edit(const QString& name, int maxLength, int chars) {
     if (maxLength > 0) e->setMaxLength(maxLength);
     const int width = e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (chars + 2);
     // Number boxes stay narrow; text boxes may grow with the window.
-    if (maxLength == 0)
+    if (maxLength == 0) {
         e->setFixedWidth(width);
-    else
+    } else {
+        // Text boxes grow with the window, but no wider than their longest
+        // text: a short name is not stretched across a wide screen.
         e->setMinimumWidth(width);
+        const int widest = e->fontMetrics().horizontalAdvance(QLatin1Char('W')) * (maxLength + 2);
+        e->setMaximumWidth(std::max(width, widest));
+    }
     return e;
 }
 
@@ -103,6 +109,7 @@ QWidget* upDown(const QString& name) {
     for (Qt::ArrowType arrow : {Qt::UpArrow, Qt::DownArrow}) {
         auto* b = new QToolButton;
         b->setArrowType(arrow);
+        b->setToolTip(QStringLiteral("Not implemented yet!"));
         b->setFixedSize(14, 10);
         b->setFocusPolicy(Qt::NoFocus);
         v->addWidget(b);

@@ -199,6 +199,12 @@ inline void whenBoxOpens(std::function<void(QMessageBox*)> act) {
     poll->start();
 }
 
+// How the lists of the roster (motherships, flight-group targets) show
+// flight group fg: its number, then its display name.
+inline QString rosterRow(const MissionDocument& doc, int fg) {
+    return QString::number(fg) + QStringLiteral(": ") + QString::fromLatin1(doc.displayName(fg));
+}
+
 // --- the window under test -------------------------------------------------------
 
 class MainWindowTest : public ::testing::Test {

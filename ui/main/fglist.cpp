@@ -1,0 +1,94 @@
+#include "fglist.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+
+namespace vessik::ui {
+
+FlightGroupList::FlightGroupList(QWidget* parent) : QListWidget(parent) {}
+
+void FlightGroupList::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Insert) {
+            emit addRequested();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete) {
+            emit deleteRequested();
+            return;
+        }
+    }
+    QListWidget::keyPressEvent(event);
+    // One row is chosen at a time: the highlighted row is the current one,
+    // which is the group on the pages (Delete removes the highlighted row).
+    // A key that moves the current row onto a row the view had left
+    // unselected must not leave the highlight behind.
+    const QList<QListWidgetItem*> selected = selectedItems();
+    if (currentRow() >= 0 && (selected.size() != 1 || row(selected.constFirst()) != currentRow())) {
+        const QSignalBlocker quiet(this);
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void FlightGroupList::focusInEvent(QFocusEvent* event) {
+    // An item view makes its first row current when it gets the focus with
+    // none; here that would select a flight group the user never chose (and
+    // the list has the focus from the start). The focus selects nothing.
+    const bool none = !currentIndex().isValid();
+    {
+        const QSignalBlocker quiet(this);
+        QListWidget::focusInEvent(event);
+        if (none && currentIndex().isValid()) setCurrentRow(-1);
+    }
+}
+
+void FlightGroupList::keyboardSearch(const QString& search) {
+    if (search.isEmpty() || !nameOf_ || count() == 0) {
+        QListWidget::keyboardSearch(search);
+        return;
+    }
+    // Keys typed in quick succession make one word, as in any list.
+    const bool goOn = typedAt_.isValid() && typedAt_.elapsed() <= QApplication::keyboardInputInterval();
+    typed_ = goOn ? typed_ + search : search;
+    typedAt_.start();
+    // The same letter again moves on to the next name starting with it.
+    const bool repeat = typed_.size() > 1 && typed_.count(typed_.front()) == typed_.size();
+    const QString wanted = repeat ? typed_.left(1) : typed_;
+    const int current = currentRow();
+    const int first = current < 0 ? 0 : (typed_.size() == 1 || repeat ? current + 1 : current);
+    for (int step = 0; step < count(); ++step) {
+        const int row = (first + step) % count();
+        if (isRowHidden(row)) continue;
+        if (nameOf_(row).startsWith(wanted, Qt::CaseInsensitive)) {
+            if (row != current) setCurrentRow(row);
+            scrollToItem(item(row));
+            return;
+        }
+    }
+}
+
+bool FlightGroupList::matches(int row) const {
+    if (words_.isEmpty() || !filterTextOf_) return true;
+    const QString text = filterTextOf_(row);
+    const QString number = QString::number(row + 1);
+    for (const QString& word : words_)
+        if (word != number && !text.contains(word, Qt::CaseInsensitive)) return false;
+    return true;
+}
+
+void FlightGroupList::applyFilter(const QString& filter, int keepRow) {
+    words_ = filter.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    refilter(-1, keepRow);
+}
+
+void FlightGroupList::refilter(int row, int keepRow) {
+    // With no filter and nothing hidden there is nothing to do: a long list
+    // pays nothing for the filter it does not use.
+    if (words_.isEmpty() && !anyHidden_) return;
+    const int from = row < 0 ? 0 : row, to = row < 0 ? count() : std::min(row + 1, count());
+    for (int r = from; r < to; ++r) setRowHidden(r, r != keepRow && !matches(r));
+    anyHidden_ = !words_.isEmpty();
+}
+
+}  // namespace vessik::ui
