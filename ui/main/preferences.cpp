@@ -23,6 +23,7 @@ PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
     autosave_->setToolTip(QStringLiteral("Unsaved work is copied to a recovery file at most this long after a change, "
                                          "and after every 50 changes."));
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(backups_);
     auto* autosaveLabel = new QLabel(QStringLiteral("&Recovery copy of unsaved work after:"));
     autosaveLabel->setBuddy(autosave_);
