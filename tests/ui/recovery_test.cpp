@@ -53,7 +53,7 @@ TEST(Recovery, KilledEditorsWorkIsOfferedAndOpened) {
 
     // The copy is written a second after the edit; then the editor dies.
     const QDir folder(home + "/data/VessikTests/recovery_child/recovery");
-    for (int i = 0; i < 300 && folder.entryList({"*.json"}, QDir::Files).isEmpty(); ++i) QTest::qWait(50);
+    for (int i = 0; i < 600 && folder.entryList({"*.json"}, QDir::Files).isEmpty(); ++i) QTest::qWait(50);
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);

@@ -259,9 +259,11 @@ TEST_F(SafetyTest, EveryFiftiethChangeWritesTheCopy) {
 TEST_F(SafetyTest, RecentFilesAndGeometrySurviveARestart) {
     const std::string a = openRandomMission(2);
     const std::string b = openMission(makeMissionBytes(MissionShape{}), "b.tie");
-    window->resize(900, 610);
+    const QSize size = window->size() + QSize(123, 45);
+    window->resize(size);
+    QApplication::processEvents();
+    ASSERT_EQ(window->size(), size);
     window->findChild<QAction*>("Exit")->trigger();
-    const QSize size = window->size();
 
     // The next run.
     script = std::make_shared<Script>();
