@@ -43,6 +43,8 @@ bool helpOrVersionAsked(QCommandLineParser& parser, int argc, char** argv, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Where the settings and the recovery copies are kept.
+    QCoreApplication::setOrganizationName(QStringLiteral("Vessik"));
     QCoreApplication::setApplicationName(QStringLiteral("vessik"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VESSIK_VERSION));
 
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
 
     vessik::MissionDocument document;
     vessik::ui::Tfrmmain window(document);
+    if (!parser.isSet(screenshot)) window.restoreWindowState();
     const bool picture = parser.isSet(screenshot);
     if (parser.isSet(exitWhenShown)) window.installEventFilter(new vessik::ui::QuitWhenShown(&window));
     // Shown first, so that an error about the file has a window behind it.
@@ -93,5 +96,7 @@ int main(int argc, char** argv) {
         if (!opened && picture) return 1;
     }
     if (picture) return saveScreenshot(window, parser.value(screenshot), parser.value(tab).toInt());
+    // Work an editor lost in a crash is offered once the window is up.
+    if (!parser.isSet(exitWhenShown)) QTimer::singleShot(0, &window, [&window] { window.offerRecovery(); });
     return app.exec();
 }

@@ -544,6 +544,11 @@ bool MissionDocument::changedOnDisk() const {
     return stamp_.exists && fileStamp(fileName_) != stamp_;
 }
 
+void MissionDocument::adoptFileName(const std::string& path) {
+    fileName_ = path;
+    stamp_ = path.empty() ? FileStamp{} : fileStamp(path);
+}
+
 Result MissionDocument::write(const std::string& path, const SaveOptions& options) {
     const std::uint64_t revision = revision_;
     WriteOptions w;

@@ -77,6 +77,9 @@ public:
     const std::string& fileName() const { return fileName_; }
     // The mission belongs to no file any more (a new mission): saving asks for a name.
     void forgetFileName() { fileName_.clear(); }
+    // The document now stands for path as it is on disk now ("" for none):
+    // work recovered from a copy belongs to the file the copy was made for.
+    void adoptFileName(const std::string& path);
 
     // Changes since the document was created, read or saved. Only writes that
     // change a byte count.

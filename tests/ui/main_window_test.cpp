@@ -396,7 +396,10 @@ TEST_F(MainWindowTest, SaveAsksForANameOnceAndAppendsTheExtension) {
     click(ctl<QToolButton>("SpeedButton1"));
     EXPECT_EQ(readBytes(written), doc.serialize());
     EXPECT_FALSE(window->isWindowModified());
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"attack.tie"});
+    // Beside it, the version the second save replaced.
+    std::vector<std::string> entries = dir.entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"attack.tie", "attack.tie.bak"}));
 }
 
 TEST_F(MainWindowTest, NamingRulesOfTheSaveDialog) {
@@ -423,7 +426,10 @@ TEST_F(MainWindowTest, NamingRulesOfTheSaveDialog) {
         EXPECT_EQ(doc.fileName(), dir.file(c.written));
         EXPECT_EQ(readBytes(dir.file(c.written)), doc.serialize());
     }
-    EXPECT_EQ(dir.entries().size(), 5u);
+    // The files that existed were kept as backups.
+    EXPECT_EQ(readBytes(dir.file("m1.tie.bak")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(readBytes(dir.file("notes.bak")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(dir.entries().size(), 7u);
 }
 
 TEST_F(MainWindowTest, AnAppendedNameThatExistsIsReplacedOnlyWhenConfirmed) {

@@ -57,6 +57,9 @@ public:
     void markSaved();
     // After new or open: no history, nothing modified.
     void reset();
+    // The mission differs from its file although no step was taken here
+    // (work recovered after a crash): it counts as modified until saved.
+    void markUnsaved() { setDisplayModified(true); }
 
     // Origin of changes made by undo and redo.
     static const QObject* undoOrigin() { return nullptr; }

@@ -45,6 +45,7 @@
 #include "triggerpage.h"
 #include "prompts.h"
 #include "qtext.h"
+#include "recovery.h"
 #include "vocab.h"
 
 namespace vessik::ui {
@@ -166,6 +167,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     });
     connect(ListSectors, &QListWidget::itemSelectionChanged, frmSecprop_, &Tfrmsecprop::sectorSelectionChanged);
     updateUndoActions();
+    setUpSafety();
 
     updateTitle();
     Timer1->start();
@@ -517,6 +519,7 @@ bool Tfrmmain::readFrom(const QString& path) {
     updateTitle();
     // The notice about the default mission no longer holds.
     Timer1Timer();
+    afterOpen(path);
     return true;
 }
 
@@ -533,11 +536,16 @@ bool Tfrmmain::openMissionFile(const QString& path) {
 }
 
 bool Tfrmmain::writeTo(const QString& path) {
-    const Result r = doc_.write(nativePath(path));
-    if (!r)
+    SaveOptions options;
+    if (!confirmSaveOver(path, options)) return false;
+    const QString backupWarning = keepBackup(path);
+    const Result r = doc_.write(nativePath(path), options);
+    if (!r) {
         showError(QString::fromLocal8Bit(r.message()));
-    else
+    } else {
         edits_->markSaved();
+        afterSave(path, r, backupWarning);
+    }
     updateTitle();
     return r.ok();
 }
@@ -597,6 +605,9 @@ void Tfrmmain::closeEvent(QCloseEvent* event) {
     for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
                                                       frmHpwizard_, frmAbout_})
         if (w) w->hide();
+    saveWindowState();
+    // A clean end: the recovery copy has nothing left to keep.
+    dropRecovery();
     event->accept();
 }
 

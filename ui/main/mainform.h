@@ -13,6 +13,8 @@
 #include "change.h"
 #include "editsession.h"
 #include "fgpage.h"
+#include "fileio.h"
+#include "mission.h"
 #include "prompts.h"
 
 class QAction;
@@ -20,6 +22,7 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -34,6 +37,9 @@ class GeneralPage;
 class GoalsPage;
 class OrdersPage;
 class SelectionsPage;
+class PreferencesWindow;
+class RecoveryWriter;
+struct RecoveryCopy;
 class Tfrmabout;
 class Tfrmbriefing;
 class Tfrmhpwizard;
@@ -89,6 +95,20 @@ public:
     // mission check's counts).
     QLabel* statusField(const QString& name) const;
 
+    // --- work kept safe (mainform_safe.cpp) ------------------------------------
+    // Offers the recovery copies of editors that did not end cleanly (Open
+    // recovered / Discard / Later). The editor calls it once, after start.
+    void offerRecovery();
+    // Writes the recovery copy now if there are unsaved changes; whether one was written.
+    bool autosaveNow();
+    // Size, position and splitters as the last run left them; kept on close.
+    void restoreWindowState();
+    void saveWindowState();
+    void showPreferences();
+    // Offers to read the file again when another program changed it
+    // (asked once per change); runs when the window becomes active.
+    void checkFileOnDisk();
+
     // --- views ------------------------------------------------------------------
     void RefreshMissionView();
     void RefreshRegionLists();
@@ -99,6 +119,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildMenu();
@@ -127,6 +148,19 @@ private:
     void reloadPages();
     void updateUndoActions();
     void showHistory();
+    // Work kept safe (mainform_safe.cpp).
+    void setUpSafety();
+    void noteChange();
+    void dropRecovery();
+    bool openRecovered(const RecoveryCopy& copy);
+    void fillRecentMenu();
+    void openRecent(const QString& path);
+    void afterOpen(const QString& path);
+    // Asks what saving over path needs asked; false when the user said no.
+    bool confirmSaveOver(const QString& path, SaveOptions& options);
+    // Keeps the file path as it is now as path.bak; a warning when it could not.
+    QString keepBackup(const QString& path);
+    void afterSave(const QString& path, const Result& result, const QString& backupWarning);
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
@@ -183,6 +217,15 @@ private:
     std::array<FgPage*, 7> pages_{};
     // Per tab: the "select a flight group" notice, then the page in its scroll area.
     std::array<QStackedWidget*, 7> pageStacks_{};
+
+    // work kept safe
+    std::unique_ptr<RecoveryWriter> recovery_;
+    QTimer* autosaveTimer_ = nullptr;
+    int changesSinceAutosave_ = 0;
+    QMenu* recentMenu_ = nullptr;
+    PreferencesWindow* preferences_ = nullptr;
+    FileStamp reloadAsked_;  // the version of the file last offered for reloading
+    bool reloadAsking_ = false;
 };
 
 }  // namespace vessik::ui

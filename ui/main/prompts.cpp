@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "settings.h"
+
 namespace vessik::ui {
 
 namespace {
@@ -13,9 +15,13 @@ const QStringList kMissionFilters = {"Talvoren missions (*.tie)", "All files (*.
 
 QString runFileDialog(QWidget* parent, FileDialogMode mode) {
     QFileDialog* dialog = makeMissionFileDialog(parent, mode);
+    // The dialogs start where the user left them last time.
+    if (const QString folder = settings::lastFolder(); !folder.isEmpty()) dialog->setDirectory(folder);
     QString chosen;
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
         chosen = dialog->selectedFiles().constFirst();
+        settings::setLastFolder(dialog->directory().absolutePath());
+    }
     delete dialog;
     return chosen;
 }
@@ -82,6 +88,68 @@ bool DialogPrompts::confirmDelete(QWidget* parent, const QString& flightGroup, c
 
 void DialogPrompts::showError(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
+}
+
+namespace {
+
+bool askYesNo(QWidget* parent, const QString& text, const QString& informative, const QString& yes) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::NoButton, parent);
+    box.setInformativeText(informative);
+    QPushButton* replace = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+}  // namespace
+
+bool DialogPrompts::confirmReplaceReadOnly(QWidget* parent, const QString& path) {
+    return askYesNo(parent, QStringLiteral("%1 is read-only. Replace it anyway?").arg(path),
+                    QStringLiteral("The file is protected against changes."), QStringLiteral("&Replace"));
+}
+
+bool DialogPrompts::confirmReplaceChanged(QWidget* parent, const QString& path) {
+    return askYesNo(parent, QStringLiteral("%1 was changed by another program since it was opened or saved here.")
+                                .arg(path),
+                    QStringLiteral("Replace it with this mission? The other program's changes will be lost."),
+                    QStringLiteral("&Replace"));
+}
+
+bool DialogPrompts::askReload(QWidget* parent, const QString& path, bool modified) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                    QStringLiteral("%1 was changed by another program.").arg(path), QMessageBox::NoButton, parent);
+    box.setInformativeText(modified ? QStringLiteral("Open it again? The changes made here will be lost.")
+                                    : QStringLiteral("Open it again?"));
+    QPushButton* reload = box.addButton(QStringLiteral("&Reload"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(QStringLiteral("&Keep this version"), QMessageBox::RejectRole);
+    box.setDefaultButton(modified ? keep : reload);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == reload;
+}
+
+RecoveryAnswer DialogPrompts::askRecovery(QWidget* parent, const QString& file, const QString& written) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                    file.isEmpty() ? QStringLiteral("Unsaved work on an untitled mission was recovered.")
+                                   : QStringLiteral("Unsaved work on %1 was recovered.").arg(file),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(QStringLiteral("The editor did not end normally. The recovered copy was written %1.")
+                               .arg(written));
+    QPushButton* open = box.addButton(QStringLiteral("&Open recovered"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+    QPushButton* later = box.addButton(QStringLiteral("&Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(open);
+    box.setEscapeButton(later);
+    box.exec();
+    if (box.clickedButton() == open) return RecoveryAnswer::Open;
+    if (box.clickedButton() == discard) return RecoveryAnswer::Discard;
+    return RecoveryAnswer::Later;
+}
+
+void DialogPrompts::showInformation(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
 }
 
 }  // namespace vessik::ui

@@ -12,6 +12,7 @@ class QWidget;
 namespace vessik::ui {
 
 enum class UnsavedAnswer { Save, Discard, Cancel };
+enum class RecoveryAnswer { Open, Discard, Later };
 
 class Prompts {
 public:
@@ -26,6 +27,18 @@ public:
     // Delete a flight group that others refer to? references: one line each.
     virtual bool confirmDelete(QWidget* parent, const QString& flightGroup, const QStringList& references) = 0;
     virtual void showError(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The questions below answer on the safe side unless overridden: keep
+    // the file on disk, keep the recovered copy for later.
+    // Save over a file without write permission?
+    virtual bool confirmReplaceReadOnly(QWidget*, const QString&) { return false; }
+    // Save over a file another program changed since it was opened or saved?
+    virtual bool confirmReplaceChanged(QWidget*, const QString&) { return false; }
+    // Read again a file another program changed; modified: the changes made here would go.
+    virtual bool askReload(QWidget*, const QString&, bool) { return false; }
+    // Unsaved work of an editor that did not end cleanly; file: "" for an untitled mission.
+    virtual RecoveryAnswer askRecovery(QWidget*, const QString&, const QString&) { return RecoveryAnswer::Later; }
+    // Something the user should know about a command that did what was asked.
+    virtual void showInformation(QWidget*, const QString&, const QString&) {}
 };
 
 // The open or save dialog for missions: the missions filter first and
@@ -42,6 +55,11 @@ public:
     UnsavedAnswer askUnsaved(QWidget* parent, const QString& missionLabel) override;
     bool confirmDelete(QWidget* parent, const QString& flightGroup, const QStringList& references) override;
     void showError(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirmReplaceReadOnly(QWidget* parent, const QString& path) override;
+    bool confirmReplaceChanged(QWidget* parent, const QString& path) override;
+    bool askReload(QWidget* parent, const QString& path, bool modified) override;
+    RecoveryAnswer askRecovery(QWidget* parent, const QString& file, const QString& written) override;
+    void showInformation(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 }  // namespace vessik::ui

@@ -51,6 +51,16 @@ struct Script {
     QStringList replaceQuestions;
     QStringList deleteReferences;
     int deleteQuestions = 0;
+
+    bool readOnlyAnswer = false;
+    bool changedAnswer = false;
+    bool reloadAnswer = false;
+    std::deque<ui::RecoveryAnswer> recoveryAnswers;  // empty: Later
+    QStringList readOnlyQuestions;
+    QStringList changedQuestions;
+    QStringList reloadQuestions;
+    QStringList recoveryQuestions;  // the file each copy belongs to
+    QStringList informations;
 };
 
 class ScriptedPrompts : public ui::Prompts {
@@ -82,6 +92,26 @@ public:
         s_->errorTitles << title;
         s_->errors << text;
     }
+    bool confirmReplaceReadOnly(QWidget*, const QString& path) override {
+        s_->readOnlyQuestions << path;
+        return s_->readOnlyAnswer;
+    }
+    bool confirmReplaceChanged(QWidget*, const QString& path) override {
+        s_->changedQuestions << path;
+        return s_->changedAnswer;
+    }
+    bool askReload(QWidget*, const QString& path, bool) override {
+        s_->reloadQuestions << path;
+        return s_->reloadAnswer;
+    }
+    ui::RecoveryAnswer askRecovery(QWidget*, const QString& file, const QString&) override {
+        s_->recoveryQuestions << file;
+        if (s_->recoveryAnswers.empty()) return ui::RecoveryAnswer::Later;
+        const ui::RecoveryAnswer a = s_->recoveryAnswers.front();
+        s_->recoveryAnswers.pop_front();
+        return a;
+    }
+    void showInformation(QWidget*, const QString&, const QString& text) override { s_->informations << text; }
 
 private:
     static QString take(std::deque<QString>& answers) {

@@ -1,0 +1,50 @@
+#include "preferences.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "settings.h"
+
+namespace vessik::ui {
+
+PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("PreferencesWindow"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    backups_ = new QCheckBox(QStringLiteral("&Keep the previous version as NAME.tie.bak when saving over a file"));
+    backups_->setObjectName(QStringLiteral("chkBackups"));
+    autosave_ = new QSpinBox;
+    autosave_->setObjectName(QStringLiteral("spnAutosave"));
+    autosave_->setRange(1, 3600);
+    autosave_->setSuffix(QStringLiteral(" s"));
+    autosave_->setToolTip(QStringLiteral("Unsaved work is copied to a recovery file at most this long after a change, "
+                                         "and after every 50 changes."));
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    form->addRow(backups_);
+    auto* autosaveLabel = new QLabel(QStringLiteral("&Recovery copy of unsaved work after:"));
+    autosaveLabel->setBuddy(autosave_);
+    form->addRow(autosaveLabel, autosave_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addStretch(1);
+    v->addWidget(buttons);
+
+    connect(backups_, &QCheckBox::toggled, this, [](bool on) { settings::setBackups(on); });
+    connect(autosave_, &QSpinBox::valueChanged, this, [](int s) { settings::setAutosaveSeconds(s); });
+}
+
+void PreferencesWindow::showEvent(QShowEvent* event) {
+    // Shown as they stand now: another window may have changed them.
+    const QSignalBlocker b1(backups_), b2(autosave_);
+    backups_->setChecked(settings::backups());
+    autosave_->setValue(settings::autosaveSeconds());
+    QDialog::showEvent(event);
+}
+
+}  // namespace vessik::ui

@@ -1,0 +1,66 @@
+#include "settings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <algorithm>
+
+namespace vessik::ui::settings {
+
+namespace {
+
+const QString kBackups = QStringLiteral("save/backups");
+const QString kAutosave = QStringLiteral("save/autosaveSeconds");
+const QString kRecent = QStringLiteral("files/recent");
+const QString kLastFolder = QStringLiteral("files/lastFolder");
+
+// One spelling per file, so that the same file is listed once.
+QString canonical(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
+
+void storeRecent(QStringList list) {
+    while (list.size() > kMaxRecentFiles) list.removeLast();
+    QSettings().setValue(kRecent, list);
+}
+
+}  // namespace
+
+bool backups() { return QSettings().value(kBackups, true).toBool(); }
+void setBackups(bool on) { QSettings().setValue(kBackups, on); }
+
+int autosaveSeconds() {
+    bool ok = false;
+    const int s = QSettings().value(kAutosave, kDefaultAutosaveSeconds).toInt(&ok);
+    return ok && s >= 1 ? s : kDefaultAutosaveSeconds;
+}
+void setAutosaveSeconds(int seconds) { QSettings().setValue(kAutosave, std::max(1, seconds)); }
+
+QStringList recentFiles() {
+    QStringList list = QSettings().value(kRecent).toStringList();
+    list.removeAll(QString());
+    list.removeDuplicates();
+    while (list.size() > kMaxRecentFiles) list.removeLast();
+    return list;
+}
+
+void addRecentFile(const QString& path) {
+    const QString name = canonical(path);
+    QStringList list = recentFiles();
+    list.removeAll(name);
+    list.prepend(name);
+    storeRecent(list);
+}
+
+void removeRecentFile(const QString& path) {
+    QStringList list = recentFiles();
+    list.removeAll(path);
+    storeRecent(list);
+}
+
+void clearRecentFiles() { QSettings().remove(kRecent); }
+
+QString lastFolder() { return QSettings().value(kLastFolder).toString(); }
+void setLastFolder(const QString& folder) { QSettings().setValue(kLastFolder, folder); }
+
+}  // namespace vessik::ui::settings

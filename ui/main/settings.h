@@ -1,0 +1,32 @@
+// What the editor keeps between runs: the preferences, the recent files and
+// the last folder of the file dialogs, in QSettings under the application's
+// organization and name.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vessik::ui::settings {
+
+constexpr int kMaxRecentFiles = 10;
+constexpr int kDefaultAutosaveSeconds = 60;
+
+// Keep the replaced version of a file as NAME.bak when saving over it.
+bool backups();
+void setBackups(bool on);
+
+// How long unsaved work may wait before a recovery copy is written.
+int autosaveSeconds();
+void setAutosaveSeconds(int seconds);
+
+// Most recent first, at most kMaxRecentFiles, no name twice.
+QStringList recentFiles();
+void addRecentFile(const QString& path);
+void removeRecentFile(const QString& path);
+void clearRecentFiles();
+
+// The folder the file dialogs showed last; empty before the first use.
+QString lastFolder();
+void setLastFolder(const QString& folder);
+
+}  // namespace vessik::ui::settings
