@@ -29,6 +29,8 @@ namespace vessik::ui {
 class CoordinatesPage;
 class GeneralPage;
 class GoalsPage;
+class MapWindow;
+struct MapPick;
 class OrdersPage;
 class SelectionsPage;
 class Tfrmabout;
@@ -85,6 +87,9 @@ public:
     // "StatusCursor" (the map's cursor position), "StatusProblems" (the
     // mission check's counts).
     QLabel* statusField(const QString& name) const;
+    // Opens the map of the regions (View > Map, the sector picture).
+    void showMap();
+    MapWindow* mapWindow() const { return map_; }
 
     // --- views ------------------------------------------------------------------
     void RefreshMissionView();
@@ -123,6 +128,9 @@ private:
     void reloadPages();
     void updateUndoActions();
     void showHistory();
+    // A marker clicked on the map: its flight group and the row of its point.
+    void showMapPick(const MapPick& pick);
+    unsigned overlaidRegions() const;
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
@@ -150,6 +158,8 @@ private:
     TfrmfgorderCO* frmOrderCO_ = nullptr;
     Tfrmhpwizard* frmHpwizard_ = nullptr;
     Tfrmabout* frmAbout_ = nullptr;
+    MapWindow* map_ = nullptr;
+    QAction* actMap_ = nullptr;
 
     // frame
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,
