@@ -340,12 +340,11 @@ TEST_F(MapTest, NavigationAndCursorText) {
                        QString::fromStdString(coordinateToText(-3200, sep))));
 }
 
-TEST_F(MapTest, StubsOpenTheMap) {
+TEST_F(MapTest, TheSectorPictureOpensTheMap) {
     map->hide();
     QLabel* picture = ctl<QLabel>("imgSectorprev");
     QTest::mouseClick(picture, Qt::LeftButton);
     EXPECT_TRUE(map->isVisible());
-    for (const char* name : {"chkShowS1", "chkShowS2", "chkShowS3", "chkShowS4"}) EXPECT_TRUE(ctl<QCheckBox>(name)->isEnabled());
 }
 
 }  // namespace

@@ -66,9 +66,13 @@ void MapView::zoomBy(qreal factor, std::optional<QPoint> around) {
 void MapView::fitAll() {
     if (!mapScene()) return;
     const QRectF r = mapScene()->contentRect();
-    // Room round the edge for the markers and their labels.
-    fitInView(r.adjusted(-r.width() * 0.08, -r.height() * 0.08, r.width() * 0.08, r.height() * 0.08),
-              Qt::KeepAspectRatio);
+    // Room round the edge for the markers, the labels right of them and the
+    // key above and below, which keep their size in pixels: measured at the
+    // zoom a first fit gives.
+    const qreal pad = std::max(r.width(), r.height()) * 0.04;
+    fitInView(r.adjusted(-pad, -pad, pad, pad), Qt::KeepAspectRatio);
+    const qreal px = 1 / std::max(zoom(), 1e-6);
+    fitInView(r.adjusted(-pad - 12 * px, -pad - 36 * px, pad + 170 * px, pad + 56 * px), Qt::KeepAspectRatio);
     const qreal z = std::clamp(zoom(), kMinZoom, kMaxZoom);
     if (z != zoom()) {
         const QPointF c = r.center();
