@@ -328,6 +328,44 @@ TEST_F(MapTest, NavigationAndCursorText) {
     EXPECT_GT(view->zoom(), before * 1.3);
     EXPECT_LT(QLineF(view->mapToScene(p), under).length() * view->zoom(), 2.0);
 
+    // The middle button and Space with the left button pan.
+    for (bool space : {false, true}) {
+        SCOPED_TRACE(space);
+        const QPointF centre = view->mapToScene(view->viewport()->rect().center());
+        const QPoint from = view->viewport()->rect().center();
+        const Qt::MouseButton b = space ? Qt::LeftButton : Qt::MiddleButton;
+        if (space) QTest::keyPress(view, Qt::Key_Space);
+        mouse(QEvent::MouseButtonPress, from, b, b);
+        mouse(QEvent::MouseMove, from + QPoint(40, 30), Qt::NoButton, b);
+        mouse(QEvent::MouseButtonRelease, from + QPoint(40, 30), b, Qt::NoButton);
+        if (space) QTest::keyRelease(view, Qt::Key_Space);
+        const QPointF moved = view->mapToScene(view->viewport()->rect().center()) - centre;
+        EXPECT_NEAR(moved.x() * view->zoom(), -40, 1.5);
+        EXPECT_NEAR(moved.y() * view->zoom(), -30, 1.5);
+        EXPECT_EQ(steps(), 0);  // panning over markers moves none
+    }
+
+    // Fit all brings every marker into sight; selecting a group in the list
+    // centres it when it is out of sight.
+    auto inSight = [&](int fg) {
+        const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
+        for (MapMarker* m : scene()->markersOf(fg))
+            if (!seen.contains(m->pos())) return false;
+        return true;
+    };
+    map->showRegion(ui::MapWindow::kOverlaid);
+    view->zoomBy(50);
+    view->centerOn(ui::storedToScene(30000, 30000));
+    ASSERT_FALSE(inSight(2));
+    selectFg(2);
+    EXPECT_TRUE(inSight(2));
+    ASSERT_FALSE(inSight(1));
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(inSight(1));
+    EXPECT_TRUE(inSight(2));
+
     // The status bar shows the cursor's place as the grids write it (zoomed
     // in so far that a pixel is well below a hundredth of a unit).
     view->centerOn(ui::storedToScene(1600, -3200));
