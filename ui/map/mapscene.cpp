@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QGraphicsPathItem>
 #include <QGuiApplication>
+#include <QHash>
+#include <QPixmap>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -20,6 +22,8 @@ namespace {
 constexpr qreal kRadius = 4.5;
 constexpr qreal kSelectedRadius = 7.0;
 constexpr qreal kLabelGap = 4.0;
+constexpr qreal kGlyphHalf = kSelectedRadius * 1.3 + 7;  // the largest mark with its halo
+constexpr qreal kLabelX = kSelectedRadius * 1.3 + 2 + kLabelGap;
 constexpr int kOrdersPerRegion = 4;
 
 const QFont& labelFont() {
@@ -101,9 +105,8 @@ qreal MapMarker::radius() const {
 QRectF MapMarker::boundingRect() const {
     // Room for the largest marker and the label, whether shown or not: a
     // bounding box that changed with the zoom would re-index every marker.
-    const qreal r = kSelectedRadius * 1.3 + 2;
-    const qreal h = std::max(2 * r, labelMetrics().height() + 2);
-    return {-r, -h / 2, 2 * r + kLabelGap + labelWidth_, h};
+    const qreal h = std::max(2 * kGlyphHalf, labelMetrics().height() + 2);
+    return {-kGlyphHalf, -h / 2, kGlyphHalf + kLabelX + labelWidth_ + 2, h};
 }
 
 QPainterPath MapMarker::shape() const {
@@ -113,30 +116,56 @@ QPainterPath MapMarker::shape() const {
     return p;
 }
 
+namespace {
+
+// The drawn mark of a marker, one picture per look: a thousand markers in
+// sight then cost a thousand picture copies, not a thousand antialiased paths.
+const QPixmap& glyph(bool order, int region, int iff, bool used, bool sel, qreal dpr) {
+    static QHash<quint64, QPixmap> cache;
+    const quint64 key = (static_cast<quint64>(order) << 40) | (static_cast<quint64>(region & 0xff) << 32) |
+                        (static_cast<quint64>(iff & 0xff) << 24) | (static_cast<quint64>(used) << 17) |
+                        (static_cast<quint64>(sel) << 16) | static_cast<quint64>(std::lround(dpr * 100) & 0xffff);
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd()) return *found;
+    const qreal r = sel && !order ? kSelectedRadius : kRadius;
+    const int side = static_cast<int>(std::ceil(2 * kGlyphHalf * dpr));
+    QPixmap pm(side, side);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(kGlyphHalf, kGlyphHalf);
+    const QColor colour = MapScene::iffColour(iff);
+    if (sel && !order) {
+        p.setPen(QPen(QColor(20, 20, 20), 1.5));
+        p.setBrush(QColor(255, 240, 120, 200));
+        p.drawEllipse(QPointF(0, 0), r + 5, r + 5);
+    }
+    if (order) {
+        p.setPen(QPen(QColor(20, 20, 20), 1.2));
+        p.setBrush(used ? colour : QColor(255, 255, 255));
+        p.drawRect(QRectF(-r + 1, -r + 1, 2 * r - 2, 2 * r - 2));
+    } else {
+        p.setPen(used ? QPen(QColor(20, 20, 20), 1.2) : QPen(colour, 2.0));
+        p.setBrush(used ? QBrush(colour) : QBrush(Qt::NoBrush));
+        p.drawPath(regionShape(region, r));
+    }
+    p.end();
+    return *cache.insert(key, pm);
+}
+
+}  // namespace
+
 void MapMarker::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const bool sel = selected();
-    const qreal r = radius();
-    const QColor colour = MapScene::iffColour(iff_);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    if (sel && pick_.kind == MapPick::Kind::Start) {
-        painter->setPen(QPen(QColor(20, 20, 20), 1.5));
-        painter->setBrush(QColor(255, 240, 120, 200));
-        painter->drawEllipse(QPointF(0, 0), r + 5, r + 5);
-    }
-    if (pick_.kind == MapPick::Kind::Order) {
-        painter->setPen(QPen(QColor(20, 20, 20), 1.2));
-        painter->setBrush(used_ ? colour : QColor(255, 255, 255));
-        painter->drawRect(QRectF(-r + 1, -r + 1, 2 * r - 2, 2 * r - 2));
-    } else {
-        painter->setPen(used_ ? QPen(QColor(20, 20, 20), 1.2) : QPen(colour, 2.0));
-        painter->setBrush(used_ ? QBrush(colour) : QBrush(Qt::NoBrush));
-        painter->drawPath(regionShape(region_, r));
-    }
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(QPointF(-kGlyphHalf, -kGlyphHalf),
+                        glyph(pick_.kind == MapPick::Kind::Order, region_, iff_, used_, sel, dpr));
     const auto* s = static_cast<const MapScene*>(scene());
     if (sel || (s && s->labelsVisible())) {
         painter->setFont(labelFont());
         painter->setPen(sel ? QColor(0, 0, 0) : QColor(40, 40, 40));
-        const QRectF box(kSelectedRadius * 1.3 + 2 + kLabelGap, -labelMetrics().height() / 2, labelWidth_ + 2,
+        const QRectF box(kLabelX, -labelMetrics().height() / 2, labelWidth_ + 2,
                          labelMetrics().height());
         painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, label_);
     }

@@ -36,6 +36,9 @@ MapView::MapView(QWidget* parent) : QGraphicsView(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setBackgroundBrush(QColor(247, 247, 242));
+    // Every marker sets what it uses; saving the painter around each of a
+    // thousand costs more than drawing them.
+    setOptimizationFlags(DontSavePainterState | DontAdjustForAntialiasing);
 }
 
 qreal MapView::minorStep() const {
