@@ -26,19 +26,31 @@ constexpr qreal kGlyphHalf = kSelectedRadius * 1.3 + 7;  // the largest mark wit
 constexpr qreal kLabelX = kSelectedRadius * 1.3 + 2 + kLabelGap;
 constexpr int kOrdersPerRegion = 4;
 
-const QFont& labelFont() {
-    static const QFont font = [] {
+// What every marker draws with, made once. It goes with the application:
+// fonts and pictures must not outlive it.
+struct Look {
+    QFont font;
+    QFontMetricsF metrics;
+    QHash<quint64, QPixmap> glyphs;
+    explicit Look(const QFont& f) : font(f), metrics(f) {}
+};
+
+Look& look() {
+    static Look* shared = nullptr;
+    if (!shared) {
         QFont f = QGuiApplication::font();
         f.setPointSizeF(f.pointSizeF() * 0.85);
-        return f;
-    }();
-    return font;
+        shared = new Look(f);
+        QObject::connect(qApp, &QObject::destroyed, [] {
+            delete shared;
+            shared = nullptr;
+        });
+    }
+    return *shared;
 }
 
-const QFontMetricsF& labelMetrics() {
-    static const QFontMetricsF metrics(labelFont());
-    return metrics;
-}
+const QFont& labelFont() { return look().font; }
+const QFontMetricsF& labelMetrics() { return look().metrics; }
 
 WordField startWord(int n, WordField f) { return f + fgrec::startPointBase(static_cast<std::size_t>(n)); }
 
@@ -121,7 +133,7 @@ namespace {
 // The drawn mark of a marker, one picture per look: a thousand markers in
 // sight then cost a thousand picture copies, not a thousand antialiased paths.
 const QPixmap& glyph(bool order, int region, int iff, bool used, bool sel, qreal dpr) {
-    static QHash<quint64, QPixmap> cache;
+    QHash<quint64, QPixmap>& cache = look().glyphs;
     const quint64 key = (static_cast<quint64>(order) << 40) | (static_cast<quint64>(region & 0xff) << 32) |
                         (static_cast<quint64>(iff & 0xff) << 24) | (static_cast<quint64>(used) << 17) |
                         (static_cast<quint64>(sel) << 16) | static_cast<quint64>(std::lround(dpr * 100) & 0xffff);

@@ -101,6 +101,7 @@ void MapView::drawBackground(QPainter* painter, const QRectF& rect) {
     const QRectF area = rect.intersected(QRectF(-e, -e, 2 * e, 2 * e));
     if (area.isEmpty()) return;
     const qreal minor = minorStep(), major = minor * 10;
+    painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     auto lines = [&](qreal step, const QColor& colour) {
         painter->setPen(QPen(colour, 0));
@@ -117,6 +118,7 @@ void MapView::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->setPen(QPen(QColor(140, 60, 60), 0));
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(QRectF(-e, -e, 2 * e, 2 * e));  // the edge of what can be stored
+    painter->restore();
 }
 
 void MapView::drawForeground(QPainter* painter, const QRectF&) {
@@ -124,6 +126,7 @@ void MapView::drawForeground(QPainter* painter, const QRectF&) {
     painter->save();
     painter->resetTransform();
     painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setFont(font());  // the markers leave their own font behind
     const QFontMetrics fm(font());
     const int line = fm.height();
     const qreal major = minorStep() * 10;
