@@ -5,11 +5,13 @@
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QListWidget>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 
 #include "main/mainform.h"
+#include "map/mapwindow.h"
 #include "main/quitwhenshown.h"
 #include "mission.h"
 #include "vessik_version.h"
@@ -64,6 +66,10 @@ int main(int argc, char** argv) {
     parser.addOption(screenshot);
     parser.addOption(tab);
     parser.addOption(exitWhenShown);
+    const QCommandLineOption mapPicture(QStringLiteral("screenshot-map"),
+                                        QStringLiteral("Save a picture of the map window to <png> and quit."),
+                                        QStringLiteral("png"));
+    parser.addOption(mapPicture);
 
     // --help and --version answer before the GUI application exists: that one
     // needs a display, and these must work without one (over ssh, in a package
@@ -91,11 +97,20 @@ int main(int argc, char** argv) {
     if (parser.isSet(exitWhenShown)) window.installEventFilter(new vessik::ui::QuitWhenShown(&window));
     // Shown first, so that an error about the file has a window behind it.
     if (!picture) window.show();
+    // The map opens again if it was open when the editor last closed.
+    if (!picture && QSettings().value(QStringLiteral("map/visible")).toBool()) window.showMap();
     if (!parser.positionalArguments().isEmpty()) {
         const bool opened = window.openMissionFile(parser.positionalArguments().constFirst());
         if (!opened && picture) return 1;
     }
     if (picture) return saveScreenshot(window, parser.value(screenshot), parser.value(tab).toInt());
+    if (parser.isSet(mapPicture)) {
+        // The map of the mission's busiest region, with its first flight group selected.
+        window.selectFlightGroup(1);
+        window.showMap();
+        QApplication::processEvents();
+        return window.mapWindow()->grab().save(parser.value(mapPicture)) ? 0 : 1;
+    }
     // Work an editor lost in a crash is offered once the window is up.
     if (!parser.isSet(exitWhenShown)) QTimer::singleShot(0, &window, [&window] { window.offerRecovery(); });
     return app.exec();

@@ -13,6 +13,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QUndoStack>
+#include <QWheelEvent>
 #include <QTabWidget>
 #include <QTest>
 
@@ -38,6 +41,9 @@
 #include "layout.h"
 #include "main/mainform.h"
 #include "main/prompts.h"
+#include "map/mapscene.h"
+#include "map/mapview.h"
+#include "map/mapwindow.h"
 #include "mission.h"
 #include "missionfactory.h"
 #include "vocab.h"
@@ -646,6 +652,205 @@ void printSummary(const SummaryReporter& r) {
     }
 }
 
+// --- 8: the map ----------------------------------------------------------------------
+// The bench mission with every start point used, and four used points in
+// each order, on the map window of the same editor (run after the others:
+// it opens missions of its own).
+
+std::vector<std::uint8_t> makeMapMission(int variant) {
+    MissionDocument doc;
+    if (!MissionDocument::parse(makeBenchMission(variant), doc)) std::abort();
+    for (int fg = 1; fg <= kFlightGroups; ++fg) {
+        for (std::size_t n = 1; n <= fgrec::kStartPoints; ++n)
+            doc.setWord(fg, point::Enabled + fgrec::startPointBase(n), 1);
+        for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot)
+            for (std::size_t p = 1; p <= order::kPoints; ++p)
+                doc.setWord(fg, point::Enabled + fgrec::orderBase(slot) + order::pointBase(p), p <= 4 ? 1 : 0);
+    }
+    return doc.serialize();
+}
+
+struct MapBench {
+    std::string paths[2];
+    int opened = 0;
+};
+
+MapBench& mapBench() {
+    static MapBench b = [] {
+        MapBench m;
+        Editor& e = editor();
+        for (int i = 0; i < 2; ++i) {
+            m.paths[i] = e.dir.file("map" + std::to_string(i) + ".tie");
+            if (!writeBytes(m.paths[i], makeMapMission(2 + i))) std::abort();
+        }
+        return m;
+    }();
+    return b;
+}
+
+ui::MapWindow& openMapOn(Editor& e) {
+    MapBench& b = mapBench();
+    if (b.opened == 0) {
+        if (!e.window->openMissionFile(QString::fromStdString(b.paths[0]))) std::abort();
+        b.opened = 1;
+    }
+    ui::MapWindow* map = e.window->mapWindow();
+    if (!map->isVisible()) {
+        e.window->showMap();
+        if (!QTest::qWaitForWindowExposed(map)) std::abort();
+    }
+    settle();
+    return *map;
+}
+
+// Showing the map (its first frame included) right after a mission was opened.
+void BM_MapOpen(benchmark::State& state) {
+    Editor& e = editor();
+    MapBench& b = mapBench();
+    ui::MapWindow* map = e.window->mapWindow();
+    for (auto _ : state) {
+        map->hide();
+        b.opened = 1 + b.opened % 2;
+        if (!e.window->openMissionFile(QString::fromStdString(b.paths[b.opened - 1]))) std::abort();
+        settle();
+        state.SetIterationTime(timed([&] {
+            e.window->showMap();
+            map->repaint();
+        }));
+        state.counters["markers"] = static_cast<double>(map->currentScene()->items().size());
+    }
+}
+
+// Selecting flight groups in the list with the map open (the map highlights
+// and centres each).
+void BM_MapSelectFlightGroup(benchmark::State& state) {
+    Editor& e = editor();
+    openMapOn(e);
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    static const int rows[] = {0, 499, 998, 251, 750, 123, 876, 1};
+    static std::size_t next = 0;
+    for (auto _ : state) {
+        const int row = rows[next++ % std::size(rows)];
+        list->scrollToItem(list->item(row));
+        settle();
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        state.SetIterationTime(timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }));
+        if (e.window->currentFg() != row + 1) state.SkipWithError("the click did not select the flight group");
+    }
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
+
+// A start marker of flight group 500 in the shown region, in sight.
+QPoint markerInSight(Editor& e, ui::MapWindow& map) {
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    for (int region = 0; region < 4; ++region) {
+        map.showRegion(region);
+        const std::vector<ui::MapMarker*> markers = map.currentScene()->markersOf(500);
+        for (ui::MapMarker* m : markers)
+            if (m->pick().kind == ui::MapPick::Kind::Start) {
+                map.view()->centerOn(m);
+                settle();
+                return map.view()->mapFromScene(m->pos());
+            }
+    }
+    std::abort();
+}
+
+// One mouse move of a drag, with its frame.
+void BM_MapDragStep(benchmark::State& state) {
+    Editor& e = editor();
+    ui::MapWindow& map = openMapOn(e);
+    map.view()->fitAll();
+    const QPoint from = markerInSight(e, map);
+    QWidget* port = map.view()->viewport();
+    sendMouse(port, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    settle();
+    int i = 0;
+    for (auto _ : state) {
+        const QPoint to = from + QPoint(++i % 2 ? 12 : -12, i % 3 ? 6 : -6);
+        state.SetIterationTime(timed([&] { sendMouse(port, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton); }));
+        if (!map.view()->dragging()) state.SkipWithError("the press did not start a drag");
+    }
+    QTest::keyClick(map.view(), Qt::Key_Escape);
+    sendMouse(port, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+    settle();
+}
+
+// The drop that ends a drag: the edit, the pages and the map following it.
+void BM_MapDrop(benchmark::State& state) {
+    Editor& e = editor();
+    ui::MapWindow& map = openMapOn(e);
+    map.view()->fitAll();
+    const QPoint from = markerInSight(e, map);
+    QWidget* port = map.view()->viewport();
+    int i = 0;
+    QPoint start = from;
+    for (auto _ : state) {
+        const QPoint to = start + QPoint(++i % 2 ? 15 : -15, 0);
+        sendMouse(port, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(port, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        settle();
+        const int steps = e.window->edits().undoStack()->count();
+        state.SetIterationTime(
+            timed([&] { sendMouse(port, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton); }));
+        if (e.window->edits().undoStack()->count() != steps + 1) state.SkipWithError("the drop made no step");
+        start = to;
+    }
+}
+
+// One wheel step in or out at the cursor, with its frame, at the zoom of the
+// whole mission (the most markers in sight).
+void BM_MapZoomStep(benchmark::State& state) {
+    Editor& e = editor();
+    ui::MapWindow& map = openMapOn(e);
+    map.showRegion(0);
+    map.view()->fitAll();
+    settle();
+    QWidget* port = map.view()->viewport();
+    const QPoint at = port->rect().center() + QPoint(20, 10);
+    int i = 0;
+    for (auto _ : state) {
+        const int delta = ++i % 2 ? 120 : -120;
+        QWheelEvent wheel(QPointF(at), port->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        state.SetIterationTime(timed([&] { QApplication::sendEvent(port, &wheel); }));
+    }
+}
+
+void registerMapBenchmarks() {
+    const std::pair<const char*, void (*)(benchmark::State&)> map[] = {
+        {"8_MapOpen", BM_MapOpen},         {"8_MapSelectFlightGroup", BM_MapSelectFlightGroup},
+        {"8_MapDragStep", BM_MapDragStep}, {"8_MapDrop", BM_MapDrop},
+        {"8_MapZoomStep", BM_MapZoomStep},
+    };
+    for (const auto& [name, fn] : map)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Iterations(1)
+            ->Repetitions(std::string(name) == "8_MapOpen" ? kFileSamples : kReactionSamples)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("p90", p90)
+            ->ReportAggregatesOnly(true);
+}
+
+void printMapSummary(const SummaryReporter& r) {
+    std::printf("\nMap (%d flight groups, every start point used)\n", kFlightGroups);
+    const std::pair<const char*, double> rows[] = {{"8_MapOpen", 100.0},     {"8_MapSelectFlightGroup", 16.0},
+                                                   {"8_MapDragStep", 16.0}, {"8_MapDrop", 16.0},
+                                                   {"8_MapZoomStep", 16.0}};
+    for (const auto& [n, target] : rows) {
+        if (!r.medianMs.count(n)) continue;
+        const double m = r.medianMs.at(n);
+        const double p = r.p90Ms.count(n) ? r.p90Ms.at(n) : 0.0;
+        std::printf("%-34s %10.3f %10.3f  < %.0f ms: %s\n", n, m, p, target, m < target ? "met" : "NOT met");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -658,9 +863,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerAll();
+    registerMapBenchmarks();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter);
+    printMapSummary(reporter);
     benchmark::Shutdown();
     theEditor.reset();
     return 0;

@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, StartsWithTheDefaultMissionAndNothingSelected) {
         auto* box = ctl<QCheckBox>(QStringLiteral("chkShowS%1").arg(i).toLatin1().constData());
         EXPECT_EQ(box->text(), "Show objects in: Region " + QString::number(i));
         EXPECT_TRUE(box->isChecked());
-        EXPECT_FALSE(box->isEnabled());
+        EXPECT_TRUE(box->isEnabled());  // they choose the regions the map overlays
     }
     EXPECT_EQ(combo("ComboFGOrdersector")->currentText(), "Region 1");
     EXPECT_EQ(combo("ComboFGOrderlist")->currentText(), "Order 1:");

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QSettings>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTimer>
@@ -40,6 +43,7 @@
 #include "coordinatespage.h"
 #include "generalpage.h"
 #include "glyphs.h"
+#include "map/mapwindow.h"
 #include "goalspage.h"
 #include "orderspage.h"
 #include "triggerpage.h"
@@ -125,6 +129,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     frmOrderCO_ = new TfrmfgorderCO(*this, this);
     frmHpwizard_ = new Tfrmhpwizard(*this, this);
     frmAbout_ = new Tfrmabout(this);
+    map_ = new MapWindow(*this, this);
 
     // Every auxiliary window is shown without blocking this one; showing a
     // visible one brings it forward.
@@ -158,6 +163,13 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         if (actRedo_->isEnabled()) edits_->undoStack()->redo();
     });
     connect(actHistory_, &QAction::triggered, this, &Tfrmmain::showHistory);
+    connect(actMap_, &QAction::triggered, this, &Tfrmmain::showMap);
+    onWidgetClicked(findChild<QLabel*>(QStringLiteral("imgSectorprev")), [this] { showMap(); });
+    connect(map_, &MapWindow::picked, this, &Tfrmmain::showMapPick);
+    connect(map_, &MapWindow::cursorText, statusField(QStringLiteral("StatusCursor")), &QLabel::setText);
+    for (QCheckBox* box : chkShowS)
+        connect(box, &QCheckBox::toggled, this, [this] { map_->setOverlaidRegions(overlaidRegions()); });
+    map_->setOverlaidRegions(overlaidRegions());
     // While a cell of a grid is being edited, its keys are stored as they
     // come; an undo then would pull the value from under the open editor.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -173,6 +185,40 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     Timer1->start();
     // The list is where work on a mission starts.
     ListFG->setFocus();
+}
+
+void Tfrmmain::showMap() {
+    map_->show();
+    map_->raise();
+    map_->activateWindow();
+}
+
+unsigned Tfrmmain::overlaidRegions() const {
+    unsigned mask = 0;
+    for (std::size_t r = 0; r < chkShowS.size(); ++r)
+        if (chkShowS[r]->isChecked()) mask |= 1u << r;
+    return mask;
+}
+
+void Tfrmmain::showMapPick(const MapPick& pick) {
+    if (!selectFlightGroup(pick.fg)) return;
+    if (pick.kind == MapPick::Kind::Start) {
+        showPage(6);
+        if (auto* grid = coordinates_->findChild<QTableWidget*>(QStringLiteral("SGWps"))) grid->setCurrentCell(pick.point, 1);
+        return;
+    }
+    // The Orders page and the co-ordinates dialog show the point's order.
+    showPage(3);
+    auto* region = orders_->findChild<QComboBox*>(QStringLiteral("ComboFGOrdersector"));
+    auto* order = orders_->findChild<QComboBox*>(QStringLiteral("ComboFGOrderlist"));
+    if (region && order) {
+        rules::showRow(region, (pick.slot - 1) / 4);
+        rules::showRow(order, (pick.slot - 1) % 4);
+        const EditSession::DisplayWrites display;
+        orders_->ShowOrder();
+    }
+    frmOrderCO_->show();
+    if (auto* grid = frmOrderCO_->findChild<QTableWidget*>(QStringLiteral("SGOrderCO"))) grid->setCurrentCell(pick.point, 1);
 }
 
 void Tfrmmain::updateUndoActions() {
@@ -287,6 +333,7 @@ void Tfrmmain::orderShown() {
 
 void Tfrmmain::setCurrentFg(int fg) {
     currentFg_ = doc_.hasFlightGroup(fg) ? fg : 0;
+    if (map_) map_->setSelectedFg(currentFg_);
     for (FgPage* page : pages_) page->setEnabled(currentFg_ != 0);
     for (QStackedWidget* stack : pageStacks_) stack->setCurrentIndex(currentFg_ != 0 ? 1 : 0);
 }
@@ -602,8 +649,9 @@ void Tfrmmain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    QSettings().setValue(QStringLiteral("map/visible"), map_->isVisible());
     for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
-                                                      frmHpwizard_, frmAbout_})
+                                                      frmHpwizard_, frmAbout_, map_})
         if (w) w->hide();
     saveWindowState();
     // A clean end: the recovery copy has nothing left to keep.

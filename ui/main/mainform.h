@@ -35,6 +35,8 @@ class CoordinatesPage;
 class FlightGroupList;
 class GeneralPage;
 class GoalsPage;
+class MapWindow;
+struct MapPick;
 class OrdersPage;
 class SelectionsPage;
 class PreferencesWindow;
@@ -94,6 +96,9 @@ public:
     // "StatusCursor" (the map's cursor position), "StatusProblems" (the
     // mission check's counts).
     QLabel* statusField(const QString& name) const;
+    // Opens the map of the regions (View > Map, the sector picture).
+    void showMap();
+    MapWindow* mapWindow() const { return map_; }
 
     // --- work kept safe (mainform_safe.cpp) ------------------------------------
     // Offers the recovery copies of editors that did not end cleanly (Open
@@ -161,6 +166,9 @@ private:
     // Keeps the file path as it is now as path.bak; a warning when it could not.
     QString keepBackup(const QString& path);
     void afterSave(const QString& path, const Result& result, const QString& backupWarning);
+    // A marker clicked on the map: its flight group and the row of its point.
+    void showMapPick(const MapPick& pick);
+    unsigned overlaidRegions() const;
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
@@ -188,6 +196,8 @@ private:
     TfrmfgorderCO* frmOrderCO_ = nullptr;
     Tfrmhpwizard* frmHpwizard_ = nullptr;
     Tfrmabout* frmAbout_ = nullptr;
+    MapWindow* map_ = nullptr;
+    QAction* actMap_ = nullptr;
 
     // frame
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,

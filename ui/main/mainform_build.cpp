@@ -84,6 +84,8 @@ void Tfrmmain::buildMenu() {
     actBriefing_->setObjectName(QStringLiteral("Briefing strings"));
     actHistory_ = view->addAction(QStringLiteral("Hi&story"));
     actHistory_->setObjectName(QStringLiteral("History"));
+    actMap_ = view->addAction(QStringLiteral("&Map"));
+    actMap_->setObjectName(QStringLiteral("Map"));
     actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
@@ -231,8 +233,7 @@ QWidget* Tfrmmain::buildInfoStrip() {
     for (std::size_t i = 0; i < 4; ++i) {
         chkShowS[i] = named(new QCheckBox, QStringLiteral("chkShowS%1").arg(i + 1));
         chkShowS[i]->setChecked(true);
-        chkShowS[i]->setEnabled(false);
-        chkShowS[i]->setToolTip(QStringLiteral("Not implemented yet!"));
+        chkShowS[i]->setToolTip(QStringLiteral("Draw this region's objects when the map shows all regions overlaid"));
         shows->addWidget(chkShowS[i]);
     }
     h->addLayout(shows);
@@ -242,6 +243,7 @@ QWidget* Tfrmmain::buildInfoStrip() {
     sectors->addWidget(cmdEditSectors);
     auto* preview = label(QString(), QStringLiteral("imgSectorprev"));
     preview->setPixmap(glyphs::sectorPreview(48));
+    preview->setToolTip(QStringLiteral("Open the map"));
     sectors->addWidget(preview, 0, Qt::AlignHCenter);
     h->addLayout(sectors);
     h->addStretch(1);

@@ -1,0 +1,389 @@
+// The map: what each region's scene holds, picking a flight group by its
+// marker, dragging points (with undo, Escape and snapping), and following
+// the other windows' changes.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsPathItem>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QUndoStack>
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "dialogs/frmorderco.h"
+#include "coordinate.h"
+#include "layout.h"
+#include "main/qtext.h"
+#include "maindriver.h"
+#include "map/mapscene.h"
+#include "map/mapview.h"
+#include "map/mapwindow.h"
+
+namespace vessik::testkit {
+namespace {
+
+using ui::MapMarker;
+using ui::MapPick;
+using Kind = MapPick::Kind;
+
+WordField startWord(int n, WordField f) { return f + fgrec::startPointBase(static_cast<std::size_t>(n)); }
+WordField orderWord(int slot, int p, WordField f) {
+    return f + (fgrec::orderBase(static_cast<std::size_t>(slot)) + order::pointBase(static_cast<std::size_t>(p)));
+}
+
+// What a scene should hold: kind, flight group, slot, point, stored X, stored Y, used.
+using Seen = std::tuple<Kind, int, int, int, int, int, bool>;
+
+std::set<Seen> seenIn(const ui::MapScene* scene) {
+    std::set<Seen> out;
+    for (QGraphicsItem* item : scene->items()) {
+        if (item->type() != MapMarker::Type) continue;
+        const auto* m = static_cast<const MapMarker*>(item);
+        const auto [x, y] = ui::sceneToStored(m->pos());
+        out.insert({m->pick().kind, m->pick().fg, m->pick().slot, m->pick().point, x, y, m->used()});
+    }
+    return out;
+}
+
+// Three flight groups:
+//  1: start 1 in region 1 used, start 2 in region 2 used, start 3 in region 1
+//     unused, start 4 in an unknown region (7) used; order 1 of region 1 with
+//     points 1, 2 and 4 used, order 2 of region 2 with point 1 used.
+//  2: start 1 in region 3 used.
+//  3: nothing used.
+std::vector<std::uint8_t> mapMission() {
+    MissionDocument d;
+    d.newMission();
+    d.addFlightGroup();
+    d.addFlightGroup();
+    auto start = [&](int fg, int n, int region, bool used, int x, int y) {
+        d.setByte(fg, fgrec::startPointRegion(static_cast<std::size_t>(n)), static_cast<std::uint8_t>(region));
+        d.setWord(fg, startWord(n, point::Enabled), used ? 1 : 0);
+        d.setWord(fg, startWord(n, point::X), static_cast<std::int16_t>(x));
+        d.setWord(fg, startWord(n, point::Y), static_cast<std::int16_t>(y));
+        d.setWord(fg, startWord(n, point::Z), 777);
+    };
+    auto orderPoint = [&](int slot, int p, bool used, int x, int y) {
+        d.setWord(1, orderWord(slot, p, point::Enabled), used ? 1 : 0);
+        d.setWord(1, orderWord(slot, p, point::X), static_cast<std::int16_t>(x));
+        d.setWord(1, orderWord(slot, p, point::Y), static_cast<std::int16_t>(y));
+    };
+    start(1, 1, 0, true, 1600, 3200);
+    start(1, 2, 1, true, -800, 160);
+    start(1, 3, 0, false, 320, 320);
+    start(1, 4, 7, true, 0, 0);
+    start(2, 1, 2, true, -4000, -4000);
+    orderPoint(1, 1, true, 0, 0);
+    orderPoint(1, 2, true, 1600, 0);
+    orderPoint(1, 3, false, 9000, 9000);
+    orderPoint(1, 4, true, 1600, 1600);
+    orderPoint(6, 1, true, -1600, 0);
+    d.setByte(1, fgrec::Iff, 1);
+    d.setFgName(1, "Alpha");
+    d.setFgName(2, "Beta");
+    return d.serialize();
+}
+
+class MapTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        openMission(mapMission());
+        map = window->mapWindow();
+        ASSERT_NE(map, nullptr);
+        window->showMap();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+        view = map->view();
+        QApplication::processEvents();
+    }
+
+    ui::MapScene* scene() { return map->currentScene(); }
+    QPoint at(const MapPick& pick) {
+        MapMarker* m = scene()->find(pick);
+        EXPECT_NE(m, nullptr) << "no marker for fg " << pick.fg << " point " << pick.point;
+        return m ? view->mapFromScene(m->pos()) : QPoint();
+    }
+    // button: the one pressed or released; held: those down after the event.
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers mods = {}) {
+        QMouseEvent e(type, QPointF(pos), view->viewport()->mapToGlobal(QPointF(pos)), button, held, mods);
+        QApplication::sendEvent(view->viewport(), &e);
+    }
+    void clickAt(QPoint p) {
+        mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    }
+    // Presses on from, moves in three steps to to, and releases (unless escape).
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}, bool escape = false) {
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 3; ++i)
+            mouse(QEvent::MouseMove, from + (to - from) * i / 3, Qt::NoButton, Qt::LeftButton, mods);
+        if (escape) QTest::keyClick(view, Qt::Key_Escape);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+        QApplication::processEvents();
+    }
+    int steps() { return window->edits().undoStack()->count(); }
+
+    ui::MapWindow* map = nullptr;
+    ui::MapView* view = nullptr;
+};
+
+TEST_F(MapTest, EachRegionHoldsItsUsedPointsAndTheSelectedGroupsOrders) {
+    selectFg(1);
+    const Seen s11{Kind::Start, 1, 0, 1, 1600, 3200, true}, s12{Kind::Start, 1, 0, 2, -800, 160, true},
+        s21{Kind::Start, 2, 0, 1, -4000, -4000, true};
+    const Seen o1{Kind::Order, 1, 1, 1, 0, 0, true}, o2{Kind::Order, 1, 1, 2, 1600, 0, true},
+        o4{Kind::Order, 1, 1, 4, 1600, 1600, true}, o61{Kind::Order, 1, 6, 1, -1600, 0, true};
+    const struct {
+        int row;
+        std::set<Seen> expected;
+        int paths;  // order paths of flight group 1
+    } cases[] = {
+        {0, {s11, o1, o2, o4}, 1},
+        {1, {s12, o61}, 0},  // a single point makes no path
+        {2, {s21}, 0},
+        {3, {}, 0},
+        {ui::MapWindow::kOverlaid, {s11, s12, s21, o1, o2, o4, o61}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        map->showRegion(c.row);
+        EXPECT_EQ(seenIn(scene()), c.expected);
+        EXPECT_EQ(static_cast<int>(scene()->orderPaths().size()), c.paths);
+    }
+    // The path joins the used points of the order in their order.
+    map->showRegion(0);
+    const QPainterPath path = scene()->orderPaths().front()->path();
+    ASSERT_EQ(path.elementCount(), 3);
+    EXPECT_EQ(QPointF(path.elementAt(1)), ui::storedToScene(1600, 0));
+    EXPECT_EQ(QPointF(path.elementAt(2)), ui::storedToScene(1600, 1600));
+
+    // Another group selected: flight group 1's orders leave the scene.
+    selectFg(2);
+    EXPECT_EQ(seenIn(scene()), (std::set<Seen>{s11}));
+    EXPECT_TRUE(scene()->orderPaths().empty());
+
+    // Unticking a region in the main window drops it from the overlaid map.
+    map->showRegion(ui::MapWindow::kOverlaid);
+    click(ctl<QCheckBox>("chkShowS1"));
+    EXPECT_EQ(seenIn(scene()), (std::set<Seen>{s12, s21}));
+}
+
+TEST_F(MapTest, UnusedPointsAreHollowWhenAsked) {
+    selectFg(1);
+    click(map->findChild<QCheckBox*>(QStringLiteral("MapShowUnused")));
+    const std::set<Seen> seen = seenIn(scene());
+    EXPECT_TRUE(seen.count({Kind::Start, 1, 0, 3, 320, 320, false}));
+    EXPECT_TRUE(seen.count({Kind::Order, 1, 1, 3, 9000, 9000, false}));
+    EXPECT_TRUE(seen.count({Kind::Start, 1, 0, 1, 1600, 3200, true}));
+    // Flight group 3's start points are all unused, in region 1 (byte 0).
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return std::get<1>(s) == 3; }), 4);
+    // The unused order point stays out of the path.
+    EXPECT_EQ(scene()->orderPaths().front()->path().elementCount(), 3);
+}
+
+TEST_F(MapTest, ClickingAMarkerSelectsItsGroupAndRow) {
+    map->showRegion(ui::MapWindow::kOverlaid);
+    clickAt(at({Kind::Start, 2, 0, 1}));
+    EXPECT_EQ(fgList()->currentRow(), 1);
+    EXPECT_EQ(window->currentFg(), 2);
+    EXPECT_EQ(ctl<QTabWidget>("TCFG")->currentIndex(), 6);
+    EXPECT_EQ(ctl<QTableWidget>("SGWps")->currentRow(), 1);
+    EXPECT_EQ(steps(), 0);  // a click moves nothing
+
+    // An order point of the selected group: the Orders page and the dialog show its order.
+    selectFg(1);
+    map->showRegion(1);
+    clickAt(at({Kind::Order, 1, 6, 1}));
+    EXPECT_EQ(ctl<QTabWidget>("TCFG")->currentIndex(), 3);
+    EXPECT_EQ(window->currentOrderSlot(), 6);
+    auto* dialog = window->findChild<ui::TfrmfgorderCO*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->shownOrderSlot(), 6);
+    EXPECT_EQ(dialog->findChild<QTableWidget*>(QStringLiteral("SGOrderCO"))->currentRow(), 1);
+}
+
+TEST_F(MapTest, DraggingMovesXAndYInOneUndoStep) {
+    selectFg(1);
+    const QPoint from = at({Kind::Start, 1, 0, 1});
+    const QPointF grab = scene()->find({Kind::Start, 1, 0, 1})->pos() - view->mapToScene(from);
+    const QPoint to = from + QPoint(37, -23);
+    const auto [x, y] = ui::sceneToStored(view->mapToScene(to) + grab);
+    ASSERT_NE(x, 1600);
+    drag(from, to);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), x);
+    EXPECT_EQ(wordOf(1, startWord(1, point::Y)), y);
+    EXPECT_EQ(wordOf(1, startWord(1, point::Z)), 777);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_EQ(window->edits().undoStack()->undoText(), QStringLiteral("Move start point"));
+    // The grid follows at once.
+    EXPECT_EQ(ctl<QTableWidget>("SGWps")->item(1, 1)->text(), QString::fromStdString(coordinateToText(x, ui::localeDecimalSeparator())));
+
+    // Undo puts the bytes and the marker back.
+    window->edits().undoStack()->undo();
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), 1600);
+    EXPECT_EQ(wordOf(1, startWord(1, point::Y)), 3200);
+    EXPECT_EQ(scene()->find({Kind::Start, 1, 0, 1})->pos(), ui::storedToScene(1600, 3200));
+}
+
+TEST_F(MapTest, EscapeCancelsADragAndShiftSnapsToTheGrid) {
+    selectFg(1);
+    const QPoint from = at({Kind::Start, 1, 0, 1});
+    drag(from, from + QPoint(50, 40), {}, true);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), 1600);
+    EXPECT_EQ(wordOf(1, startWord(1, point::Y)), 3200);
+    EXPECT_EQ(steps(), 0);
+    EXPECT_EQ(scene()->find({Kind::Start, 1, 0, 1})->pos(), ui::storedToScene(1600, 3200));
+
+    const int step = static_cast<int>(std::lround(view->minorStep() * ui::kStoredPerUnit));
+    drag(from, from + QPoint(53, 29), Qt::ShiftModifier);
+    const int x = wordOf(1, startWord(1, point::X)), y = wordOf(1, startWord(1, point::Y));
+    EXPECT_NE(std::make_pair(x, y), std::make_pair(1600, 3200));
+    EXPECT_EQ(x % step, 0) << x << " step " << step;
+    EXPECT_EQ(y % step, 0) << y << " step " << step;
+    EXPECT_EQ(steps(), 1);
+}
+
+TEST_F(MapTest, DraggingAnOrderPointUpdatesTheOpenDialog) {
+    selectFg(1);
+    window->showPage(3);
+    auto* dialog = window->findChild<ui::TfrmfgorderCO*>();
+    dialog->show();
+    QApplication::processEvents();
+    const QPoint from = at({Kind::Order, 1, 1, 2});
+    drag(from, from + QPoint(-30, 30));
+    const std::int16_t x = wordOf(1, orderWord(1, 2, point::X));
+    EXPECT_NE(x, 1600);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_EQ(window->edits().undoStack()->undoText(), QStringLiteral("Move order point"));
+    EXPECT_EQ(dialog->findChild<QTableWidget*>(QStringLiteral("SGOrderCO"))->item(2, 1)->text(),
+              QString::fromStdString(coordinateToText(x, ui::localeDecimalSeparator())));
+    // The path follows the point.
+    EXPECT_EQ(QPointF(scene()->orderPaths().front()->path().elementAt(1)),
+              ui::storedToScene(x, wordOf(1, orderWord(1, 2, point::Y))));
+}
+
+TEST_F(MapTest, FollowsTypingUndoAddDeleteAndOpen) {
+    selectFg(1);
+    window->showPage(6);
+    QApplication::setActiveWindow(window.get());  // the map came up in front
+    typeIntoCell(ctl<QTableWidget>("SGWps"), 1, 1, QStringLiteral("-3"));
+    EXPECT_EQ(scene()->find({Kind::Start, 1, 0, 1})->pos(), ui::storedToScene(-480, 3200));
+    window->edits().undoStack()->undo();
+    EXPECT_EQ(scene()->find({Kind::Start, 1, 0, 1})->pos(), ui::storedToScene(1600, 3200));
+
+    // Deleting flight group 1 renumbers flight group 2, whose marker follows.
+    map->showRegion(2);
+    script->deleteAnswer = true;
+    QTest::mouseClick(ctl<QToolButton>("SpeedButton7"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(seenIn(scene()), (std::set<Seen>{{Kind::Start, 1, 0, 1, -4000, -4000, true}}));
+    window->edits().undoStack()->undo();
+    EXPECT_EQ(seenIn(scene()), (std::set<Seen>{{Kind::Start, 2, 0, 1, -4000, -4000, true}}));
+
+    // An added group with a used start point appears.
+    QTest::mouseClick(ctl<QToolButton>("SpeedButton6"), Qt::LeftButton);
+    ASSERT_EQ(doc.flightGroupCount(), 4);
+    window->edits().edit(nullptr, [](MissionDocument& d) {
+        d.setByte(4, fgrec::startPointRegion(1), 2);
+        d.setWord(4, startWord(1, point::Enabled), 1);
+        d.setWord(4, startWord(1, point::X), 320);
+    });
+    EXPECT_TRUE(seenIn(scene()).count({Kind::Start, 4, 0, 1, 320, 0, true}));
+
+    // Another mission replaces everything.
+    script->unsavedAnswers.push_back(ui::UnsavedAnswer::Discard);
+    MissionDocument other;
+    other.newMission();
+    other.setWord(1, startWord(2, point::Enabled), 1);
+    other.setByte(1, fgrec::startPointRegion(2), 2);
+    other.setWord(1, startWord(2, point::Y), -160);
+    openMission(other.serialize(), "other.tie");
+    QApplication::processEvents();
+    EXPECT_EQ(seenIn(scene()), (std::set<Seen>{{Kind::Start, 1, 0, 2, 0, -160, true}}));
+}
+
+TEST_F(MapTest, NavigationAndCursorText) {
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    const qreal before = view->zoom();
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_NEAR(view->zoom(), before * 1.25, 1e-9);
+    QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(view->zoom(), before, 1e-9);
+
+    // The wheel keeps the point under the cursor in place.
+    const QPoint p(view->viewport()->width() / 3, view->viewport()->height() / 3);
+    const QPointF under = view->mapToScene(p);
+    QWheelEvent wheel(QPointF(p), view->viewport()->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_GT(view->zoom(), before * 1.3);
+    EXPECT_LT(QLineF(view->mapToScene(p), under).length() * view->zoom(), 2.0);
+
+    // The middle button and Space with the left button pan.
+    for (bool space : {false, true}) {
+        SCOPED_TRACE(space);
+        const QPointF centre = view->mapToScene(view->viewport()->rect().center());
+        const QPoint from = view->viewport()->rect().center();
+        const Qt::MouseButton b = space ? Qt::LeftButton : Qt::MiddleButton;
+        if (space) QTest::keyPress(view, Qt::Key_Space);
+        mouse(QEvent::MouseButtonPress, from, b, b);
+        mouse(QEvent::MouseMove, from + QPoint(40, 30), Qt::NoButton, b);
+        mouse(QEvent::MouseButtonRelease, from + QPoint(40, 30), b, Qt::NoButton);
+        if (space) QTest::keyRelease(view, Qt::Key_Space);
+        const QPointF moved = view->mapToScene(view->viewport()->rect().center()) - centre;
+        EXPECT_NEAR(moved.x() * view->zoom(), -40, 1.5);
+        EXPECT_NEAR(moved.y() * view->zoom(), -30, 1.5);
+        EXPECT_EQ(steps(), 0);  // panning over markers moves none
+    }
+
+    // Fit all brings every marker into sight; selecting a group in the list
+    // centres it when it is out of sight.
+    auto inSight = [&](int fg) {
+        const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
+        for (MapMarker* m : scene()->markersOf(fg))
+            if (!seen.contains(m->pos())) return false;
+        return true;
+    };
+    map->showRegion(ui::MapWindow::kOverlaid);
+    view->zoomBy(50);
+    view->centerOn(ui::storedToScene(30000, 30000));
+    ASSERT_FALSE(inSight(2));
+    selectFg(2);
+    EXPECT_TRUE(inSight(2));
+    ASSERT_FALSE(inSight(1));
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(inSight(1));
+    EXPECT_TRUE(inSight(2));
+
+    // The status bar shows the cursor's place as the grids write it (zoomed
+    // in so far that a pixel is well below a hundredth of a unit).
+    view->centerOn(ui::storedToScene(1600, -3200));
+    view->zoomBy(1e6);
+    mouse(QEvent::MouseMove, view->mapFromScene(ui::storedToScene(1600, -3200)), Qt::NoButton, Qt::NoButton);
+    const char sep = ui::localeDecimalSeparator();
+    EXPECT_EQ(window->statusField(QStringLiteral("StatusCursor"))->text(),
+              QStringLiteral("X %1  Y %2")
+                  .arg(QString::fromStdString(coordinateToText(1600, sep)),
+                       QString::fromStdString(coordinateToText(-3200, sep))));
+}
+
+TEST_F(MapTest, TheSectorPictureOpensTheMap) {
+    map->hide();
+    QLabel* picture = ctl<QLabel>("imgSectorprev");
+    QTest::mouseClick(picture, Qt::LeftButton);
+    EXPECT_TRUE(map->isVisible());
+}
+
+}  // namespace
+}  // namespace vessik::testkit

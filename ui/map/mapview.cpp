@@ -1,0 +1,287 @@
+#include "mapview.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace vessik::ui {
+
+namespace {
+
+constexpr qreal kMinZoom = 0.3;      // pixels per unit: the whole square in a small window
+constexpr qreal kMaxZoom = 2000.0;   // about one stored step per ten pixels
+constexpr qreal kLabelZoom = 4.0;    // below this, only the selected group keeps its labels
+constexpr qreal kMinGridPixels = 8;  // fine lines never closer than this
+
+MapMarker* markerAt(const QGraphicsView& view, QPoint pos) {
+    for (QGraphicsItem* item : view.items(pos))
+        if (item->type() == MapMarker::Type) return static_cast<MapMarker*>(item);
+    return nullptr;
+}
+
+}  // namespace
+
+MapView::MapView(QWidget* parent) : QGraphicsView(parent) {
+    setObjectName(QStringLiteral("MapView"));
+    setRenderHint(QPainter::Antialiasing, true);
+    setDragMode(NoDrag);
+    // Zooming keeps its own anchor (the cursor or the centre); see zoomBy.
+    setTransformationAnchor(NoAnchor);
+    setResizeAnchor(AnchorViewCenter);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setBackgroundBrush(QColor(247, 247, 242));
+    // Every marker sets what it uses; saving the painter around each of a
+    // thousand costs more than drawing them.
+    setOptimizationFlags(DontSavePainterState | DontAdjustForAntialiasing);
+}
+
+qreal MapView::minorStep() const {
+    qreal step = 0.1;
+    while (step * zoom() < kMinGridPixels && step < 1000) step *= 10;
+    return step;
+}
+
+void MapView::zoomChanged() {
+    if (MapScene* s = mapScene()) s->setLabelsVisible(zoom() >= kLabelZoom);
+    viewport()->update();
+}
+
+void MapView::zoomBy(qreal factor, std::optional<QPoint> around) {
+    const qreal target = std::clamp(zoom() * factor, kMinZoom, kMaxZoom);
+    factor = target / zoom();
+    if (std::abs(factor - 1) < 1e-9) return;
+    const QPoint at = around.value_or(viewport()->rect().center());
+    const QPointF fixed = mapToScene(at);
+    scale(factor, factor);
+    // Keep the point that was under the anchor where it was.
+    const QPoint moved = mapFromScene(fixed) - at;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + moved.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + moved.y());
+    zoomChanged();
+}
+
+void MapView::fitAll() {
+    if (!mapScene()) return;
+    const QRectF r = mapScene()->contentRect();
+    // Room round the edge for the markers, the labels right of them and the
+    // key above and below, which keep their size in pixels: measured at the
+    // zoom a first fit gives.
+    const qreal pad = std::max(r.width(), r.height()) * 0.04;
+    fitInView(r.adjusted(-pad, -pad, pad, pad), Qt::KeepAspectRatio);
+    const qreal px = 1 / std::max(zoom(), 1e-6);
+    fitInView(r.adjusted(-pad - 12 * px, -pad - 36 * px, pad + 170 * px, pad + 56 * px), Qt::KeepAspectRatio);
+    const qreal z = std::clamp(zoom(), kMinZoom, kMaxZoom);
+    if (z != zoom()) {
+        const QPointF c = r.center();
+        setTransform(QTransform::fromScale(z, z));
+        centerOn(c);
+    }
+    zoomChanged();
+}
+
+void MapView::reveal(int fg) {
+    if (!mapScene() || fg <= 0) return;
+    const std::vector<MapMarker*> markers = mapScene()->markersOf(fg);
+    if (markers.empty()) return;
+    const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
+    for (const MapMarker* m : markers)
+        if (seen.contains(m->pos())) return;
+    centerOn(markers.front()->pos());
+}
+
+void MapView::drawBackground(QPainter* painter, const QRectF& rect) {
+    QGraphicsView::drawBackground(painter, rect);
+    const qreal e = kSceneExtent;
+    const QRectF area = rect.intersected(QRectF(-e, -e, 2 * e, 2 * e));
+    if (area.isEmpty()) return;
+    const qreal minor = minorStep(), major = minor * 10;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    auto lines = [&](qreal step, const QColor& colour) {
+        painter->setPen(QPen(colour, 0));
+        for (qreal x = std::ceil(area.left() / step) * step; x <= area.right(); x += step)
+            painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        for (qreal y = std::ceil(area.top() / step) * step; y <= area.bottom(); y += step)
+            painter->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    };
+    lines(minor, QColor(228, 228, 222));
+    lines(major, QColor(196, 196, 188));
+    painter->setPen(QPen(QColor(110, 110, 110), 0));
+    painter->drawLine(QPointF(0, area.top()), QPointF(0, area.bottom()));
+    painter->drawLine(QPointF(area.left(), 0), QPointF(area.right(), 0));
+    painter->setPen(QPen(QColor(140, 60, 60), 0));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(-e, -e, 2 * e, 2 * e));  // the edge of what can be stored
+    painter->restore();
+}
+
+void MapView::drawForeground(QPainter* painter, const QRectF&) {
+    // The key, in the corner of the window whatever the zoom.
+    painter->save();
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setFont(font());  // the markers leave their own font behind
+    const QFontMetrics fm(font());
+    const int line = fm.height();
+    const qreal major = minorStep() * 10;
+    const QString scale = QStringLiteral("Grid: fine %1, coarse %2 units").arg(minorStep()).arg(major);
+    const QString axes = QStringLiteral("X to the right, Y up; 1 unit = 160 stored");
+    const int width = std::max(fm.horizontalAdvance(scale), fm.horizontalAdvance(axes)) + 12;
+    const QRect box(6, viewport()->height() - 2 * line - 14, width, 2 * line + 8);
+    painter->setPen(QColor(150, 150, 150));
+    painter->setBrush(QColor(255, 255, 255, 220));
+    painter->drawRect(box);
+    painter->setPen(QColor(30, 30, 30));
+    painter->drawText(box.adjusted(6, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop, scale + QLatin1Char('\n') + axes);
+
+    // The colours of the allegiances.
+    static const char* const names[] = {"Rebel", "Imperial", "Blue", "Yellow", "Red", "Purple"};
+    int x = 8;
+    const int y = 8;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        const int w = fm.horizontalAdvance(name) + line + 10;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(255, 255, 255, 220));
+        painter->drawRect(QRect(x - 2, y - 2, w, line + 4));
+        painter->setPen(QColor(20, 20, 20));
+        painter->setBrush(MapScene::iffColour(i));
+        painter->drawEllipse(QRect(x, y + line / 4, line / 2 + 2, line / 2 + 2));
+        painter->drawText(QRect(x + line, y, w, line), Qt::AlignLeft | Qt::AlignVCenter, name);
+        x += w;
+    }
+    painter->restore();
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+    zoomBy(std::pow(1.0015, event->angleDelta().y()), event->position().toPoint());
+    event->accept();
+}
+
+void MapView::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_)) {
+        panFrom_ = pos;
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && !drag_) {
+        if (MapMarker* m = markerAt(*this, pos)) {
+            const MapPick pick = m->pick();
+            setFocus(Qt::MouseFocusReason);
+            // Selecting may rebuild the markers: the marker is looked up again.
+            emit picked(pick);
+            if (MapScene* s = mapScene(); s && (m = s->find(pick)))
+                drag_ = Drag{pick, m->pos(), m->pos() - mapToScene(pos), false};
+            event->accept();
+            return;
+        }
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    emit cursorMoved(mapToScene(pos));
+    if (panFrom_) {
+        const QPoint delta = pos - *panFrom_;
+        panFrom_ = pos;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        event->accept();
+        return;
+    }
+    if (drag_) {
+        MapMarker* m = mapScene() ? mapScene()->find(drag_->pick) : nullptr;
+        if (!m) {
+            drag_.reset();
+            return;
+        }
+        QPointF at = mapToScene(pos) + drag_->offset;
+        if (event->modifiers() & Qt::ShiftModifier) {
+            const qreal step = minorStep();
+            at = QPointF(std::round(at.x() / step) * step, std::round(at.y() / step) * step);
+        }
+        // Only where a stored value can go.
+        const qreal lo = -kSceneExtent, hi = 32767 / kStoredPerUnit;
+        at = QPointF(std::clamp(at.x(), lo, hi), std::clamp(at.y(), -hi, -lo));
+        m->setPos(at);
+        drag_->moved = drag_->moved || at != drag_->start;
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (panFrom_ && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+        panFrom_.reset();
+        viewport()->setCursor(spaceHeld_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        event->accept();
+        return;
+    }
+    if (drag_ && event->button() == Qt::LeftButton) {
+        const Drag d = *drag_;
+        drag_.reset();
+        MapMarker* m = mapScene() ? mapScene()->find(d.pick) : nullptr;
+        if (d.moved && m) emit dropped(d.pick, m->pos());
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void MapView::cancelDrag() {
+    if (!drag_) return;
+    if (MapMarker* m = mapScene() ? mapScene()->find(drag_->pick) : nullptr) m->setPos(drag_->start);
+    drag_.reset();
+}
+
+void MapView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && drag_) {
+        cancelDrag();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            spaceHeld_ = true;
+            if (!panFrom_) viewport()->setCursor(Qt::OpenHandCursor);
+        }
+        event->accept();
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
+}
+
+void MapView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            spaceHeld_ = false;
+            if (!panFrom_) viewport()->setCursor(Qt::ArrowCursor);
+        }
+        event->accept();
+        return;
+    }
+    QGraphicsView::keyReleaseEvent(event);
+}
+
+// The key stays put in the window while the map scrolls under it.
+void MapView::scrollContentsBy(int dx, int dy) {
+    QGraphicsView::scrollContentsBy(dx, dy);
+    viewport()->update();
+}
+
+void MapView::focusOutEvent(QFocusEvent* event) {
+    spaceHeld_ = false;
+    QGraphicsView::focusOutEvent(event);
+}
+
+}  // namespace vessik::ui

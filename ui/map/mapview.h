@@ -1,0 +1,66 @@
+// The map's view: the grid with its scale, zoom and pan, and dragging of
+// markers. It edits nothing itself; it reports picks and drops.
+#pragma once
+
+#include <QGraphicsView>
+#include <QPointF>
+#include <optional>
+
+#include "mapscene.h"
+
+namespace vessik::ui {
+
+class MapView : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit MapView(QWidget* parent = nullptr);
+
+    MapScene* mapScene() const { return static_cast<MapScene*>(scene()); }
+    // Pixels per displayed unit.
+    qreal zoom() const { return transform().m11(); }
+    // Zooms by factor around the view's centre (keys) or the given viewport point (wheel).
+    void zoomBy(qreal factor, std::optional<QPoint> around = std::nullopt);
+    void fitAll();
+    // Centres on fg's first marker unless one of its markers is in sight.
+    void reveal(int fg);
+    // The spacing of the fine grid lines at the current zoom (displayed units);
+    // the coarse lines are ten times as far apart. Shift snaps to the fine grid.
+    qreal minorStep() const;
+    bool dragging() const { return drag_.has_value(); }
+    // The labels follow the zoom; call after a new scene is set.
+    void zoomChanged();
+
+signals:
+    // A marker was pressed (before any drag starts).
+    void picked(const vessik::ui::MapPick& pick);
+    // A drag ended at a new place (scene co-ordinates).
+    void dropped(const vessik::ui::MapPick& pick, QPointF at);
+    void cursorMoved(QPointF scenePos);
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void cancelDrag();
+
+    struct Drag {
+        MapPick pick;
+        QPointF start;   // the marker's place before the drag
+        QPointF offset;  // from the mouse to the marker
+        bool moved = false;
+    };
+    std::optional<Drag> drag_;
+    std::optional<QPoint> panFrom_;
+    bool spaceHeld_ = false;
+};
+
+}  // namespace vessik::ui

@@ -1,0 +1,245 @@
+#include "mapwindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "coordinate.h"
+#include "layout.h"
+#include "main/editorlink.h"
+#include "main/editsession.h"
+#include "main/qtext.h"
+#include "mapview.h"
+#include "mission.h"
+
+namespace vessik::ui {
+
+namespace {
+
+WordField pointWord(const MapPick& pick, WordField f) {
+    if (pick.kind == MapPick::Kind::Start) return f + fgrec::startPointBase(static_cast<std::size_t>(pick.point));
+    return f + (fgrec::orderBase(static_cast<std::size_t>(pick.slot)) +
+                order::pointBase(static_cast<std::size_t>(pick.point)));
+}
+
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QWidget* widget, std::function<void()> action) : QObject(widget), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            auto* w = static_cast<QWidget*>(watched);
+            if (e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint())) action_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void onWidgetClicked(QWidget* widget, std::function<void()> action) {
+    widget->installEventFilter(new ClickFilter(widget, std::move(action)));
+    widget->setCursor(Qt::PointingHandCursor);
+}
+
+MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Tool), link_(link) {
+    setObjectName(QStringLiteral("MapWindow"));
+    setWindowTitle(QStringLiteral("Map"));
+
+    region_ = new QComboBox;
+    region_->setObjectName(QStringLiteral("MapRegion"));
+    region_->setToolTip(QStringLiteral("The region the map shows. Region 1 is drawn with circles, 2 with squares, "
+                                       "3 with diamonds, 4 with triangles; \"All regions\" draws the regions ticked "
+                                       "under \"Show objects in\" over each other in one space."));
+    unused_ = new QCheckBox(QStringLiteral("Show unused"));
+    unused_->setObjectName(QStringLiteral("MapShowUnused"));
+    unused_->setToolTip(QStringLiteral("Also draw the points that are not used, hollow."));
+
+    auto* fit = new QAction(QStringLiteral("Fit all"), this);
+    fit->setObjectName(QStringLiteral("MapFitAll"));
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    auto* zoomIn = new QAction(QStringLiteral("Zoom in"), this);
+    zoomIn->setObjectName(QStringLiteral("MapZoomIn"));
+    zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    auto* zoomOut = new QAction(QStringLiteral("Zoom out"), this);
+    zoomOut->setObjectName(QStringLiteral("MapZoomOut"));
+    zoomOut->setShortcuts(QKeySequence::ZoomOut);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Region:")));
+    top->addWidget(region_);
+    top->addWidget(unused_);
+    top->addStretch(1);
+    for (QAction* a : {zoomOut, zoomIn, fit}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        auto* b = new QToolButton;
+        b->setDefaultAction(a);
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
+        top->addWidget(b);
+    }
+
+    view_ = new MapView;
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->addLayout(top);
+    v->addWidget(view_, 1);
+    auto* hint = new QLabel(QStringLiteral("Wheel or Ctrl+/Ctrl- zooms; middle button or Space+drag pans; "
+                                           "drag a point to move it (Shift snaps to the grid, Esc cancels)."));
+    hint->setWordWrap(true);
+    v->addWidget(hint);
+
+    for (int i = 0; i < 5; ++i) {
+        scenes_[static_cast<std::size_t>(i)] =
+            new MapScene(link_.document(), i == kOverlaid ? 0xFu : 1u << i, this);
+        stale_[static_cast<std::size_t>(i)] = true;
+    }
+    refreshRegionNames();
+    view_->setScene(scenes_[0]);
+
+    connect(region_, &QComboBox::activated, this, &MapWindow::showRegion);
+    connect(unused_, &QCheckBox::toggled, this, [this](bool on) {
+        for (std::size_t i = 0; i < scenes_.size(); ++i) {
+            scenes_[i]->setShowUnused(on);
+            stale_[i] = true;
+        }
+        if (isVisible()) bringUp();
+    });
+    connect(fit, &QAction::triggered, view_, &MapView::fitAll);
+    connect(zoomIn, &QAction::triggered, view_, [this] { view_->zoomBy(1.25); });
+    connect(zoomOut, &QAction::triggered, view_, [this] { view_->zoomBy(0.8); });
+    connect(view_, &MapView::picked, this, &MapWindow::picked);
+    connect(view_, &MapView::dropped, this, &MapWindow::dropped);
+    connect(view_, &MapView::cursorMoved, this, [this](QPointF p) { emit cursorText(positionText(p)); });
+    connect(&link_.edits(), &EditSession::changed, this, &MapWindow::documentChanged);
+    connect(&link_.edits(), &EditSession::documentReset, this, &MapWindow::documentReset);
+    resize(680, 600);
+}
+
+MapWindow::~MapWindow() = default;
+
+MapScene* MapWindow::currentScene() const { return scenes_[static_cast<std::size_t>(shown_)]; }
+
+QString MapWindow::positionText(QPointF scenePos) {
+    const auto [x, y] = sceneToStored(scenePos);
+    const char sep = localeDecimalSeparator();
+    return QStringLiteral("X %1  Y %2").arg(fromBytes(coordinateToText(x, sep)), fromBytes(coordinateToText(y, sep)));
+}
+
+void MapWindow::refreshRegionNames() {
+    QStringList rows;
+    for (int r = 0; r < 4; ++r) {
+        const QString name = fromBytes(link_.document().regionName(r));
+        rows.append(QStringLiteral("%1: %2").arg(r + 1).arg(name));
+    }
+    rows.append(QStringLiteral("All regions (as ticked in the main window)"));
+    if (region_->count() != rows.size()) {
+        region_->clear();
+        region_->addItems(rows);
+    } else {
+        for (int i = 0; i < rows.size(); ++i) region_->setItemText(i, rows[i]);
+    }
+    region_->setCurrentIndex(shown_);
+}
+
+void MapWindow::bringUp() {
+    MapScene* s = currentScene();
+    auto& stale = stale_[static_cast<std::size_t>(shown_)];
+    if (stale) {
+        s->setSelectedFg(0);
+        s->rebuild();
+        stale = false;
+    }
+    s->setSelectedFg(selectedFg_);
+    if (view_->scene() != s) view_->setScene(s);
+    view_->zoomChanged();
+}
+
+void MapWindow::showRegion(int row) {
+    if (row < 0 || row > kOverlaid) return;
+    shown_ = row;
+    region_->setCurrentIndex(row);
+    bringUp();
+}
+
+void MapWindow::setOverlaidRegions(unsigned mask) {
+    MapScene* s = scenes_[kOverlaid];
+    if (s->regionMask() == mask) return;
+    s->setRegionMask(mask);
+    stale_[kOverlaid] = true;
+    if (isVisible() && shown_ == kOverlaid) bringUp();
+}
+
+void MapWindow::setSelectedFg(int fg) {
+    if (fg == selectedFg_) return;
+    selectedFg_ = fg;
+    if (!isVisible()) return;
+    bringUp();
+    view_->reveal(fg);
+}
+
+void MapWindow::documentChanged(const ChangeSummary& what, const QObject*) {
+    if (what.header) refreshRegionNames();
+    if (!what.structure && what.flightGroups.empty()) return;
+    // The scenes not shown catch up when they are.
+    for (std::size_t i = 0; i < scenes_.size(); ++i)
+        if (static_cast<int>(i) != shown_ || what.structure || !isVisible()) stale_[i] = true;
+    if (!isVisible()) return;
+    if (stale_[static_cast<std::size_t>(shown_)]) {
+        bringUp();
+        return;
+    }
+    for (int fg : what.flightGroups) currentScene()->rebuildFg(fg);
+}
+
+void MapWindow::documentReset() {
+    selectedFg_ = link_.currentFg();
+    stale_.fill(true);
+    refreshRegionNames();
+    fitted_ = false;
+    if (!isVisible()) return;
+    bringUp();
+    view_->fitAll();
+    fitted_ = true;
+}
+
+void MapWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    selectedFg_ = link_.currentFg();
+    bringUp();
+    if (!fitted_) {
+        if (layout()) layout()->activate();
+        view_->fitAll();
+        fitted_ = true;
+    }
+}
+
+void MapWindow::dropped(const MapPick& pick, QPointF at) {
+    const auto [x, y] = sceneToStored(at);
+    const WordField fx = pointWord(pick, point::X), fy = pointWord(pick, point::Y);
+    const int fg = pick.fg;
+    const bool changed = link_.edits().edit(
+        this,
+        [&](MissionDocument& doc) {
+            doc.setWord(fg, fx, x);
+            doc.setWord(fg, fy, y);
+        },
+        EditSession::Typing::Step,
+        pick.kind == MapPick::Kind::Start ? QStringLiteral("Move start point") : QStringLiteral("Move order point"));
+    // A move smaller than one stored step changes nothing: the marker goes back.
+    if (!changed) currentScene()->rebuildFg(fg);
+}
+
+}  // namespace vessik::ui

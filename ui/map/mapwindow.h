@@ -1,0 +1,76 @@
+// The map window: one scene per region and one of the regions overlaid, a
+// region selector, and the view. It follows every change of the mission
+// through the edit layer and writes drags through it.
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "change.h"
+#include "mapscene.h"
+
+class QCheckBox;
+class QComboBox;
+class QToolButton;
+
+namespace vessik::ui {
+
+class EditorLink;
+class MapView;
+
+class MapWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Row of the region selector that shows the chosen regions overlaid.
+    static constexpr int kOverlaid = 4;
+
+    explicit MapWindow(EditorLink& link, QWidget* parent = nullptr);
+    ~MapWindow() override;
+
+    MapView* view() const { return view_; }
+    MapScene* currentScene() const;
+    int shownRegion() const { return shown_; }  // 0..3, or kOverlaid
+    void showRegion(int row);
+    // The regions drawn overlaid (bit r: region r), from the main window's
+    // "Show objects in" boxes.
+    void setOverlaidRegions(unsigned mask);
+    // The flight group selected in the main window (0: none).
+    void setSelectedFg(int fg);
+    // The co-ordinate text of a scene position, as the grids show it.
+    static QString positionText(QPointF scenePos);
+
+signals:
+    void picked(const vessik::ui::MapPick& pick);
+    void cursorText(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void documentChanged(const ChangeSummary& what, const QObject* origin);
+    void documentReset();
+    void dropped(const MapPick& pick, QPointF at);
+    void refreshRegionNames();
+    // Brings the shown scene up to date with the mission.
+    void bringUp();
+
+    EditorLink& link_;
+    MapView* view_ = nullptr;
+    QComboBox* region_ = nullptr;
+    QCheckBox* unused_ = nullptr;
+    std::array<MapScene*, 5> scenes_{};
+    // A scene that missed changes while it was not shown is rebuilt when it is.
+    std::array<bool, 5> stale_{};
+    int shown_ = 0;
+    int selectedFg_ = 0;
+    bool fitted_ = false;
+};
+
+// Runs action when the widget is clicked (a picture that opens a window).
+void onWidgetClicked(QWidget* widget, std::function<void()> action);
+
+}  // namespace vessik::ui
