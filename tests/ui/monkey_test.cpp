@@ -321,7 +321,9 @@ private:
         timer->start();
     }
     void press(QMessageBox* box, std::optional<QMessageBox::StandardButton> wanted) {
-        const QList<QAbstractButton*> buttons = box->buttons();
+        QList<QAbstractButton*> buttons = box->buttons();
+        // "Show Details..." only opens the details and leaves the box waiting.
+        buttons.removeIf([box](QAbstractButton* b) { return box->buttonRole(b) == QMessageBox::ActionRole; });
         if (buttons.isEmpty()) {
             ADD_FAILURE() << "a message box without buttons";
             box->reject();
@@ -1355,8 +1357,9 @@ public:
     }
 
     void closeMainWindow() {
-        // Only the answer "Cancel" keeps the program running; ask it with changes pending.
-        if (!doc_.isModified()) return note("close the window: nothing to ask, skipped");
+        // Only the answer "Cancel" keeps the program running; ask it with changes
+        // pending (as the title's mark says: undone back to the saved state, none are).
+        if (!w_.isWindowModified()) return note("close the window: nothing to ask, skipped");
         note("close the main window, answer Cancel");
         a_->forcedUnsaved.push_back(ui::UnsavedAnswer::Cancel);
         w_.close();
