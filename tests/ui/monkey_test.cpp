@@ -9,6 +9,13 @@
 // everything the action could not touch is byte-identical: other flight
 // groups, the messages, the fixed blocks, the string tables and the tail.
 //
+// It also undoes and redoes (keys, toolbar buttons, clicks in the History
+// window) and mirrors the history: for each step the bytes before and after
+// it, taken as the edit layer announces the change. Wherever the stack
+// stands, the mission must be what the mirror holds there, apart from the
+// rewrites that showing a flight group makes outside the history. At the
+// end every step is undone (giving back the mission as opened) and redone.
+//
 // VESSIK_MONKEY_SEED picks the run (the seed is printed at the start and with
 // every failure); VESSIK_MONKEY_ACTIONS sets how many actions it performs
 // (VESSIK_MONKEY_LARGE_ACTIONS and VESSIK_MONKEY_BOX_ACTIONS those of the
@@ -30,6 +37,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
+#include <QUndoView>
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -44,6 +53,7 @@
 #include <unistd.h>
 
 #include "layout.h"
+#include "main/editsession.h"
 #include "main/qtext.h"
 #include "maindriver.h"
 #include "vocab.h"
@@ -311,7 +321,9 @@ private:
         timer->start();
     }
     void press(QMessageBox* box, std::optional<QMessageBox::StandardButton> wanted) {
-        const QList<QAbstractButton*> buttons = box->buttons();
+        QList<QAbstractButton*> buttons = box->buttons();
+        // "Show Details..." only opens the details and leaves the box waiting.
+        buttons.removeIf([box](QAbstractButton* b) { return box->buttonRole(b) == QMessageBox::ActionRole; });
         if (buttons.isEmpty()) {
             ADD_FAILURE() << "a message box without buttons";
             box->reject();
@@ -564,6 +576,29 @@ bool onlyShowingChanged(std::span<const std::uint8_t> was, std::span<const std::
     return true;
 }
 
+// Empty when is holds the mission of was, allowing only the rewrites showing
+// a flight group makes (see onlyShowingChanged) in any of the groups: undo
+// and redo leave those in place, as they are outside the history. Otherwise
+// where the two differ first.
+std::string differenceApartFromRewrites(std::span<const std::uint8_t> was, std::span<const std::uint8_t> is) {
+    const Blocks a = cut(was), b = cut(is);
+    if (a.header.empty() || b.header.empty())
+        return same(was, is) ? std::string() : "not a whole mission, " + firstDifference(was, is);
+    if (a.fgs.size() != b.fgs.size())
+        return "flight groups " + std::to_string(a.fgs.size()) + " -> " + std::to_string(b.fgs.size());
+    for (std::size_t i = 0; i < a.fgs.size(); ++i)
+        if (!same(a.fgs[i], b.fgs[i]) && !onlyShowingChanged(a.fgs[i], b.fgs[i]))
+            return "flight group " + std::to_string(i + 1) + ", " + firstDifference(a.fgs[i], b.fgs[i]);
+    const std::pair<const char*, std::span<const std::uint8_t> Blocks::*> parts[] = {
+        {"header", &Blocks::header},   {"second header block", &Blocks::headerRest},
+        {"messages", &Blocks::messages}, {"fixed blocks", &Blocks::fixed},
+        {"briefing tags", &Blocks::tags}, {"briefing strings", &Blocks::strings},
+        {"last block", &Blocks::tail},   {"bytes after the end", &Blocks::trailing}};
+    for (const auto& [name, part] : parts)
+        if (!same(a.*part, b.*part)) return std::string(name) + ", " + firstDifference(a.*part, b.*part);
+    return {};
+}
+
 // What an action may change; everything else must stay byte for byte.
 struct MayChange {
     bool everything = false;    // a new or opened mission
@@ -583,7 +618,21 @@ public:
            int maxFlightGroups)
         : w_(window), doc_(doc), a_(std::move(answers)), d_(dice), log_(log), kMaxFlightGroups(maxFlightGroups) {
         shadow_ = doc_.serialize();
+        EXPECT_EQ(stack()->count(), 0) << "a mission just opened has a history";
+        EXPECT_EQ(stack()->undoLimit(), 0) << "the history forgets steps; the mirror below assumes it keeps them all";
+        EXPECT_FALSE(w_.isWindowModified());
+        startHistory();
+        ui::EditSession& edits = w_.edits();
+        connections_ = {
+            QObject::connect(&edits, &ui::EditSession::changed,
+                             [this](const ChangeSummary&, const QObject* origin) { announced(origin); }),
+            QObject::connect(&edits, &ui::EditSession::documentReset, [this] { startHistory(); })};
     }
+    ~Monkey() {
+        for (const auto& c : connections_) QObject::disconnect(c);
+    }
+    Monkey(const Monkey&) = delete;
+    Monkey& operator=(const Monkey&) = delete;
 
     void step(int n) {
         index_ = n;
@@ -604,6 +653,7 @@ public:
             {3, &Monkey::selectRegion},       {3, &Monkey::closeDialog},           {1, &Monkey::newMission},
             {1, &Monkey::openMission},        {1, &Monkey::saveMission},           {1, &Monkey::saveAsAndReopen},
             {1, &Monkey::viewers},            {1, &Monkey::closeMainWindow},       {1, &Monkey::failingSave},
+            {5, &Monkey::undoRedoByKey},      {4, &Monkey::undoRedoButton},        {2, &Monkey::clickHistory},
         };
         auto weight = [](const Action& a) { return a.weight; };
         int total = 0;
@@ -621,6 +671,7 @@ public:
         // between two user actions; without a running loop, do it here.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         checkShadow();
+        checkHistory();
     }
 
     // Everything the action could not touch is as the shadow holds it; then
@@ -630,6 +681,138 @@ public:
         may_.shown = w_.currentFg();
         if (!may_.everything) compareWithShadow(now);
         shadow_ = std::move(now);
+    }
+
+    // --- the history, mirrored ------------------------------------------------------
+    //
+    // Every change the edit layer announces is seen here as it happens. One
+    // that is neither a display rewrite nor an undo or redo is a user's edit:
+    // it starts a step (the stack's top is a command not seen before) or joins
+    // the last one (keys typed into one box). The mirror keeps the bytes
+    // before and after each step, so wherever undo, redo or a click in the
+    // history leaves the stack, the test knows what the mission must be.
+
+    using Snapshot = std::shared_ptr<const std::vector<std::uint8_t>>;
+    struct Step {
+        Snapshot before, after;  // null once dropped to bound the test's memory
+        const QUndoCommand* command = nullptr;
+    };
+    static constexpr std::size_t kMirrorBytes = 64u << 20;
+
+    QUndoStack* stack() { return w_.edits().undoStack(); }
+
+    // A new or opened mission: no history, nothing modified.
+    void startHistory() {
+        steps_.clear();
+        last_ = std::make_shared<const std::vector<std::uint8_t>>(doc_.serialize());
+        opened_ = saved_ = last_;
+        clean_ = 0;
+        rewrittenSinceSave_ = false;
+    }
+
+    void announced(const QObject* origin) {
+        auto now = std::make_shared<const std::vector<std::uint8_t>>(doc_.serialize());
+        if (ui::EditSession::DisplayWrites::active())
+            rewrittenSinceSave_ = true;
+        else if (origin != ui::EditSession::undoOrigin())
+            userStep(now);
+        last_ = std::move(now);
+    }
+
+    void userStep(const Snapshot& now) {
+        QUndoStack* s = stack();
+        const int n = s->index();
+        EXPECT_EQ(s->count(), n) << "an edit left steps to redo";
+        const int size = static_cast<int>(steps_.size());
+        if (n > 0 && n <= size && steps_[n - 1].command == s->command(n - 1)) {
+            // Joined the last step, or (typed back to nothing) the step after it left.
+            steps_.resize(n);
+            steps_.back().after = now;
+            // The saved state itself changed: it can no longer be reached.
+            if (clean_ > n || (clean_ == n && !differenceApartFromRewrites(*saved_, *now).empty())) clean_ = -1;
+        } else if (n > 0) {
+            if (size < n - 1) ADD_FAILURE() << "the history grew by " << n - size << " steps in one edit";
+            steps_.resize(n - 1);
+            steps_.push_back({last_, now, s->command(n - 1)});
+            if (clean_ >= n) clean_ = -1;
+            const std::size_t keep = std::max<std::size_t>(16, kMirrorBytes / std::max<std::size_t>(1, now->size()));
+            for (std::size_t i = steps_.size() > keep ? steps_.size() - keep : 0; i-- > 0 && steps_[i].after;)
+                steps_[i].before = steps_[i].after = nullptr;
+        } else {
+            steps_.clear();  // the only step was typed back to nothing
+            if (clean_ > 0) clean_ = -1;
+        }
+    }
+
+    // The mission as the mirror says it is at index i of the stack; null when
+    // no longer kept.
+    Snapshot stateAt(int i) const {
+        const int size = static_cast<int>(steps_.size());
+        if (i >= 0 && i < size) return steps_[i].before;
+        if (i > 0 && i == size) return steps_[i - 1].after;
+        return i == 0 ? opened_ : nullptr;
+    }
+
+    // After every action: the stack holds the steps seen made, the mission is
+    // what the mirror holds for the stack's index, and the title's mark is
+    // off exactly at the saved index with no display rewrite since the save.
+    void checkHistory() {
+        QUndoStack* s = stack();
+        EXPECT_TRUE(shadow_ == *last_) << "the mission changed without the edit layer announcing it";
+        ASSERT_EQ(s->count(), static_cast<int>(steps_.size())) << "the history holds steps no edit announced";
+        const int at = s->index();
+        if (const Snapshot expected = stateAt(at)) {
+            const std::string diff = differenceApartFromRewrites(*expected, shadow_);
+            EXPECT_TRUE(diff.empty()) << "at step " << at << " of " << s->count()
+                                      << " the mission is not what it was there: " << diff;
+        }
+        // Saved, or nothing done since opening.
+        if (!doc_.isModified()) {
+            clean_ = at;
+            saved_ = last_;
+            rewrittenSinceSave_ = false;
+        }
+        EXPECT_EQ(w_.isWindowModified(), at != clean_ || rewrittenSinceSave_)
+            << "step " << at << " of " << s->count() << ", saved at " << clean_ << " (the stack says "
+            << s->cleanIndex() << "), " << (rewrittenSinceSave_ ? "" : "no ") << "display rewrite since";
+    }
+
+    // At the end: every step undone gives back the mission as last opened or
+    // new (apart from display rewrites), and every step redone the mission at
+    // the top of the history.
+    void undoAndRedoEverything() {
+        note("undo every step, then redo every step");
+        w_.activateWindow();
+        ctl<QListWidget>(&w_, "ListFG")->setFocus();  // a cell being edited commits as it loses the focus
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shadow_ = doc_.serialize();
+        checkHistory();
+        QUndoStack* s = stack();
+        auto walk = [&](QAction* act, int direction) {
+            while (direction < 0 ? s->canUndo() : s->canRedo()) {
+                ASSERT_TRUE(act->isEnabled()) << act->objectName().toStdString() << " is disabled";
+                const int at = s->index();
+                act->trigger();
+                QApplication::processEvents();
+                ASSERT_EQ(s->index(), at + direction);
+                shadow_ = doc_.serialize();
+                checkHistory();
+                ASSERT_FALSE(::testing::Test::HasFailure()) << "at step " << at + direction;
+            }
+        };
+        walk(action("Redo"), 1);
+        if (::testing::Test::HasFailure()) return;
+        const std::vector<std::uint8_t> top = doc_.serialize();
+        walk(action("Undo"), -1);
+        if (::testing::Test::HasFailure()) return;
+        const std::string undone = differenceApartFromRewrites(*opened_, doc_.serialize());
+        EXPECT_TRUE(undone.empty()) << "undoing all " << s->count() << " steps did not give back the mission as opened: "
+                                    << undone;
+        walk(action("Redo"), 1);
+        const std::string redone = differenceApartFromRewrites(top, doc_.serialize());
+        EXPECT_TRUE(redone.empty()) << "redoing all " << s->count() << " steps did not give back the mission: " << redone;
+        std::cout << "monkey: undid and redid " << s->count() << " steps" << std::endl;
     }
 
     // Cheap checks after every action: the window's list and counts follow the document.
@@ -926,7 +1109,10 @@ public:
         if (r < 7) {
             note("click OK");
             may_.regionNames = true;
-            const int region = ctl<QListWidget>(&w_, "ListSectors")->currentRow();
+            // OK renames the selected region; a list given the focus has a
+            // current row without a selection, and then nothing is renamed.
+            const QList<QListWidgetItem*> selected = ctl<QListWidget>(&w_, "ListSectors")->selectedItems();
+            const int region = selected.isEmpty() ? -1 : ctl<QListWidget>(&w_, "ListSectors")->row(selected.first());
             // What the box holds, as single bytes, cut to the field's width.
             std::string expected = ui::toBytes(edit->text().left(static_cast<qsizetype>(hdr::kRegionNameWidth)));
             expected = expected.substr(0, expected.find('\0'));
@@ -1023,6 +1209,98 @@ public:
         }
     }
 
+    // --- undo and redo -------------------------------------------------------------
+
+    bool inCellEditor() {
+        QWidget* f = QApplication::focusWidget();
+        QWidget* viewport = f && qobject_cast<QLineEdit*>(f) ? f->parentWidget() : nullptr;
+        return viewport && qobject_cast<QAbstractItemView*>(viewport->parentWidget());
+    }
+
+    // The action was enabled exactly when it could act safely, and moved the
+    // history by one step if it was. An edit committed on the way (a cell
+    // editor losing the focus) makes a step first; then only the bytes count.
+    void expectMoved(bool enabled, bool possible, int index, int count, int direction) {
+        EXPECT_EQ(enabled, possible) << (direction < 0 ? "undo" : "redo") << " enabled wrongly";
+        if (stack()->count() != count) return;
+        EXPECT_EQ(stack()->index(), enabled ? index + direction : index);
+    }
+
+    // Undo or redo from the keyboard, with the focus where its keys reach the
+    // window's shortcuts: the flight group list, the history, or a control of
+    // the window that takes no text (a box with text takes Ctrl+Z for its own
+    // undo, which is typing).
+    void undoRedoByKey() {
+        std::vector<QWidget*> targets;
+        for (QComboBox* b : usable<QComboBox>())
+            if (b->window() == &w_ && !b->isEditable()) targets.push_back(b);
+        for (QCheckBox* b : usable<QCheckBox>())
+            if (b->window() == &w_) targets.push_back(b);
+        auto* history = w_.findChild<QWidget*>(QStringLiteral("HistoryView"));
+        if (history && history->isVisible()) targets.push_back(history);
+        QWidget* target = targets.empty() || d_.chance(60) ? ctl<QListWidget>(&w_, "ListFG") : d_.pick(targets);
+        reveal(target);
+        target->window()->activateWindow();
+        target->setFocus();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        static const std::vector<std::pair<QKeyCombination, const char*>> keys = {
+            {Qt::CTRL | Qt::Key_Z, "Ctrl+Z"}, {Qt::CTRL | Qt::Key_Z, "Ctrl+Z"},
+            {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "Ctrl+Shift+Z"}, {Qt::CTRL | Qt::Key_Y, "Ctrl+Y"}};
+        const auto& [key, name] = d_.pick(keys);
+        const bool undo = key == (Qt::CTRL | Qt::Key_Z);
+        QUndoStack* s = stack();
+        const bool enabled = action(undo ? "Undo" : "Redo")->isEnabled();
+        const bool possible = (undo ? s->canUndo() : s->canRedo()) && !inCellEditor();
+        const int index = s->index(), count = s->count();
+        note(std::string("key ") + name + " in " + where(target));
+        may_.everything = true;  // checked against the history's own record
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        expectMoved(enabled, possible, index, count, undo ? -1 : 1);
+    }
+
+    void undoRedoButton() {
+        const bool undo = d_.chance(55);
+        auto* button = ctl<QToolButton>(&w_, undo ? "UndoButton" : "RedoButton");
+        QUndoStack* s = stack();
+        const bool enabled = button->isEnabled();
+        const bool possible = (undo ? s->canUndo() : s->canRedo()) && !inCellEditor();
+        const int index = s->index(), count = s->count();
+        note("click " + button->objectName().toStdString() + (enabled ? "" : " (disabled)"));
+        may_.everything = true;
+        QTest::mouseClick(button, Qt::LeftButton);
+        expectMoved(enabled, possible, index, count, undo ? -1 : 1);
+    }
+
+    // A click on a row of the history jumps there, over any number of steps.
+    void clickHistory() {
+        auto* window = w_.findChild<QWidget*>(QStringLiteral("HistoryWindow"));
+        if (!window || !window->isVisible()) {
+            note("menu History");
+            action("History")->trigger();
+            QApplication::processEvents();
+            window = w_.findChild<QWidget*>(QStringLiteral("HistoryWindow"));
+            ASSERT_TRUE(window && window->isVisible()) << "the History window did not open";
+        }
+        auto* view = ctl<QUndoView>(window, "HistoryView");
+        QUndoStack* s = stack();
+        const int rows = view->model()->rowCount();
+        ASSERT_EQ(rows, s->count() + 1) << "the history shows other steps than the stack holds";
+        const int row = d_.below(rows);
+        const int count = s->count();
+        note("click History row " + std::to_string(row) + " of " + std::to_string(rows) + " (at " +
+             std::to_string(s->index()) + ")");
+        may_.everything = true;
+        const QModelIndex item = view->model()->index(row, 0);
+        view->scrollTo(item);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+        if (s->count() == count) EXPECT_EQ(s->index(), row) << "the click did not move the history there";
+        if (d_.chance(15)) {
+            note("close the History window");
+            window->close();
+        }
+    }
+
     void newMission() {
         note("menu New mission");
         may_.everything = true;
@@ -1079,8 +1357,9 @@ public:
     }
 
     void closeMainWindow() {
-        // Only the answer "Cancel" keeps the program running; ask it with changes pending.
-        if (!doc_.isModified()) return note("close the window: nothing to ask, skipped");
+        // Only the answer "Cancel" keeps the program running; ask it with changes
+        // pending (as the title's mark says: undone back to the saved state, none are).
+        if (!w_.isWindowModified()) return note("close the window: nothing to ask, skipped");
         note("close the main window, answer Cancel");
         a_->forcedUnsaved.push_back(ui::UnsavedAnswer::Cancel);
         w_.close();
@@ -1264,6 +1543,13 @@ private:
     std::vector<std::uint8_t> shadow_;  // the mission's bytes before the action
     MayChange may_;
     std::vector<std::uint8_t> cleanBytes_;  // the mission as last read or saved
+    // The mirror of the history (see checkHistory).
+    std::vector<Step> steps_;
+    Snapshot last_;              // the mission as last announced
+    Snapshot opened_, saved_;    // as at the last new or open, and as last saved
+    int clean_ = 0;              // the stack index of the saved state; -1 when gone
+    bool rewrittenSinceSave_ = false;
+    std::vector<QMetaObject::Connection> connections_;
 };
 
 // A mission whose records are random bytes: values beyond every list, flags
@@ -1358,6 +1644,9 @@ void runMonkey(const MonkeyRun& run) {
         if (i % 100 == 0) monkey.checkAll();
         if (::testing::Test::HasFailure()) return;
     }
+
+    monkey.undoAndRedoEverything();
+    if (::testing::Test::HasFailure()) return;
 
     // Save, read the file back into a fresh document and into the window, save
     // again: the bytes never change.
