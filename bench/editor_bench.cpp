@@ -785,10 +785,6 @@ void printSummary(const SummaryReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --write-mission=<file>: only writes the benchmark's mission, for profiling the editor on it.
-    const std::string writeFlag = "--write-mission=";
-    if (argc == 2 && std::string(argv[1]).rfind(writeFlag, 0) == 0)
-        return writeBytes(std::string(argv[1]).substr(writeFlag.size()), makeBenchMission()) ? 0 : 1;
     // --flight-groups=N: the size of the benchmark's mission.
     const std::string sizeFlag = "--flight-groups=";
     if (const char* env = std::getenv("VESSIK_BENCH_FLIGHT_GROUPS")) gFlightGroups = std::atoi(env);
@@ -803,6 +799,10 @@ int main(int argc, char** argv) {
         std::cerr << "editor_bench: --flight-groups must be 1 to " << MissionDocument::kMaxFlightGroups << '\n';
         return 1;
     }
+    // --write-mission=<file>: only writes the benchmark's mission, for profiling the editor on it.
+    const std::string writeFlag = "--write-mission=";
+    if (argc == 2 && std::string(argv[1]).rfind(writeFlag, 0) == 0)
+        return writeBytes(std::string(argv[1]).substr(writeFlag.size()), makeBenchMission()) ? 0 : 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // --open-and-save=<out> <in>: only shows the editor, opens in, saves it as
     // out and ends, for its peak memory; with neither, only shows the editor.
