@@ -1,4 +1,5 @@
-// The editor's reactions on a mission of 1,000 flight groups, measured on the
+// The editor's reactions on a mission of 1,000 flight groups (or as many as
+// --flight-groups=N or VESSIK_BENCH_FLIGHT_GROUPS say), measured on the
 // real main window (offscreen) driven as a user drives it, plus start-up and
 // peak memory beside a minimal Qt program. Every figure is the median of
 // single actions; the summary at the end sets them against their targets.
@@ -56,7 +57,10 @@ using namespace vessik;
 using namespace vessik::testkit;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFlightGroups = 1000;
+// Flight groups in the benchmark's mission; start-up with a mission always
+// opens one of kStartupFlightGroups, so that its figure compares across runs.
+int gFlightGroups = 1000;
+constexpr int kStartupFlightGroups = 1000;
 constexpr int kReactionSamples = 61;
 constexpr int kFileSamples = 31;
 constexpr int kProcessSamples = 15;
@@ -70,9 +74,9 @@ constexpr int kMemorySamples = 5;
 // selecting odd and even groups in turn changes all eight target index lists
 // every time, the heaviest selection a mission of this size has.
 // variant gives another mission of the same shape, every name different.
-std::vector<std::uint8_t> makeBenchMission(int variant = 0) {
+std::vector<std::uint8_t> makeBenchMission(int variant = 0, int flightGroups = gFlightGroups) {
     MissionShape shape;
-    shape.flightGroups = kFlightGroups;
+    shape.flightGroups = flightGroups;
     shape.messages = 64;
     shape.seed = 1000 + static_cast<std::uint32_t>(variant);
     MissionDocument doc;
@@ -87,7 +91,10 @@ std::vector<std::uint8_t> makeBenchMission(int variant = 0) {
                                      "Blue",  "Green", "Rogue", "Tango", "Omega", "Sigma"};
     std::mt19937 rng(7 + static_cast<std::uint32_t>(variant));
     auto pick = [&](int n) { return static_cast<std::uint8_t>(rng() % static_cast<unsigned>(n)); };
-    for (int fg = 1; fg <= kFlightGroups; ++fg) {
+    // Region names of differing lengths, as real missions have.
+    const char* const regions[] = {"Arden Reach", "Vel Corridor", "Outer Drift Belt", "Sable"};
+    for (int r = 0; r < 4; ++r) doc.setRegionName(r, regions[(r + variant) % 4]);
+    for (int fg = 1; fg <= flightGroups; ++fg) {
         const auto targetClass =
             static_cast<std::uint8_t>(fg % 2 == 1 ? vocab::kClassFlightGroup : vocab::kClassShipType);
         const std::string name = std::string(callsigns[(fg + variant) % 12]) + " " + std::to_string(fg + variant);
@@ -161,6 +168,7 @@ struct Editor {
     TempDir dir;
     std::string missionPath;
     std::string otherMissionPath;  // same shape, other names: opened in turn with the first
+    std::string startupMissionPath;  // kStartupFlightGroups flight groups, for start-up
     std::size_t missionSize = 0;
     MissionDocument doc;
     std::unique_ptr<ui::Tfrmmain> window;
@@ -189,7 +197,9 @@ Editor& editor() {
         ed->missionPath = ed->dir.file("campaign.tie");
         ed->missionSize = bytes.size();
         ed->otherMissionPath = ed->dir.file("other.tie");
-        if (!writeBytes(ed->missionPath, bytes) || !writeBytes(ed->otherMissionPath, makeBenchMission(1)))
+        ed->startupMissionPath = ed->dir.file("startup.tie");
+        if (!writeBytes(ed->missionPath, bytes) || !writeBytes(ed->otherMissionPath, makeBenchMission(1)) ||
+            !writeBytes(ed->startupMissionPath, makeBenchMission(0, kStartupFlightGroups)))
             std::abort();
         ed->window = std::make_unique<ui::Tfrmmain>(ed->doc, std::make_unique<BenchPrompts>());
         ed->window->show();
@@ -253,7 +263,8 @@ void BM_SelectFlightGroup(benchmark::State& state) {
     // Every sample is a run of its own (one iteration each): the turn is kept across them.
     static std::size_t next = 0;
     for (auto _ : state) {
-        const int row = rows[next++ % std::size(rows)];
+        // Spread over the whole list at any size.
+        const int row = static_cast<int>(static_cast<long long>(rows[next++ % std::size(rows)]) * gFlightGroups / 1000);
         list->scrollToItem(list->item(row));
         settle();
         const QPoint at = list->visualItemRect(list->item(row)).center();
@@ -341,7 +352,7 @@ void BM_OpenMission(benchmark::State& state) {
         }));
         state.counters["command_ms"] = command * 1000.0;
         reportFills(state, e.rowsFilled, e.fills);
-        if (!ok || e.doc.flightGroupCount() != kFlightGroups) state.SkipWithError("open failed");
+        if (!ok || e.doc.flightGroupCount() != gFlightGroups) state.SkipWithError("open failed");
     }
 }
 
@@ -357,16 +368,18 @@ void BM_ReadDocument(benchmark::State& state) {
     }
 }
 
+// Into a fresh buffer, as an open reads into one.
 void BM_PlainRead(benchmark::State& state) {
     Editor& e = editor();
-    std::vector<std::uint8_t> buf(e.missionSize);
     for (auto _ : state) {
         const auto start = Clock::now();
+        std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[e.missionSize]);
         std::FILE* f = std::fopen(e.missionPath.c_str(), "rb");
-        const bool ok = f && std::fread(buf.data(), 1, buf.size(), f) == buf.size();
+        const bool ok = f && std::fread(buf.get(), 1, e.missionSize, f) == e.missionSize;
         if (f) std::fclose(f);
+        benchmark::DoNotOptimize(buf.get());
+        buf.reset();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        benchmark::DoNotOptimize(buf.data());
         if (!ok) state.SkipWithError("fread failed");
     }
 }
@@ -381,7 +394,8 @@ void BM_SaveMission(benchmark::State& state) {
     }
 }
 
-// A plain write of the same bytes; with sync, as durable as a save.
+// A plain write of the same bytes; with sync, as durable as a save: the file
+// and then its folder synced, as a save syncs them.
 void plainWrite(benchmark::State& state, bool sync) {
     Editor& e = editor();
     const std::vector<std::uint8_t> bytes = readBytes(e.missionPath);
@@ -392,6 +406,11 @@ void plainWrite(benchmark::State& state, bool sync) {
         bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
         if (ok && sync) ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
         if (f) std::fclose(f);
+        if (ok && sync) {
+            const int dir = open(e.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ok = dir >= 0 && fsync(dir) == 0;
+            if (dir >= 0) close(dir);
+        }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (!ok) state.SkipWithError("fwrite failed");
     }
@@ -474,14 +493,15 @@ double peakMiB(const std::vector<std::string>& args) {
 
 // The three programs are run in turn, sample by sample, so that a busy
 // moment of the shared machine weighs on all of them alike.
-enum Program { kMinimal, kEditor, kEditorWithMission, kPrograms };
+enum Program { kMinimal, kMinimalText, kEditor, kEditorWithMission, kPrograms };
 
 const std::vector<ProcessRun>& processSamples(Program p) {
     static const std::array<std::vector<ProcessRun>, kPrograms> samples = [] {
         const std::vector<std::string> commands[kPrograms] = {
             {VESSIK_MINIMAL_WINDOW},
+            {VESSIK_MINIMAL_TEXT_WINDOW},
             {VESSIK_EDITOR, "--exit-when-shown"},
-            {VESSIK_EDITOR, "--exit-when-shown", editor().missionPath},
+            {VESSIK_EDITOR, "--exit-when-shown", editor().startupMissionPath},
         };
         std::array<std::vector<ProcessRun>, kPrograms> out;
         for (int i = 0; i < kProcessSamples; ++i)
@@ -514,8 +534,87 @@ void processBenchmark(benchmark::State& state, Program program) {
 }
 
 void BM_StartupMinimal(benchmark::State& state) { processBenchmark(state, kMinimal); }
+void BM_StartupMinimalText(benchmark::State& state) { processBenchmark(state, kMinimalText); }
 void BM_StartupEditor(benchmark::State& state) { processBenchmark(state, kEditor); }
 void BM_StartupEditorWithMission(benchmark::State& state) { processBenchmark(state, kEditorWithMission); }
+
+// --- 8: vessik-cli copy beside a plain copy program, and peak memory -------------------
+
+// The command and its yardstick (read, write a temporary file, sync, rename,
+// sync the folder) run in turn; each also once under /usr/bin/time. The peak
+// above the program's start is the peak less that of the same program doing
+// nothing (--version, or the yardstick given no file).
+enum CopyProgram { kCliCopy, kPlainCopy, kCopyPrograms };
+
+const std::vector<ProcessRun>& copySamples(CopyProgram p) {
+    static const std::array<std::vector<ProcessRun>, kCopyPrograms> samples = [] {
+        Editor& e = editor();
+        const std::vector<std::string> commands[kCopyPrograms] = {
+            {VESSIK_CLI, "copy", e.missionPath, e.dir.file("copy-cli.tie")},
+            {VESSIK_PLAIN_COPY, e.missionPath, e.dir.file("copy-plain.tie")},
+        };
+        std::array<std::vector<ProcessRun>, kCopyPrograms> out;
+        for (int i = 0; i < kFileSamples / 2; ++i)
+            for (std::size_t q = 0; q < kCopyPrograms; ++q) {
+                ProcessRun run = runProcess(commands[q]);
+                if (i < kMemorySamples) run.peakMiB = peakMiB(commands[q]);
+                out[q].push_back(run);
+            }
+        return out;
+    }();
+    return samples[static_cast<std::size_t>(p)];
+}
+
+void copyBenchmark(benchmark::State& state, CopyProgram program) {
+    static std::array<std::size_t, kCopyPrograms> next{};
+    const std::vector<ProcessRun>& runs = copySamples(program);
+    static const double idlePeak[kCopyPrograms] = {peakMiB({VESSIK_CLI, "--version"}), peakMiB({VESSIK_PLAIN_COPY})};
+    for (auto _ : state) {
+        const std::size_t i = next[static_cast<std::size_t>(program)]++;
+        const ProcessRun& run = runs.at(i % runs.size());
+        if (!run.ok) {
+            state.SkipWithError("the program failed");
+            break;
+        }
+        state.SetIterationTime(run.exited);
+        state.counters["peak_MiB"] = runs.at(i % kMemorySamples).peakMiB;
+        state.counters["above_start_MiB"] = runs.at(i % kMemorySamples).peakMiB - idlePeak[program];
+        state.counters["file_MiB"] = static_cast<double>(editor().missionSize) / (1024.0 * 1024.0);
+    }
+}
+
+void BM_CliCopy(benchmark::State& state) { copyBenchmark(state, kCliCopy); }
+void BM_PlainCopy(benchmark::State& state) { copyBenchmark(state, kPlainCopy); }
+
+std::string selfPath() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The editor's peak with the mission opened and then saved, beside the empty
+// editor's: this program run again with --open-and-save (see main).
+void BM_EditorPeak(benchmark::State& state) {
+    Editor& e = editor();
+    static double empty = 0, loaded = 0;
+    if (empty == 0) {
+        std::vector<double> a, b;
+        for (int i = 0; i < kMemorySamples; ++i) {
+            a.push_back(peakMiB({selfPath(), "--open-and-save="}));
+            b.push_back(peakMiB({selfPath(), "--open-and-save=" + e.dir.file("peak.tie"), e.missionPath}));
+        }
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        empty = a[a.size() / 2], loaded = b[b.size() / 2];
+    }
+    for (auto _ : state) {
+        state.SetIterationTime(1e-3);
+        state.counters["empty_MiB"] = empty;
+        state.counters["opened_saved_MiB"] = loaded;
+        state.counters["file_MiB"] = static_cast<double>(e.missionSize) / (1024.0 * 1024.0);
+        if (empty <= 0 || loaded <= 0) state.SkipWithError("the editor run failed (needs /usr/bin/time)");
+    }
+}
 
 double p90(const std::vector<double>& v) {
     std::vector<double> s = v;
@@ -552,6 +651,7 @@ void registerAll() {
             ->ReportAggregatesOnly(true);
     const std::pair<const char*, void (*)(benchmark::State&)> processes[] = {
         {"6_StartupMinimal", BM_StartupMinimal},
+        {"6_StartupMinimalText", BM_StartupMinimalText},
         {"6_StartupEditor", BM_StartupEditor},
         {"7_StartupEditorWithMission", BM_StartupEditorWithMission},
     };
@@ -562,6 +662,23 @@ void registerAll() {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->ReportAggregatesOnly(true);
+    const std::pair<const char*, void (*)(benchmark::State&)> copies[] = {
+        {"8_CliCopy", BM_CliCopy},
+        {"8_PlainCopy", BM_PlainCopy},
+    };
+    for (const auto& [name, fn] : copies)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Iterations(1)
+            ->Repetitions(kFileSamples / 2)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("8_EditorPeak", BM_EditorPeak)
+        ->Iterations(1)
+        ->Repetitions(2)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ReportAggregatesOnly(true);
 }
 
 // --- the summary ----------------------------------------------------------------------
@@ -591,17 +708,19 @@ void printSummary(const SummaryReporter& r) {
     auto has = [&](const std::string& n) { return r.medianMs.count(n) != 0; };
     auto ms = [&](const std::string& n) { return r.medianMs.at(n); };
     auto counter = [&](const std::string& n) { return r.counters.count(n) ? r.counters.at(n) : 0.0; };
-    std::printf("\nSummary (medians; %d flight groups; mothership lists and flight group target index lists of 1,000 rows)\n",
-                kFlightGroups);
+    // Reactions: below 2 ms up to 1,000 flight groups, below 4 ms beyond.
+    const double reactionTarget = gFlightGroups <= 1000 ? 2.0 : 4.0;
+    std::printf("\nSummary (medians; %d flight groups; mothership lists and flight group target index lists of as many rows)\n",
+                gFlightGroups);
     std::printf("%-34s %10s %10s %12s %12s  %s\n", "action", "median ms", "p90 ms", "rows filled", "lists filled",
                 "target");
     const char* const reactions[] = {"1_SelectFlightGroup", "2_TypeNameKey", "3_TypeCountKey", "4_OrderTargetClass"};
     for (const char* n : reactions) {
         if (!has(n)) continue;
         const double p = r.p90Ms.count(n) ? r.p90Ms.at(n) : 0.0;
-        std::printf("%-34s %10.3f %10.3f %12.0f %12.0f  < 16 ms: %s\n", n, ms(n), p,
+        std::printf("%-34s %10.3f %10.3f %12.0f %12.0f  < %.0f ms: %s\n", n, ms(n), p,
                     counter(std::string(n) + ".rows_filled"), counter(std::string(n) + ".lists_filled"),
-                    ms(n) < 16.0 ? "met" : "NOT met");
+                    reactionTarget, ms(n) < reactionTarget ? "met" : "NOT met");
     }
     auto ratio = [&](const char* label, const char* a, const char* b, double target) {
         if (!has(a) || !has(b)) return;
@@ -613,7 +732,7 @@ void printSummary(const SummaryReporter& r) {
             std::printf("\n");
     };
     std::printf("\n");
-    ratio("open / plain read", "5_OpenMission", "5_PlainRead", 3.0);
+    ratio("open / plain read", "5_OpenMission", "5_PlainRead", 2.0);
     if (has("5_OpenMission") && has("5_PlainRead")) {
         const double command = counter("5_OpenMission.command_ms");
         std::printf("%-34s %10.3f ms / %.3f ms = %6.2fx\n", "  open without its frame / plain", command,
@@ -623,9 +742,26 @@ void printSummary(const SummaryReporter& r) {
     if (has("5_OpenMission"))
         std::printf("%-34s %10.0f lists, %.0f rows\n", "  filled by one open", counter("5_OpenMission.lists_filled"),
                     counter("5_OpenMission.rows_filled"));
-    ratio("save / plain write with fsync", "5_SaveMission", "5_PlainWriteSync", 3.0);
+    ratio("save / plain write with fsync", "5_SaveMission", "5_PlainWriteSync", 1.3);
     ratio("save / plain write (no fsync)", "5_SaveMission", "5_PlainWrite", 0.0);
-    ratio("start-up / minimal program", "6_StartupEditor", "6_StartupMinimal", 1.5);
+    ratio("start-up / minimal text window", "6_StartupEditor", "6_StartupMinimalText", 1.3);
+    ratio("start-up / empty window", "6_StartupEditor", "6_StartupMinimal", 1.6);
+    ratio("start-up, 1,000-group mission / text", "7_StartupEditorWithMission", "6_StartupMinimalText", 0.0);
+    ratio("vessik-cli copy / plain copy", "8_CliCopy", "8_PlainCopy", 1.3);
+    if (has("8_CliCopy")) {
+        const double above = counter("8_CliCopy.above_start_MiB"), file = counter("8_CliCopy.file_MiB");
+        std::printf("%-34s %10.1f MiB / file %.1f MiB = %5.2fx  <= 1.2x: %s\n", "copy peak above its start", above,
+                    file, above / file, above <= 1.2 * file ? "met" : "NOT met");
+        std::printf("%-34s %10.1f MiB above its start\n", "  plain copy peak",
+                    counter("8_PlainCopy.above_start_MiB"));
+    }
+    if (has("8_EditorPeak")) {
+        const double empty = counter("8_EditorPeak.empty_MiB"), loaded = counter("8_EditorPeak.opened_saved_MiB");
+        const double file = counter("8_EditorPeak.file_MiB");
+        std::printf("%-34s %10.1f MiB = empty %.1f + %.2fx file (%.1f MiB)  <= 2x: %s\n",
+                    "editor peak, opened and saved", loaded, empty, (loaded - empty) / file, file,
+                    loaded <= empty + 2 * file ? "met" : "NOT met");
+    }
     ratio("start-up with mission / minimal", "7_StartupEditorWithMission", "6_StartupMinimal", 0.0);
     const double minimalExit = counter("6_StartupMinimal.exit_ms");
     if (minimalExit > 0) {
@@ -854,11 +990,45 @@ void printMapSummary(const SummaryReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --flight-groups=N: the size of the benchmark's mission.
+    const std::string sizeFlag = "--flight-groups=";
+    if (const char* env = std::getenv("VESSIK_BENCH_FLIGHT_GROUPS")) gFlightGroups = std::atoi(env);
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind(sizeFlag, 0) == 0) {
+            gFlightGroups = std::atoi(argv[i] + sizeFlag.size());
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    if (gFlightGroups < 1 || gFlightGroups > MissionDocument::kMaxFlightGroups) {
+        std::cerr << "editor_bench: --flight-groups must be 1 to " << MissionDocument::kMaxFlightGroups << '\n';
+        return 1;
+    }
     // --write-mission=<file>: only writes the benchmark's mission, for profiling the editor on it.
     const std::string writeFlag = "--write-mission=";
     if (argc == 2 && std::string(argv[1]).rfind(writeFlag, 0) == 0)
         return writeBytes(std::string(argv[1]).substr(writeFlag.size()), makeBenchMission()) ? 0 : 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --open-and-save=<out> <in>: only shows the editor, opens in, saves it as
+    // out and ends, for its peak memory; with neither, only shows the editor.
+    const std::string peakFlag = "--open-and-save=";
+    if (argc >= 2 && std::string(argv[1]).rfind(peakFlag, 0) == 0) {
+        const std::string out = std::string(argv[1]).substr(peakFlag.size());
+        const QString in = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        MissionDocument doc;
+        ui::Tfrmmain window(doc, std::make_unique<BenchPrompts>());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return 1;
+        if (!in.isEmpty()) {
+            if (!window.openMissionFile(in)) return 1;
+            QApplication::processEvents();
+            if (!doc.write(out)) return 1;
+        }
+        QApplication::processEvents();
+        return 0;
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

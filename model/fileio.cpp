@@ -1,5 +1,6 @@
 #include "fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "layout.h"
@@ -61,9 +63,15 @@ bool resolveLinks(std::string& path, std::string& error) {
     return false;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size, int& err) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+bool writeAll(int fd, std::span<const std::span<const std::uint8_t>> pieces, int& err) {
+    std::vector<iovec> iov;
+    iov.reserve(pieces.size());
+    for (const auto& p : pieces)
+        if (!p.empty()) iov.push_back({const_cast<std::uint8_t*>(p.data()), p.size()});
+    std::size_t first = 0;
+    while (first < iov.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+        ssize_t n = ::writev(fd, iov.data() + first, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             err = errno;
@@ -73,8 +81,13 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size, int& err) {
             err = EIO;
             return false;
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        // Skip what was written; a piece written in part continues where it stopped.
+        auto left = static_cast<std::size_t>(n);
+        while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+        if (left > 0) {
+            iov[first].iov_base = static_cast<std::uint8_t*>(iov[first].iov_base) + left;
+            iov[first].iov_len -= left;
+        }
     }
     return true;
 }
@@ -200,51 +213,55 @@ void removeLeftovers(const std::string& dir, const std::string& prefix) {
 
 }  // namespace
 
-Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out, FileStamp* stamp) {
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileReader::maxBytes() { return kMaxMissionBytes; }
+
+Result FileReader::tooLarge() const {
+    return Result::failure("Cannot read \"" + path_ + "\": it is larger than any mission file (" +
+                           std::to_string(kMaxMissionBytes) + " bytes).");
+}
+
+Result FileReader::open(const std::string& path) {
+    path_ = path;
     // Non-blocking, so that opening a named pipe or a device does not wait for a
     // writer; anything but a plain file is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Result::failure("Cannot open \"" + path + "\": " + reason(errno) + ".");
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return Result::failure("Cannot open \"" + path + "\": " + reason(errno) + ".");
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return Result::failure("Cannot read \"" + path + "\": " + reason(err) + ".");
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Result::failure("Cannot read \"" + path + "\": it is not a file.");
-    }
-    const auto tooLarge = [&] {
-        ::close(fd);
-        return Result::failure("Cannot read \"" + path + "\": it is larger than any mission file (" +
-                               std::to_string(kMaxMissionBytes) + " bytes).");
-    };
+    if (fstat(fd_, &st) != 0) return Result::failure("Cannot read \"" + path + "\": " + reason(errno) + ".");
+    if (!S_ISREG(st.st_mode)) return Result::failure("Cannot read \"" + path + "\": it is not a file.");
     if (static_cast<std::uintmax_t>(st.st_size) > kMaxMissionBytes) return tooLarge();
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::vector<std::uint8_t> bytes;
-    // One byte spare, so reaching the end needs no regrowth.
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {  // the file has grown since fstat
-            if (got > kMaxMissionBytes) return tooLarge();
-            bytes.resize(bytes.size() + 65536);
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    stamp_ = stampOf(st);
+    return Result::success();
+}
+
+Result FileReader::read(std::uint8_t* dst, std::size_t n, std::size_t& got) {
+    got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd_, dst + got, n - got);
+        if (r < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return Result::failure("Cannot read \"" + path + "\": " + reason(err) + ".");
+            return Result::failure("Cannot read \"" + path_ + "\": " + reason(errno) + ".");
         }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+        pos_ += static_cast<std::uint64_t>(r);
     }
-    ::close(fd);
-    bytes.resize(got);
+    return Result::success();
+}
+
+Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out, FileStamp* stamp) {
+    FileReader file;
+    if (Result r = file.open(path); !r) return r;
+    std::vector<std::uint8_t> bytes;
+    if (Result r = file.readRest(bytes); !r) return r;
     out = std::move(bytes);
-    if (stamp) *stamp = stampOf(st);
+    if (stamp) *stamp = file.stamp();
     return Result::success();
 }
 
@@ -276,6 +293,12 @@ SaveTarget inspectTarget(const std::string& path) {
 
 Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, const WriteOptions& options,
                            FileStamp* written) {
+    const std::span<const std::uint8_t> whole[] = {bytes};
+    return writeFileAtomically(path, std::span<const std::span<const std::uint8_t>>(whole), options, written);
+}
+
+Result writeFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                           const WriteOptions& options, FileStamp* written) {
     auto fail = [&](const std::string& what, int err) {
         return Result::failure("Cannot save \"" + path + "\": " + what + reason(err) + ".");
     };
@@ -360,7 +383,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t
         mode = 0666 & ~mask;
     }
     ok = ok && (fchmod(fd, mode) == 0 || (err = errno, false));
-    ok = ok && writeAll(fd, bytes.data(), bytes.size(), err);
+    ok = ok && writeAll(fd, pieces, err);
     ok = ok && (fsync(fd) == 0 || (err = errno, false));
     // The target may have been replaced by something else while we wrote.
     struct stat now;

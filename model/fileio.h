@@ -27,6 +27,54 @@ struct FileStamp {
 // when given, receives the stamp of the file as it was opened.
 Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out, FileStamp* stamp = nullptr);
 
+// A file opened for reading in parts, so that each part lands in the buffer
+// where it stays. open() refuses what readFileBytes refuses (not a plain
+// file, larger than any mission).
+class FileReader {
+public:
+    FileReader() = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
+    Result open(const std::string& path);
+    // Reads up to n bytes from the current position; got is less than n only
+    // at the end of the file.
+    Result read(std::uint8_t* dst, std::size_t n, std::size_t& got);
+    // Appends everything from the current position to the end of the file.
+    template <class Buffer>
+    Result readRest(Buffer& out) {
+        std::size_t expected = size_ > pos_ ? static_cast<std::size_t>(size_ - pos_) : 0;
+        const std::size_t start = out.size();
+        // One byte spare, so reaching the end needs no regrowth.
+        out.resize(start + expected + 1);
+        std::size_t filled = start;
+        for (;;) {
+            if (filled == out.size()) {  // the file has grown since it was opened
+                if (pos_ > maxBytes()) return tooLarge();
+                out.resize(out.size() + 65536);
+            }
+            std::size_t got = 0;
+            if (Result r = read(out.data() + filled, out.size() - filled, got); !r) return r;
+            if (got == 0) break;
+            filled += got;
+        }
+        out.resize(filled);
+        return Result::success();
+    }
+    // The size and stamp of the file as it was opened.
+    std::uint64_t size() const { return size_; }
+    const FileStamp& stamp() const { return stamp_; }
+    static std::size_t maxBytes();
+
+private:
+    Result tooLarge() const;
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t size_ = 0;
+    std::uint64_t pos_ = 0;
+    FileStamp stamp_;
+};
+
 // The stamp of the file path names, following symbolic links; exists is
 // false when there is no such file.
 FileStamp fileStamp(const std::string& path);
@@ -64,6 +112,10 @@ struct WriteOptions {
 // Before writing, temporary files of earlier saves of the same target that
 // were left behind (the saving process was killed) are removed.
 Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                           const WriteOptions& options = {}, FileStamp* written = nullptr);
+// The same for a file made of pieces, written in order as one (gathered
+// writes, so a document saves from its blocks without a copy of the file).
+Result writeFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
                            const WriteOptions& options = {}, FileStamp* written = nullptr);
 
 }  // namespace vessik

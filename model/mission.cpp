@@ -388,17 +388,18 @@ void MissionDocument::newMission() {
 
 // --------------------------------------------------------- reading, writing
 
-namespace {
-
 // Reads blocks in file order, refusing to run past the end of the bytes.
+// The bytes may be a part of the file starting at offset base; messages
+// give offsets in the file.
 class BlockReader {
 public:
-    explicit BlockReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit BlockReader(std::span<const std::uint8_t> bytes, std::size_t base = 0) : bytes_(bytes), base_(base) {}
 
     bool take(std::size_t n, const std::string& what, std::span<const std::uint8_t>& out) {
         if (n > bytes_.size() - pos_) {
-            error_ = "the file ends at offset " + std::to_string(bytes_.size()) + ", but " + std::to_string(n) +
-                     " bytes are needed from offset " + std::to_string(pos_) + " for " + what + ".";
+            error_ = "the file ends at offset " + std::to_string(base_ + bytes_.size()) + ", but " +
+                     std::to_string(n) + " bytes are needed from offset " + std::to_string(base_ + pos_) + " for " +
+                     what + ".";
             return false;
         }
         out = bytes_.subspan(pos_, n);
@@ -416,9 +417,12 @@ public:
 
 private:
     std::span<const std::uint8_t> bytes_;
+    std::size_t base_;
     std::size_t pos_ = 0;
     std::string error_;
 };
+
+namespace {
 
 bool readStringTable(BlockReader& r, std::array<StringSlot, block::kStringTableEntries>& table,
                      const char* name) {
@@ -454,26 +458,19 @@ void appendStringTable(std::vector<std::uint8_t>& out, const std::array<StringSl
 
 }  // namespace
 
-Result MissionDocument::parse(std::span<const std::uint8_t> bytes, MissionDocument& out) {
-    return parseBlocks(bytes, nullptr, out);
-}
-
-Result MissionDocument::parseBlocks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned,
-                                    MissionDocument& out) {
-    MissionDocument d;
-    BlockReader r(bytes);
+Result MissionDocument::parseHeaders(BlockReader& r, MissionDocument& d, int& fgCount, int& msgCount) {
     if (!r.copyTo(d.header_.data(), block::kHeader, "the mission header")) return Result::failure(r.error());
-    const int fgCount = d.headerWord(hdr::FlightGroupCount);
-    const int msgCount = d.headerWord(hdr::MessageCount);
+    fgCount = d.headerWord(hdr::FlightGroupCount);
+    msgCount = d.headerWord(hdr::MessageCount);
     if (fgCount < 0)
         return Result::failure("the flight group count is negative (" + std::to_string(fgCount) + ").");
     if (msgCount < 0) return Result::failure("the message count is negative (" + std::to_string(msgCount) + ").");
     if (!r.copyTo(d.headerRest_.data(), block::kHeaderRest, "the second header block"))
         return Result::failure(r.error());
-    std::span<const std::uint8_t> fgBlock;
-    if (!r.take(static_cast<std::size_t>(fgCount) * block::kFlightGroup,
-                std::to_string(fgCount) + " flight groups", fgBlock))
-        return Result::failure(r.error());
+    return Result::success();
+}
+
+Result MissionDocument::parseAfterFlightGroups(BlockReader& r, int msgCount, MissionDocument& d) {
     std::span<const std::uint8_t> s;
     if (!r.take(static_cast<std::size_t>(msgCount) * block::kMessage, std::to_string(msgCount) + " messages", s))
         return Result::failure(r.error());
@@ -487,55 +484,96 @@ Result MissionDocument::parseBlocks(std::span<const std::uint8_t> bytes, std::ve
     // Bytes after the last block are not part of the mission; counted so the
     // user can be told they will not be saved.
     d.droppedTrailingBytes_ = r.remaining();
-    if (owned && !fgBlock.empty()) {
-        // The file's buffer becomes the table: a move within memory already
-        // in use, where a copy would fault in megabytes of fresh pages.
-        std::memmove(owned->data(), fgBlock.data(), fgBlock.size());
-        owned->resize(fgBlock.size());
-        d.fgs_ = std::move(*owned);
-    } else {
-        d.fgs_.assign(fgBlock.begin(), fgBlock.end());
-    }
-    d.fgDisplay_.resize(static_cast<std::size_t>(fgCount));
-    for (int n = 1; n <= fgCount; ++n) d.rebuildDisplayName(n);
-    d.loaded_ = true;
+    return Result::success();
+}
+
+void MissionDocument::finishParse() {
+    fgDisplay_.resize(fgs_.size() / block::kFlightGroup);
+    for (int n = 1; n <= flightGroupCount(); ++n) rebuildDisplayName(n);
+    loaded_ = true;
+}
+
+Result MissionDocument::parse(std::span<const std::uint8_t> bytes, MissionDocument& out) {
+    MissionDocument d;
+    BlockReader r(bytes);
+    int fgCount = 0, msgCount = 0;
+    if (Result res = parseHeaders(r, d, fgCount, msgCount); !res) return res;
+    std::span<const std::uint8_t> fgBlock;
+    if (!r.take(static_cast<std::size_t>(fgCount) * block::kFlightGroup,
+                std::to_string(fgCount) + " flight groups", fgBlock))
+        return Result::failure(r.error());
+    if (Result res = parseAfterFlightGroups(r, msgCount, d); !res) return res;
+    d.fgs_.assign(fgBlock.begin(), fgBlock.end());
+    d.finishParse();
     out = std::move(d);
     return Result::success();
 }
 
+std::vector<std::span<const std::uint8_t>> MissionDocument::filePieces(std::vector<std::uint8_t>& scratch) const {
+    scratch.clear();
+    appendStringTable(scratch, tags_);
+    appendStringTable(scratch, strings_);
+    return {header_, headerRest_, fgs_, messages_, opaqueA_, opaqueB_, opaqueC_, scratch, tail_};
+}
+
 std::vector<std::uint8_t> MissionDocument::serialize() const {
+    std::vector<std::uint8_t> tables;
+    const auto pieces = filePieces(tables);
+    std::size_t size = 0;
+    for (const auto& p : pieces) size += p.size();
     std::vector<std::uint8_t> out;
-    std::size_t size = block::kFixedFileBytes + fgs_.size() + messages_.size();
-    for (const auto* table : {&tags_, &strings_})
-        for (const StringSlot& s : *table)
-            if (s.length > 0) size += static_cast<std::size_t>(s.length);
     out.reserve(size);
-    out.insert(out.end(), header_.begin(), header_.end());
-    out.insert(out.end(), headerRest_.begin(), headerRest_.end());
-    out.insert(out.end(), fgs_.begin(), fgs_.end());
-    out.insert(out.end(), messages_.begin(), messages_.end());
-    out.insert(out.end(), opaqueA_.begin(), opaqueA_.end());
-    out.insert(out.end(), opaqueB_.begin(), opaqueB_.end());
-    out.insert(out.end(), opaqueC_.begin(), opaqueC_.end());
-    appendStringTable(out, tags_);
-    appendStringTable(out, strings_);
-    out.insert(out.end(), tail_.begin(), tail_.end());
+    for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
 Result MissionDocument::read(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    FileStamp stamp;
-    if (Result r = readFileBytes(path, bytes, &stamp); !r) return r;
+    FileReader file;
+    if (Result r = file.open(path); !r) return r;
+    auto failed = [&](const Result& r) { return Result::failure("Cannot open \"" + path + "\": " + r.message()); };
     MissionDocument fresh;
-    if (Result r = parseBlocks(bytes, &bytes, fresh); !r)
-        return Result::failure("Cannot open \"" + path + "\": " + r.message());
+    // The headers first: they give the size of the flight group table, whose
+    // records are then read straight into it. A file too short for any part
+    // is read whole and parsed as bytes, which names what is missing.
+    constexpr std::size_t kHeaders = block::kHeader + block::kHeaderRest;
+    std::vector<std::uint8_t> head(kHeaders);
+    std::size_t got = 0;
+    if (Result r = file.read(head.data(), head.size(), got); !r) return r;
+    BlockReader headReader(std::span<const std::uint8_t>(head.data(), got));
+    int fgCount = 0, msgCount = 0;
+    if (Result r = parseHeaders(headReader, fresh, fgCount, msgCount); !r) return failed(r);
+    const std::size_t fgBytes = static_cast<std::size_t>(fgCount) * block::kFlightGroup;
+    if (file.size() < kHeaders || fgBytes > file.size() - kHeaders) {
+        head.resize(got);
+        if (Result r = file.readRest(head); !r) return r;
+        MissionDocument whole;
+        const Result r = parse(head, whole);
+        // A file that grew after it was opened may have become whole.
+        if (!r) return failed(r);
+        fresh = std::move(whole);
+    } else {
+        fresh.fgs_.resize(fgBytes);
+        if (Result r = file.read(fresh.fgs_.data(), fgBytes, got); !r) return r;
+        ByteBuffer rest;
+        if (got == fgBytes)
+            if (Result r = file.readRest(rest); !r) return r;
+        if (got < fgBytes) {
+            // The file shrank while it was read.
+            std::span<const std::uint8_t> none;
+            BlockReader shortReader(std::span<const std::uint8_t>(fresh.fgs_.data(), got), kHeaders);
+            shortReader.take(fgBytes, std::to_string(fgCount) + " flight groups", none);
+            return failed(Result::failure(shortReader.error()));
+        }
+        BlockReader restReader(rest, kHeaders + fgBytes);
+        if (Result r = parseAfterFlightGroups(restReader, msgCount, fresh); !r) return failed(r);
+        fresh.finishParse();
+    }
     const std::uint64_t revision = revision_ + 1;
     // The stamp is of the file as opened: a change that raced the read
     // shows as a change on disk.
     *this = std::move(fresh);
     fileName_ = path;
-    stamp_ = stamp;
+    stamp_ = file.stamp();
     revision_ = savedRevision_ = revision;
     return Result::success();
 }
@@ -555,7 +593,10 @@ Result MissionDocument::write(const std::string& path, const SaveOptions& option
     w.replaceReadOnly = options.replaceReadOnly;
     if (!options.replaceChangedFile && path == fileName_ && stamp_.exists) w.expected = stamp_;
     FileStamp written;
-    Result r = writeFileAtomically(path, serialize(), w, &written);
+    // Written from the blocks themselves: no copy of the file is made.
+    std::vector<std::uint8_t> tables;
+    const auto pieces = filePieces(tables);
+    Result r = writeFileAtomically(path, pieces, w, &written);
     if (!r) return r;
     fileName_ = path;
     stamp_ = written;

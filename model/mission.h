@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bigbuffer.h"
 #include "change.h"
 #include "fileio.h"
 #include "layout.h"
@@ -45,6 +46,8 @@ struct SaveOptions {
 // The note for the user about bytes after the end of a mission, which are not
 // kept when it is saved; "" when there are none.
 std::string trailingBytesNote(std::size_t count);
+
+class BlockReader;  // the parser's cursor over file bytes
 
 class MissionDocument {
 public:
@@ -152,10 +155,14 @@ public:
     static Result parse(std::span<const std::uint8_t> bytes, MissionDocument& out);
 
 private:
-    // parse; when owned is given, bytes lie in it and it becomes the flight
-    // group table (its records moved to its front) instead of being copied.
-    static Result parseBlocks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned,
-                              MissionDocument& out);
+    // The parts of parsing: the two header blocks (giving the table sizes),
+    // the blocks after the flight groups, and the display names at the end.
+    static Result parseHeaders(BlockReader& r, MissionDocument& d, int& fgCount, int& msgCount);
+    static Result parseAfterFlightGroups(BlockReader& r, int msgCount, MissionDocument& d);
+    void finishParse();
+    // The blocks in file order, for writing without a copy; scratch holds the
+    // string tables, laid out as in the file.
+    std::vector<std::span<const std::uint8_t>> filePieces(std::vector<std::uint8_t>& scratch) const;
     std::uint8_t* fgPtr(int fg);
     const std::uint8_t* fgPtr(int fg) const;
     bool setFgText(int fg, TextField f, std::string_view text);
@@ -169,8 +176,8 @@ private:
 
     std::array<std::uint8_t, block::kHeader> header_{};
     std::array<std::uint8_t, block::kHeaderRest> headerRest_{};
-    std::vector<std::uint8_t> fgs_;       // flight group n at (n - 1) * kFlightGroup
-    std::vector<std::uint8_t> messages_;  // never looked into
+    ByteBuffer fgs_;       // flight group n at (n - 1) * kFlightGroup
+    ByteBuffer messages_;  // never looked into
     std::vector<std::uint8_t> opaqueA_, opaqueB_, opaqueC_, tail_;
     std::array<StringSlot, block::kStringTableEntries> tags_{};
     std::array<StringSlot, block::kStringTableEntries> strings_{};

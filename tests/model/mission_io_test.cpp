@@ -66,8 +66,9 @@ TEST(MissionFile, ReadAndWriteThroughFilesKeepEveryByteAndIgnoreTrailingBytes) {
     EXPECT_EQ(vessik::testkit::readBytes(dir.file("out.tie")), withoutJunk);
 }
 
-// Reading a file hands its buffer to the flight group table instead of copying
-// the records out of it; the document must be the one parsing the same bytes gives.
+// Reading a file puts the records straight into the flight group table, and
+// the rest of the file into a buffer of its own, instead of parsing one image
+// of the file; the document must be the one parsing the same bytes gives.
 TEST(MissionFile, ReadingAFileGivesTheDocumentItsBytesParseTo) {
     TempDir dir;
     const MissionShape shapes[] = {

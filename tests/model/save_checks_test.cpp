@@ -174,3 +174,30 @@ TEST(TrailingBytes, AreCountedOnReadAndGoneAfterASave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file made of more pieces than one gathered write takes, some empty, one
+// large: it must come out as the pieces joined, whatever the batches.
+TEST(GatheredSave, WritesThePiecesJoinedInOrder) {
+    TempDir dir;
+    std::vector<std::vector<std::uint8_t>> parts;
+    for (int i = 0; i < 3000; ++i) parts.emplace_back(static_cast<std::size_t>(i % 7), static_cast<std::uint8_t>(i));
+    parts.emplace_back(std::size_t{3} << 20, 0x5a);
+    parts.emplace_back(std::vector<std::uint8_t>{1, 2, 3});
+    std::vector<std::span<const std::uint8_t>> pieces;
+    std::vector<std::uint8_t> joined;
+    for (const auto& p : parts) {
+        pieces.emplace_back(p);
+        joined.insert(joined.end(), p.begin(), p.end());
+    }
+    const std::string path = dir.file("joined.bin");
+    ASSERT_TRUE(writeBytes(path, {9, 9, 9}));
+    FileStamp written;
+    ASSERT_TRUE(writeFileAtomically(path, pieces, {}, &written).ok());
+    EXPECT_EQ(readBytes(path), joined);
+    EXPECT_EQ(written.size, joined.size());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"joined.bin"});
+}
+
+}  // namespace

@@ -266,6 +266,9 @@ QWidget* Tfrmmain::buildInfoStrip() {
     Button1 = named(new QPushButton(QStringLiteral("Edit mission preferences")), QStringLiteral("Button1"));
     g->addWidget(Button1, 3, 0, 1, 2);
     h->addWidget(info);
+    // Its height never depends on the mission: fixed, so new region names or
+    // counts after an open do not make the whole window lay out and repaint.
+    panel->setFixedHeight(panel->sizeHint().height());
     return panel;
 }
 
