@@ -117,6 +117,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     frmOrderCO_ = new TfrmfgorderCO(*this, this);
     frmHpwizard_ = new Tfrmhpwizard(*this, this);
     frmAbout_ = new Tfrmabout(this);
+    buildIssues();
 
     // Every auxiliary window is shown without blocking this one; showing a
     // visible one brings it forward.
@@ -505,6 +506,7 @@ bool Tfrmmain::writeTo(const QString& path) {
     else
         edits_->markSaved();
     updateTitle();
+    if (r.ok()) problemsAfterSave();
     return r.ok();
 }
 

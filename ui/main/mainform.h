@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "change.h"
+#include "check.h"
 #include "editsession.h"
 #include "fgpage.h"
 #include "prompts.h"
@@ -29,6 +30,7 @@ namespace vessik::ui {
 class CoordinatesPage;
 class GeneralPage;
 class GoalsPage;
+class IssuesWindow;
 class OrdersPage;
 class SelectionsPage;
 class Tfrmabout;
@@ -85,6 +87,9 @@ public:
     // "StatusCursor" (the map's cursor position), "StatusProblems" (the
     // mission check's counts).
     QLabel* statusField(const QString& name) const;
+    // Selects the problem's flight group, tab, order or goal and puts the
+    // keyboard on the control of its field; false when the group is gone.
+    bool showField(const Problem& problem);
 
     // --- views ------------------------------------------------------------------
     void RefreshMissionView();
@@ -123,6 +128,8 @@ private:
     void reloadPages();
     void updateUndoActions();
     void showHistory();
+    void buildIssues();
+    void problemsAfterSave();
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
@@ -150,6 +157,8 @@ private:
     TfrmfgorderCO* frmOrderCO_ = nullptr;
     Tfrmhpwizard* frmHpwizard_ = nullptr;
     Tfrmabout* frmAbout_ = nullptr;
+    IssuesWindow* issues_ = nullptr;
+    QAction* actIssues_ = nullptr;
 
     // frame
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,

@@ -71,6 +71,8 @@ void Tfrmmain::buildMenu() {
     actBriefing_->setObjectName(QStringLiteral("Briefing strings"));
     actHistory_ = view->addAction(QStringLiteral("History"));
     actHistory_->setObjectName(QStringLiteral("History"));
+    actIssues_ = view->addAction(QStringLiteral("Issues"));
+    actIssues_->setObjectName(QStringLiteral("Issues"));
     actAbout_ = bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
