@@ -100,16 +100,25 @@ TEST_F(IssuesTest, ListsWhatTheCheckFindsThroughChangesAndUndo) {
     EXPECT_EQ(listed(), checked());
     expectCountsShown();
 
-    // A name typed, a group deleted, a group added, undone: the list is
-    // what the check says of the mission each time.
+    // A name typed, values picked in one group and across groups, a group
+    // deleted and one added, all undone: the list is what the check says of
+    // the mission each time.
     selectFg(5);
     retype(edit("EditFGName"), QStringLiteral("Kappa"));
+    EXPECT_EQ(listed(), checked());
+    const auto before = checked();
+    pickRow(combo("ComboFGIFF"), 0);
+    pickRow(combo("ComboFGStatus"), 0);
+    window->showPage(0);
+    pickRow(combo("ComboFGPlayer"), 1);
+    ASSERT_EQ(byteOf(5, fgrec::PlayerNumber), 1);
+    EXPECT_NE(checked(), before);
     EXPECT_EQ(listed(), checked());
     QTest::mouseClick(ctl<QToolButton>("SpeedButton7"), Qt::LeftButton);
     EXPECT_EQ(listed(), checked());
     QTest::mouseClick(ctl<QToolButton>("SpeedButton6"), Qt::LeftButton);
     EXPECT_EQ(listed(), checked());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
         ctl<QAction>("Undo")->trigger();
         EXPECT_EQ(listed(), checked()) << "after undo " << i + 1;
     }
