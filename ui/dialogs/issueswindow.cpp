@@ -277,8 +277,12 @@ IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->header()->setStretchLastSection(true);
-    view_->header()->setSectionResizeMode(IssuesModel::ColumnSeverity, QHeaderView::ResizeToContents);
-    view_->setColumnWidth(IssuesModel::ColumnWhere, view_->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
+    // Fixed widths: sizing a column to its contents reads hundreds of rows
+    // again after every change.
+    const QFontMetrics fm = view_->fontMetrics();
+    const int icon = view_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view_);
+    view_->setColumnWidth(IssuesModel::ColumnSeverity, fm.horizontalAdvance(QStringLiteral("Warning")) + icon + 24);
+    view_->setColumnWidth(IssuesModel::ColumnWhere, fm.horizontalAdvance(QLatin1Char('M')) * 24);
     v->addWidget(view_, 1);
     setWidget(body);
 

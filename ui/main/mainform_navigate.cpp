@@ -124,7 +124,7 @@ void Tfrmmain::buildIssues() {
     issues_ = new IssuesWindow(*edits_, this);
     addDockWidget(Qt::BottomDockWidgetArea, issues_);
     issues_->hide();
-    // Undo and redo reach the mission from the list too.
+    // Undo and redo work from the list also while the window floats on its own.
     issues_->addActions({actUndo_, actRedo_});
     connect(actIssues_, &QAction::triggered, issues_, &IssuesWindow::showList);
     connect(issues_, &IssuesWindow::problemActivated, this, [this](const Problem& p) { showField(p); });
