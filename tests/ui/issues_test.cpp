@@ -145,6 +145,7 @@ struct LandCase {
     int selectorRow = 0;
     const char* selector2 = nullptr;
     int selector2Row = 0;
+    int fg = 2;  // the problem's flight group; 0: the mission's, shown on the group on the tabs (FG 1)
 };
 
 TEST_F(IssuesTest, DoubleClickLandsOnTheControl) {
@@ -153,6 +154,8 @@ TEST_F(IssuesTest, DoubleClickLandsOnTheControl) {
         {"name", [](MissionDocument& m) { m.setFgName(2, ""); }, "Name", 0, 0, "EditFGName"},
         {"second player", [](MissionDocument& m) { m.setByte(2, fgrec::PlayerNumber, 1); }, "PlayerNumber", 0, 0,
          "ComboFGPlayer"},
+        {"no player", [](MissionDocument& m) { m.setByte(1, fgrec::PlayerNumber, 0); }, "PlayerNumber", 0, 0,
+         "ComboFGPlayer", nullptr, 0, nullptr, 0, 0},
         {"role", [](MissionDocument& m) { m.setByte(2, fgrec::Role, 250); }, "Role", 0, 1, "ComboFGSelRole"},
         {"goal 5 kind", [](MissionDocument& m) { m.setByte(2, goal::GoalKind + fgrec::goalBase(4), 250); },
          "GoalKind", 5, 2, "ComboFGGT", "ComboFGGoalN", 4},
@@ -197,10 +200,10 @@ TEST_F(IssuesTest, DoubleClickLandsOnTheControl) {
         showIssues();
         selectFg(1);
         window->showPage(0);
-        const int row = rowOf(c.field, c.item);
+        const int row = rowOf(c.field, c.item, c.fg);
         ASSERT_GE(row, 0);
         doubleClickRow(row);
-        EXPECT_EQ(fgList()->currentRow(), 1);
+        EXPECT_EQ(fgList()->currentRow(), c.fg > 0 ? c.fg - 1 : 0);
         EXPECT_EQ(ctl<QTabWidget>("TCFG")->currentIndex(), c.tab);
         EXPECT_EQ(focused(), QString::fromLatin1(c.control));
         if (c.selector) {
