@@ -197,6 +197,9 @@ void Tfrmmain::showHistory() {
 Tfrmmain::~Tfrmmain() {
     // The controls about to be destroyed move the focus as they go.
     disconnect(focusWatch_);
+    // The history clears itself as it goes and announces that to this window,
+    // which by then is no longer a Tfrmmain.
+    disconnect(edits_->undoStack(), nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {
