@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -989,6 +990,50 @@ void printMapSummary(const SummaryReporter& r) {
 
 }  // namespace
 
+// --- the Issues window open while typing ---------------------------------------------
+
+namespace {
+
+// The same keys in the name box as 2_TypeNameKey, with the Issues window
+// shown: the list follows every key.
+void BM_TypeNameKeyIssuesOpen(benchmark::State& state) {
+    Editor& e = editor();
+    auto* issues = e.window->findChild<QWidget*>(QStringLiteral("IssuesWindow"));
+    if (!issues->isVisible()) {
+        e.window->findChild<QAction*>(QStringLiteral("Issues"))->trigger();
+        settle();
+    }
+    // Backspace first: with 2_TypeNameKey's odd number of keys, the name
+    // ends as long as it began.
+    static bool add = false;
+    typeAlternately(state, "EditFGName", Qt::Key_X, add);
+    auto* view = issues->findChild<QAbstractItemView*>(QStringLiteral("IssuesView"));
+    state.counters["problems_listed"] = view->model()->rowCount();
+}
+
+void registerIssues() {
+    benchmark::RegisterBenchmark("8_TypeNameKeyIssuesOpen", BM_TypeNameKeyIssuesOpen)
+        ->Iterations(1)
+        ->Repetitions(kReactionSamples)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("p90", p90)
+        ->ReportAggregatesOnly(true);
+}
+
+void printIssuesSummary(const SummaryReporter& r) {
+    const auto with = r.medianMs.find("8_TypeNameKeyIssuesOpen");
+    const auto without = r.medianMs.find("2_TypeNameKey");
+    if (with == r.medianMs.end() || without == r.medianMs.end()) return;
+    std::printf("%-34s %10.3f ms / %.3f ms = %6.2fx (%.0f problems listed)\n", "name key, Issues open / closed",
+                with->second, without->second, with->second / without->second,
+                r.counters.count("8_TypeNameKeyIssuesOpen.problems_listed")
+                    ? r.counters.at("8_TypeNameKeyIssuesOpen.problems_listed")
+                    : 0.0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // --flight-groups=N: the size of the benchmark's mission.
     const std::string sizeFlag = "--flight-groups=";
@@ -1034,10 +1079,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerAll();
     registerMapBenchmarks();
+    registerIssues();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter);
     printMapSummary(reporter);
+    printIssuesSummary(reporter);
     benchmark::Shutdown();
     theEditor.reset();
     return 0;

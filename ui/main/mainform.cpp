@@ -130,6 +130,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     frmHpwizard_ = new Tfrmhpwizard(*this, this);
     frmAbout_ = new Tfrmabout(this);
     map_ = new MapWindow(*this, this);
+    buildIssues();
 
     // Every auxiliary window is shown without blocking this one; showing a
     // visible one brings it forward.
@@ -253,6 +254,9 @@ void Tfrmmain::showHistory() {
 Tfrmmain::~Tfrmmain() {
     // The controls about to be destroyed move the focus as they go.
     disconnect(focusWatch_);
+    // The history clears itself as it goes and announces that to this window,
+    // which by then is no longer a Tfrmmain.
+    disconnect(edits_->undoStack(), nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {
@@ -594,6 +598,7 @@ bool Tfrmmain::writeTo(const QString& path) {
         afterSave(path, r, backupWarning);
     }
     updateTitle();
+    if (r.ok()) problemsAfterSave();
     return r.ok();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "change.h"
+#include "check.h"
 #include "editsession.h"
 #include "fgpage.h"
 #include "fileio.h"
@@ -37,6 +38,7 @@ class GeneralPage;
 class GoalsPage;
 class MapWindow;
 struct MapPick;
+class IssuesWindow;
 class OrdersPage;
 class SelectionsPage;
 class PreferencesWindow;
@@ -113,6 +115,9 @@ public:
     // Offers to read the file again when another program changed it
     // (asked once per change); runs when the window becomes active.
     void checkFileOnDisk();
+    // Selects the problem's flight group, tab, order or goal and puts the
+    // keyboard on the control of its field; false when the group is gone.
+    bool showField(const Problem& problem);
 
     // --- views ------------------------------------------------------------------
     void RefreshMissionView();
@@ -169,6 +174,8 @@ private:
     // A marker clicked on the map: its flight group and the row of its point.
     void showMapPick(const MapPick& pick);
     unsigned overlaidRegions() const;
+    void buildIssues();
+    void problemsAfterSave();
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
@@ -198,6 +205,8 @@ private:
     Tfrmabout* frmAbout_ = nullptr;
     MapWindow* map_ = nullptr;
     QAction* actMap_ = nullptr;
+    IssuesWindow* issues_ = nullptr;
+    QAction* actIssues_ = nullptr;
 
     // frame
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,

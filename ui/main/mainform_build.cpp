@@ -86,6 +86,8 @@ void Tfrmmain::buildMenu() {
     actHistory_->setObjectName(QStringLiteral("History"));
     actMap_ = view->addAction(QStringLiteral("&Map"));
     actMap_->setObjectName(QStringLiteral("Map"));
+    actIssues_ = view->addAction(QStringLiteral("&Issues"));
+    actIssues_->setObjectName(QStringLiteral("Issues"));
     actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }

@@ -1,0 +1,306 @@
+// The Issues window: it lists what the mission check finds, follows every
+// change and undo, and a double-click lands on the control of the field.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTreeView>
+#include <functional>
+
+#include "check.h"
+#include "dialogs/frmorderco.h"
+#include "dialogs/issueswindow.h"
+#include "layout.h"
+#include "main/qtext.h"
+#include "maindriver.h"
+#include "vocab.h"
+
+namespace vessik::testkit {
+namespace {
+
+constexpr std::size_t kR2O3 = fgrec::orderBase(fgrec::orderSlot(1, 2));  // region 2, order 3
+
+// Two groups, FG 1 flown by player 1: clean until a case spoils it.
+MissionDocument twoGroups() {
+    MissionDocument m;
+    m.newMission();
+    m.addFlightGroup();
+    m.setFgName(1, "Alpha");
+    m.setFgName(2, "Beta");
+    m.setByte(2, fgrec::CraftType, 42);
+    return m;
+}
+
+class IssuesTest : public MainWindowTest {
+protected:
+    void open(MissionDocument& m) {
+        const std::string path = dir.file("issues.tie");
+        ASSERT_TRUE(m.write(path).ok());
+        script->openAnswers.push_back(QString::fromStdString(path));
+        QTest::mouseClick(ctl<QToolButton>("SpeedButton2"), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    ui::IssuesWindow* issues() { return ctl<ui::IssuesWindow>("IssuesWindow"); }
+    QTreeView* view() { return ctl<QTreeView>("IssuesView"); }
+    QString statusProblems() { return window->statusField(QStringLiteral("StatusProblems"))->text(); }
+    void showIssues() {
+        ctl<QAction>("Issues")->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(issues()->isVisible());
+    }
+
+    // The rows as the list shows them, in its order.
+    std::vector<std::string> listed() {
+        QApplication::processEvents();
+        std::vector<std::string> rows;
+        QAbstractItemModel* m = view()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows.push_back(m->index(r, 1).data().toString().toStdString() + ": " +
+                           m->index(r, 2).data().toString().toStdString());
+        return rows;
+    }
+    std::vector<std::string> checked() {
+        std::vector<std::string> rows;
+        for (const Problem& p : checkMission(doc)) rows.push_back(ui::fromBytes(problemTitle(doc, p)).toStdString() + ": " + p.message);
+        return rows;
+    }
+    // The view's row of flight group fg's problem in this field (and item), -1 when none.
+    int rowOf(const char* field, int item = 0, int fg = 2) {
+        QApplication::processEvents();
+        auto& model = issues()->issues();
+        QAbstractItemModel* shown = view()->model();
+        for (int r = 0; r < shown->rowCount(); ++r) {
+            const int source = static_cast<QSortFilterProxyModel*>(shown)->mapToSource(shown->index(r, 0)).row();
+            const Problem& p = model.problem(source);
+            if (p.fg == fg && std::string_view(p.field) == field && (item == 0 || p.item == item)) return r;
+        }
+        return -1;
+    }
+    void doubleClickRow(int row) {
+        const QRect rect = view()->visualRect(view()->model()->index(row, 1));
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, rect.center());
+        QApplication::processEvents();
+    }
+    void expectCountsShown() {
+        const ProblemCounts c = countProblems(checkMission(doc));
+        const QString text = statusProblems();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("%1 error").arg(c.errors))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(", %1 warning").arg(c.warnings))) << text.toStdString();
+    }
+    QString focused() {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(IssuesTest, ListsWhatTheCheckFindsThroughChangesAndUndo) {
+    openRandomMission(40, 11);
+    showIssues();
+    ASSERT_FALSE(checked().empty());
+    EXPECT_EQ(listed(), checked());
+    expectCountsShown();
+
+    // A name typed, values picked in one group and across groups, a group
+    // deleted and one added, all undone: the list is what the check says of
+    // the mission each time.
+    selectFg(5);
+    retype(edit("EditFGName"), QStringLiteral("Kappa"));
+    EXPECT_EQ(listed(), checked());
+    const auto before = checked();
+    pickRow(combo("ComboFGIFF"), 0);
+    pickRow(combo("ComboFGStatus"), 0);
+    window->showPage(0);
+    pickRow(combo("ComboFGPlayer"), 1);
+    ASSERT_EQ(byteOf(5, fgrec::PlayerNumber), 1);
+    EXPECT_NE(checked(), before);
+    EXPECT_EQ(listed(), checked());
+    QTest::mouseClick(ctl<QToolButton>("SpeedButton7"), Qt::LeftButton);
+    EXPECT_EQ(listed(), checked());
+    QTest::mouseClick(ctl<QToolButton>("SpeedButton6"), Qt::LeftButton);
+    EXPECT_EQ(listed(), checked());
+    for (int i = 0; i < 6; ++i) {
+        ctl<QAction>("Undo")->trigger();
+        EXPECT_EQ(listed(), checked()) << "after undo " << i + 1;
+    }
+    expectCountsShown();
+}
+
+TEST_F(IssuesTest, CleanMissionSaysNoProblems) {
+    MissionDocument m = twoGroups();
+    open(m);
+    showIssues();
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(statusProblems(), QStringLiteral("No problems"));
+}
+
+struct LandCase {
+    const char* name;
+    std::function<void(MissionDocument&)> spoil;
+    const char* field;
+    int item;
+    int tab;
+    const char* control;
+    // The selector that must show the problem's region, order or goal, and its row.
+    const char* selector = nullptr;
+    int selectorRow = 0;
+    const char* selector2 = nullptr;
+    int selector2Row = 0;
+    int fg = 2;  // the problem's flight group; 0: the mission's, shown on the group on the tabs (FG 1)
+};
+
+TEST_F(IssuesTest, DoubleClickLandsOnTheControl) {
+    const LandCase cases[] = {
+        {"iff", [](MissionDocument& m) { m.setByte(2, fgrec::Iff, 200); }, "Iff", 0, 0, "ComboFGIFF"},
+        {"name", [](MissionDocument& m) { m.setFgName(2, ""); }, "Name", 0, 0, "EditFGName"},
+        {"second player", [](MissionDocument& m) { m.setByte(2, fgrec::PlayerNumber, 1); }, "PlayerNumber", 0, 0,
+         "ComboFGPlayer"},
+        {"no player", [](MissionDocument& m) { m.setByte(1, fgrec::PlayerNumber, 0); }, "PlayerNumber", 0, 0,
+         "ComboFGPlayer", nullptr, 0, nullptr, 0, 0},
+        {"role", [](MissionDocument& m) { m.setByte(2, fgrec::Role, 250); }, "Role", 0, 1, "ComboFGSelRole"},
+        {"goal 5 kind", [](MissionDocument& m) { m.setByte(2, goal::GoalKind + fgrec::goalBase(4), 250); },
+         "GoalKind", 5, 2, "ComboFGGT", "ComboFGGoalN", 4},
+        {"order throttle",
+         [](MissionDocument& m) {
+             m.setByte(2, order::OrderType + kR2O3, 7);
+             m.setByte(2, order::Throttle + kR2O3, 250);
+         },
+         "Throttle", 0, 3, "ComboFGOrderThrottle", "ComboFGOrdersector", 1, "ComboFGOrderlist", 2},
+        {"order target 3 reference",
+         [](MissionDocument& m) {
+             m.setByte(2, order::OrderType + kR2O3, 7);
+             m.setByte(2, order::Target3Class + kR2O3, vocab::kClassFlightGroup);
+             m.setByte(2, order::Target3Index + kR2O3, 9);
+         },
+         "Target3Index", 3, 3, "ComboFGOrderTI3", "ComboFGOrdersector", 1, "ComboFGOrderlist", 2},
+        {"arrival trigger 2 reference",
+         [](MissionDocument& m) {
+             m.setByte(2, trigger::Condition + fgrec::ArrivalTrigger2, 1);
+             m.setByte(2, trigger::TargetClass + fgrec::ArrivalTrigger2, vocab::kClassFlightGroup);
+             m.setByte(2, trigger::TargetIndex + fgrec::ArrivalTrigger2, 9);
+         },
+         "TargetIndex", 2, 4, "ComboGFArrI2"},
+        {"departure mothership is itself",
+         [](MissionDocument& m) {
+             m.setByte(2, fgrec::DepartureViaMothership, 1);
+             m.setByte(2, fgrec::DepartureMothership, 1);
+         },
+         "DepartureMothership", 0, 5, "ComboFGDepMShip"},
+        {"start point 3 region",
+         [](MissionDocument& m) {
+             m.setWord(2, point::Enabled + fgrec::startPointBase(3), 1);
+             m.setByte(2, fgrec::startPointRegion(3), 7);
+         },
+         "Region", 3, 6, "ComboFGWpSec3"},
+    };
+    for (const LandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionDocument m = twoGroups();
+        c.spoil(m);
+        open(m);
+        showIssues();
+        selectFg(1);
+        window->showPage(0);
+        const int row = rowOf(c.field, c.item, c.fg);
+        ASSERT_GE(row, 0);
+        doubleClickRow(row);
+        EXPECT_EQ(fgList()->currentRow(), c.fg > 0 ? c.fg - 1 : 0);
+        EXPECT_EQ(ctl<QTabWidget>("TCFG")->currentIndex(), c.tab);
+        EXPECT_EQ(focused(), QString::fromLatin1(c.control));
+        if (c.selector) {
+            EXPECT_EQ(combo(c.selector)->currentIndex(), c.selectorRow);
+        }
+        if (c.selector2) {
+            EXPECT_EQ(combo(c.selector2)->currentIndex(), c.selector2Row);
+        }
+    }
+}
+
+TEST_F(IssuesTest, OrderPointOpensTheCoordinatesDialog) {
+    MissionDocument m = twoGroups();
+    m.setRegionName(1, "");
+    m.setByte(2, order::OrderType + kR2O3, 7);
+    m.setWord(2, point::Enabled + (kR2O3 + order::pointBase(4)), 1);
+    open(m);
+    showIssues();
+    const int row = rowOf("Enabled", 4);
+    ASSERT_GE(row, 0);
+    doubleClickRow(row);
+    auto* dialog = ctl<ui::TfrmfgorderCO>("TfrmfgorderCO");
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->shownFg(), 2);
+    EXPECT_EQ(dialog->shownOrderSlot(), static_cast<int>(fgrec::orderSlot(1, 2)));
+    EXPECT_EQ(focused(), QStringLiteral("CheckBox4"));
+}
+
+TEST_F(IssuesTest, FixingTheValueClearsTheProblemAndUndoBringsItBack) {
+    MissionDocument m = twoGroups();
+    m.setByte(2, fgrec::Iff, 200);
+    m.setFgName(2, "");
+    open(m);
+    showIssues();
+    EXPECT_EQ(statusProblems(), QStringLiteral("1 error, 1 warning"));
+
+    doubleClickRow(rowOf("Iff"));
+    ASSERT_EQ(focused(), QStringLiteral("ComboFGIFF"));
+    pickRow(combo("ComboFGIFF"), 1);
+    EXPECT_EQ(rowOf("Iff"), -1);
+    EXPECT_EQ(statusProblems(), QStringLiteral("0 errors, 1 warning"));
+
+    doubleClickRow(rowOf("Name"));
+    ASSERT_EQ(focused(), QStringLiteral("EditFGName"));
+    typeKeys(edit("EditFGName"), QStringLiteral("Beta"));
+    EXPECT_EQ(rowOf("Name"), -1);
+    EXPECT_EQ(statusProblems(), QStringLiteral("No problems"));
+    EXPECT_EQ(listed(), checked());
+
+    // Undo with the keyboard on the list: the name, then the IFF, come back.
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_GE(rowOf("Name"), 0);
+    EXPECT_EQ(rowOf("Iff"), -1);
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_GE(rowOf("Iff"), 0);
+    EXPECT_EQ(byteOf(2, fgrec::Iff), 200);
+    EXPECT_EQ(listed(), checked());
+}
+
+TEST_F(IssuesTest, FilterBoxAndWarningsToggle) {
+    MissionDocument m = twoGroups();
+    m.setByte(2, fgrec::Iff, 200);
+    m.setByte(2, fgrec::Status, 250);
+    m.setFgName(2, "");
+    m.setByte(1, fgrec::CraftCount, 0);
+    open(m);
+    showIssues();
+    ASSERT_EQ(listed().size(), 4u);
+
+    retype(ctl<QLineEdit>("IssuesFilter"), QStringLiteral("iff"));
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_NE(listed()[0].find("IFF"), std::string::npos);
+    retype(ctl<QLineEdit>("IssuesFilter"), QString());
+
+    click(ctl<QCheckBox>("ShowWarnings"));
+    for (const std::string& row : listed()) EXPECT_EQ(row.find("empty"), std::string::npos) << row;
+    EXPECT_EQ(listed().size(), 2u);  // the two errors
+    click(ctl<QCheckBox>("ShowWarnings"));
+    EXPECT_EQ(listed().size(), 4u);
+}
+
+TEST_F(IssuesTest, SavingWithErrorsSaysSoAndWritesTheFile) {
+    MissionDocument m = twoGroups();
+    m.setByte(2, fgrec::Iff, 200);
+    open(m);
+    selectFg(2);
+    retype(edit("EditFGName"), QStringLiteral("Gamma"));
+    QTest::mouseClick(ctl<QToolButton>("SpeedButton1"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(script->errors.isEmpty());
+    EXPECT_EQ(statusProblems(), QStringLiteral("Saved with 1 error"));
+    MissionDocument saved;
+    ASSERT_TRUE(saved.read(doc.fileName()).ok());
+    EXPECT_EQ(saved.text(2, fgrec::Name), "Gamma");
+    EXPECT_EQ(saved.byte(2, fgrec::Iff), 200);
+}
+
+}  // namespace
+}  // namespace vessik::testkit

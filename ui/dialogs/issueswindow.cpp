@@ -1,0 +1,305 @@
+#include "issueswindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "layout.h"
+#include "main/editsession.h"
+#include "main/qtext.h"
+#include "mission.h"
+
+namespace vessik::ui {
+
+namespace {
+
+bool sameProblems(const std::vector<Problem>& a, const std::vector<Problem>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Problem& x, const Problem& y) {
+        return x.severity == y.severity && x.kind == y.kind && x.recordOffset == y.recordOffset &&
+               x.message == y.message && x.path == y.path;
+    });
+}
+
+std::vector<std::string> regionNamesOf(const MissionDocument& doc) {
+    std::vector<std::string> names;
+    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) names.push_back(doc.regionName(r));
+    return names;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ model
+
+IssuesModel::IssuesModel(EditSession& edits, QObject* parent)
+    : QAbstractTableModel(parent), edits_(edits), debounce_(new QTimer(this)) {
+    // The recheck runs once the change's own handling (and the key that made
+    // it) is done; changes that come in one go are checked together.
+    debounce_->setSingleShot(true);
+    debounce_->setInterval(0);
+    connect(debounce_, &QTimer::timeout, this, &IssuesModel::recheckPending);
+    connect(&edits_, &EditSession::changed, this, [this](const ChangeSummary& what, const QObject*) { changed(what); });
+    connect(&edits_, &EditSession::documentReset, this, [this] {
+        pendingAll_ = true;
+        debounce_->start();
+    });
+    recheckAll();
+}
+
+int IssuesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || starts_.empty() ? 0 : starts_.back();
+}
+
+int IssuesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+const Problem& IssuesModel::problem(int row) const {
+    // The last block that starts at or before row holds it.
+    const auto it = std::upper_bound(starts_.begin(), starts_.end(), row);
+    const int fg = static_cast<int>(it - starts_.begin()) - 1;
+    const auto i = static_cast<std::size_t>(row - starts_[static_cast<std::size_t>(fg)]);
+    const auto& own = own_[static_cast<std::size_t>(fg)];
+    return i < own.size() ? own[i] : across_[static_cast<std::size_t>(fg)][i - own.size()];
+}
+
+QVariant IssuesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Problem& p = problem(index.row());
+    const bool error = p.severity == Severity::Error;
+    const MissionDocument& doc = edits_.document();
+    auto where = [&] {
+        QString head = QStringLiteral("Mission");
+        if (p.fg > 0) {
+            head = QStringLiteral("FG %1").arg(p.fg);
+            if (doc.hasFlightGroup(p.fg)) {
+                const QString name = fromBytes(doc.text(p.fg, fgrec::Name));
+                if (!name.isEmpty()) head += QLatin1Char(' ') + name;
+            }
+        }
+        return p.path.empty() ? head : head + QStringLiteral(" > ") + QString::fromLatin1(p.path.c_str());
+    };
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColumnSeverity: return error ? QStringLiteral("Error") : QStringLiteral("Warning");
+        case ColumnWhere: return where();
+        case ColumnMessage: return QString::fromLatin1(p.message.c_str());
+        }
+        break;
+    case Qt::DecorationRole:
+        if (index.column() == ColumnSeverity)
+            return QApplication::style()->standardIcon(error ? QStyle::SP_MessageBoxCritical
+                                                             : QStyle::SP_MessageBoxWarning);
+        break;
+    case Qt::ToolTipRole:
+        return where() + QStringLiteral(": ") + QString::fromLatin1(p.message.c_str());
+    case SeverityRole:
+        return static_cast<int>(p.severity);
+    }
+    return {};
+}
+
+QVariant IssuesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case ColumnSeverity: return QStringLiteral("Severity");
+    case ColumnWhere: return QStringLiteral("Where");
+    case ColumnMessage: return QStringLiteral("Problem");
+    }
+    return {};
+}
+
+void IssuesModel::changed(const ChangeSummary& what) {
+    const MissionDocument& doc = edits_.document();
+    if (what.structure || doc.flightGroupCount() + 1 != static_cast<int>(own_.size()))
+        pendingAll_ = true;
+    // A renamed region changes what every group's points are checked against.
+    if (what.header && regionNamesOf(doc) != regionNames_) pendingAll_ = true;
+    if (!pendingAll_) pending_.insert(pending_.end(), what.flightGroups.begin(), what.flightGroups.end());
+    debounce_->start();
+}
+
+void IssuesModel::flush() {
+    if (debounce_->isActive()) {
+        debounce_->stop();
+        recheckPending();
+    }
+}
+
+void IssuesModel::recheckAll() {
+    const MissionDocument& doc = edits_.document();
+    const auto n = static_cast<std::size_t>(std::max(0, doc.flightGroupCount()));
+    beginResetModel();
+    own_.assign(n + 1, {});
+    across_.assign(n + 1, {});
+    for (int fg = 1; fg <= static_cast<int>(n); ++fg) own_[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
+    for (Problem& p : checkAcrossGroups(doc))
+        if (p.fg >= 0 && static_cast<std::size_t>(p.fg) <= n) across_[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
+    starts_.assign(n + 2, 0);
+    for (std::size_t fg = 0; fg <= n; ++fg)
+        starts_[fg + 1] = starts_[fg] + static_cast<int>(own_[fg].size() + across_[fg].size());
+    regionNames_ = regionNamesOf(doc);
+    endResetModel();
+    updateCounts();
+}
+
+int IssuesModel::blockStart(int fg) const { return starts_[static_cast<std::size_t>(fg)]; }
+
+int IssuesModel::blockSize(int fg) const {
+    return starts_[static_cast<std::size_t>(fg) + 1] - starts_[static_cast<std::size_t>(fg)];
+}
+
+void IssuesModel::replaceBlock(int fg, std::vector<Problem> own, std::vector<Problem> across) {
+    const auto i = static_cast<std::size_t>(fg);
+    const int first = blockStart(fg);
+    const int oldSize = blockSize(fg);
+    const int newSize = static_cast<int>(own.size() + across.size());
+    if (newSize == oldSize) {
+        own_[i] = std::move(own);
+        across_[i] = std::move(across);
+        if (newSize > 0) emit dataChanged(index(first, 0), index(first + newSize - 1, ColumnCount - 1));
+        return;
+    }
+    if (oldSize > 0) {
+        beginRemoveRows({}, first, first + oldSize - 1);
+        own_[i].clear();
+        across_[i].clear();
+        for (std::size_t k = i + 1; k < starts_.size(); ++k) starts_[k] -= oldSize;
+        endRemoveRows();
+    }
+    if (newSize > 0) {
+        beginInsertRows({}, first, first + newSize - 1);
+        own_[i] = std::move(own);
+        across_[i] = std::move(across);
+        for (std::size_t k = i + 1; k < starts_.size(); ++k) starts_[k] += newSize;
+        endInsertRows();
+    }
+}
+
+void IssuesModel::recheckPending() {
+    const MissionDocument& doc = edits_.document();
+    if (pendingAll_ || doc.flightGroupCount() + 1 != static_cast<int>(own_.size())) {
+        pendingAll_ = false;
+        pending_.clear();
+        recheckAll();
+        return;
+    }
+    std::sort(pending_.begin(), pending_.end());
+    pending_.erase(std::unique(pending_.begin(), pending_.end()), pending_.end());
+    const int n = doc.flightGroupCount();
+
+    std::vector<std::vector<Problem>> across(static_cast<std::size_t>(n) + 1);
+    for (Problem& p : checkAcrossGroups(doc))
+        if (p.fg >= 0 && p.fg <= n) across[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
+
+    auto touched = pending_.begin();
+    for (int fg = 0; fg <= n; ++fg) {
+        const auto i = static_cast<std::size_t>(fg);
+        while (touched != pending_.end() && *touched < fg) ++touched;
+        const bool edited = touched != pending_.end() && *touched == fg;
+        if (edited) {
+            // The group's name is part of every row of its block: shown again
+            // even when its problems stay the same.
+            replaceBlock(fg, checkFlightGroup(doc, fg), std::move(across[i]));
+        } else if (!sameProblems(across[i], across_[i])) {
+            replaceBlock(fg, std::move(own_[i]), std::move(across[i]));
+        }
+    }
+    pending_.clear();
+    updateCounts();
+}
+
+void IssuesModel::updateCounts() {
+    ProblemCounts c;
+    for (std::size_t fg = 0; fg < own_.size(); ++fg) {
+        for (const auto* block : {&own_[fg], &across_[fg]}) {
+            const ProblemCounts b = countProblems(*block);
+            c.errors += b.errors;
+            c.warnings += b.warnings;
+        }
+    }
+    counts_ = c;
+    emit countsChanged(c);
+}
+
+// ------------------------------------------------------------------ filter
+
+void IssuesFilter::setShowWarnings(bool on) {
+    if (on == showWarnings_) return;
+    showWarnings_ = on;
+    invalidateFilter();
+}
+
+bool IssuesFilter::filterAcceptsRow(int row, const QModelIndex& parent) const {
+    if (!showWarnings_) {
+        const QModelIndex i = sourceModel()->index(row, 0, parent);
+        if (i.data(IssuesModel::SeverityRole).toInt() == static_cast<int>(Severity::Warning)) return false;
+    }
+    return QSortFilterProxyModel::filterAcceptsRow(row, parent);
+}
+
+// ------------------------------------------------------------------ window
+
+IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
+    : QDockWidget(QStringLiteral("Issues"), parent),
+      model_(new IssuesModel(edits, this)),
+      filter_(new IssuesFilter(this)) {
+    setObjectName(QStringLiteral("IssuesWindow"));
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QHBoxLayout;
+    filterBox_ = new QLineEdit;
+    filterBox_->setObjectName(QStringLiteral("IssuesFilter"));
+    filterBox_->setPlaceholderText(QStringLiteral("Filter"));
+    filterBox_->setClearButtonEnabled(true);
+    showWarnings_ = new QCheckBox(QStringLiteral("Show warnings"));
+    showWarnings_->setObjectName(QStringLiteral("ShowWarnings"));
+    showWarnings_->setChecked(true);
+    bar->addWidget(filterBox_, 1);
+    bar->addWidget(showWarnings_);
+    v->addLayout(bar);
+
+    filter_->setSourceModel(model_);
+    filter_->setFilterKeyColumn(-1);
+    filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    view_ = new QTreeView;
+    view_->setObjectName(QStringLiteral("IssuesView"));
+    view_->setModel(filter_);
+    view_->setRootIsDecorated(false);
+    view_->setUniformRowHeights(true);
+    view_->setAllColumnsShowFocus(true);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->header()->setStretchLastSection(true);
+    // Fixed widths: sizing a column to its contents reads hundreds of rows
+    // again after every change.
+    const QFontMetrics fm = view_->fontMetrics();
+    const int icon = view_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view_);
+    view_->setColumnWidth(IssuesModel::ColumnSeverity, fm.horizontalAdvance(QStringLiteral("Warning")) + icon + 24);
+    view_->setColumnWidth(IssuesModel::ColumnWhere, fm.horizontalAdvance(QLatin1Char('M')) * 24);
+    v->addWidget(view_, 1);
+    setWidget(body);
+
+    connect(filterBox_, &QLineEdit::textChanged, filter_, &QSortFilterProxyModel::setFilterFixedString);
+    connect(showWarnings_, &QCheckBox::toggled, filter_, &IssuesFilter::setShowWarnings);
+    // Double-click or Return: the problem is copied, since going there may
+    // change the list under it.
+    connect(view_, &QTreeView::activated, this, [this](const QModelIndex& i) {
+        const QModelIndex source = filter_->mapToSource(i);
+        if (source.isValid()) emit problemActivated(Problem(model_->problem(source.row())));
+    });
+}
+
+void IssuesWindow::showList() {
+    show();
+    raise();
+    view_->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace vessik::ui

@@ -1,0 +1,106 @@
+// The Issues window: the mission check's problems as a live list that follows
+// every change, with the counts for the status bar. A double-click asks the
+// main window to take the user to the field.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDockWidget>
+#include <QSortFilterProxyModel>
+#include <vector>
+
+#include "change.h"
+#include "check.h"
+
+class QCheckBox;
+class QLineEdit;
+class QTimer;
+class QTreeView;
+
+namespace vessik::ui {
+
+class EditSession;
+
+// The problems of the mission, kept per flight group so that a change
+// rechecks only the groups it touched (and the checks across groups, which
+// read a few bytes of every record). Rows are in the order checkMission gives.
+class IssuesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColumnSeverity, ColumnWhere, ColumnMessage, ColumnCount };
+    static constexpr int SeverityRole = Qt::UserRole + 1;
+
+    IssuesModel(EditSession& edits, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const Problem& problem(int row) const;
+    ProblemCounts counts() const { return counts_; }
+    // Runs a recheck that is still waiting, so the list is current now.
+    void flush();
+
+signals:
+    void countsChanged(vessik::ProblemCounts counts);
+
+private:
+    void changed(const ChangeSummary& what);
+    void recheckAll();
+    void recheckPending();
+    // Replaces the rows of block fg (0: the mission) by own + across.
+    void replaceBlock(int fg, std::vector<Problem> own, std::vector<Problem> across);
+    int blockStart(int fg) const;
+    int blockSize(int fg) const;
+    void updateCounts();
+
+    EditSession& edits_;
+    // Per flight group (index fg, 0 for the mission): its own checks and the
+    // checks across groups that name it.
+    std::vector<std::vector<Problem>> own_, across_;
+    // First row of each block; starts_[n] is the row count.
+    std::vector<int> starts_;
+    std::vector<std::string> regionNames_;
+    std::vector<int> pending_;
+    bool pendingAll_ = false;
+    QTimer* debounce_;
+    ProblemCounts counts_;
+};
+
+// The filter box and the "Show warnings" toggle.
+class IssuesFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setShowWarnings(bool on);
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
+
+private:
+    bool showWarnings_ = true;
+};
+
+class IssuesWindow : public QDockWidget {
+    Q_OBJECT
+public:
+    IssuesWindow(EditSession& edits, QWidget* parent = nullptr);
+
+    IssuesModel& issues() { return *model_; }
+    QTreeView* view() const { return view_; }
+    // Shows the window and puts the keyboard on the list.
+    void showList();
+
+signals:
+    // The user asked to go to the problem's field.
+    void problemActivated(const vessik::Problem& problem);
+
+private:
+    IssuesModel* model_;
+    IssuesFilter* filter_;
+    QTreeView* view_;
+    QLineEdit* filterBox_;
+    QCheckBox* showWarnings_;
+};
+
+}  // namespace vessik::ui

@@ -1,0 +1,154 @@
+// Taking the user to a problem's field, and the Issues window's place in the
+// main window (its menu entry, the status bar's counts).
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTreeView>
+#include <string_view>
+
+#include "controlrules.h"
+#include "dialogs/frmorderco.h"
+#include "dialogs/issueswindow.h"
+#include "goalspage.h"
+#include "mainform.h"
+#include "orderspage.h"
+
+namespace vessik::ui {
+
+namespace {
+
+int tabOf(Place place) {
+    switch (place) {
+    case Place::Mission:
+    case Place::General: return 0;
+    case Place::Selections: return 1;
+    case Place::Goals: return 2;
+    case Place::Orders:
+    case Place::OrderPoints: return 3;
+    case Place::Arrival: return 4;
+    case Place::Departure: return 5;
+    case Place::Coordinates: return 6;
+    }
+    return 0;
+}
+
+// The control that shows a problem's field; empty when none does.
+QString controlOf(const Problem& p) {
+    const std::string_view f = p.field;
+    const QString n = QString::number(p.item);
+    struct Entry {
+        Place place;
+        std::string_view field;
+        const char* control;
+    };
+    static const Entry fixed[] = {
+        {Place::General, "CraftType", "ComboShipType"},     {Place::General, "CraftCount", "EditFGCount"},
+        {Place::General, "Name", "EditFGName"},             {Place::General, "Iff", "ComboFGIFF"},
+        {Place::General, "AiRank", "ComboFGAI"},            {Place::General, "Team", "ComboFGTeam"},
+        {Place::General, "Status", "ComboFGStatus"},        {Place::General, "Warhead", "ComboFGWarHead"},
+        {Place::General, "Beam", "ComboFGBeam"},            {Place::General, "PlayerNumber", "ComboFGPlayer"},
+        {Place::Mission, "PlayerNumber", "ComboFGPlayer"},  {Place::Selections, "Role", "ComboFGSelRole"},
+        {Place::Arrival, "ArrivalMothership", "ComboArrMship1"},
+        {Place::Departure, "DepartureMothership", "ComboFGDepMShip"},
+        {Place::Orders, "OrderType", "ComboFGOrderType"},   {Place::Orders, "Throttle", "ComboFGOrderThrottle"},
+        {Place::Goals, "GoalKind", "ComboFGGT"},            {Place::Goals, "GoalCondition", "ComboFGGA"},
+        {Place::Goals, "GoalAmount", "ComboFGGP"},
+    };
+    for (const Entry& e : fixed)
+        if (e.place == p.place && e.field == f) return QString::fromLatin1(e.control);
+
+    if (p.place == Place::Arrival) {
+        // The second trigger's index list carries its historical name.
+        if (f == "TargetIndex") return p.item == 2 ? QStringLiteral("ComboGFArrI2") : QStringLiteral("ComboFGArrI1");
+        if (f == "Condition") return QStringLiteral("ComboFGArrCon") + n;
+        if (f == "TargetClass") return QStringLiteral("ComboFGArrC") + n;
+        if (f == "Amount") return QStringLiteral("ComboFGArrP") + n;
+    } else if (p.place == Place::Departure) {
+        if (f == "TargetIndex") return QStringLiteral("ComboFGDepCCI") + n;
+        if (f == "Condition") return QStringLiteral("ComboFGDepC") + n;
+        if (f == "TargetClass") return QStringLiteral("ComboFGDepCC") + n;
+        if (f == "Amount") return QStringLiteral("ComboFGDepCP") + n;
+    } else if (p.place == Place::Orders && p.item >= 1 && p.item <= 4) {
+        if (f.ends_with("Class")) return QStringLiteral("ComboFGOrderTC") + n;
+        if (f.ends_with("Index")) return QStringLiteral("ComboFGOrderTI") + n;
+    } else if (p.place == Place::Coordinates && f == "Region") {
+        return QStringLiteral("ComboFGWpSec") + n;
+    } else if (p.place == Place::OrderPoints) {
+        return p.item >= 1 ? QStringLiteral("CheckBox") + n : QStringLiteral("SGOrderCO");
+    }
+    return {};
+}
+
+void focusIn(QWidget* window, const QString& control) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QWidget* w = control.isEmpty() ? nullptr : window->findChild<QWidget*>(control);
+    if (w && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+bool Tfrmmain::showField(const Problem& p) {
+    // A problem of the mission as a whole is shown on the group on the tabs,
+    // or the first one.
+    const int fg = p.fg > 0 ? p.fg : (currentFg_ > 0 ? currentFg_ : 1);
+    if (!selectFlightGroup(fg)) return false;
+    showPage(tabOf(p.place));
+    if (p.place == Place::Orders || p.place == Place::OrderPoints) {
+        if (p.region >= 1 && p.order >= 1) {
+            const EditSession::DisplayWrites display;
+            rules::showRow(orders_->findChild<QComboBox*>(QStringLiteral("ComboFGOrdersector")), p.region - 1);
+            rules::showRow(orders_->findChild<QComboBox*>(QStringLiteral("ComboFGOrderlist")), p.order - 1);
+            orders_->ShowOrder();
+        }
+    } else if (p.place == Place::Goals && p.item >= 1) {
+        const EditSession::DisplayWrites display;
+        rules::showRow(goals_->findChild<QComboBox*>(QStringLiteral("ComboFGGoalN")), p.item - 1);
+        goals_->ShowGoal();
+    }
+    if (p.place == Place::OrderPoints) {
+        // The points are edited in the order co-ordinates dialog, which
+        // follows the order now shown on the Orders tab.
+        frmOrderCO_->show();
+        frmOrderCO_->raise();
+        focusIn(frmOrderCO_, controlOf(p));
+    } else {
+        focusIn(this, controlOf(p));
+    }
+    return true;
+}
+
+void Tfrmmain::buildIssues() {
+    issues_ = new IssuesWindow(*edits_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, issues_);
+    issues_->hide();
+    // Undo and redo work from the list also while the window floats on its own.
+    issues_->addActions({actUndo_, actRedo_});
+    connect(actIssues_, &QAction::triggered, issues_, &IssuesWindow::showList);
+    connect(issues_, &IssuesWindow::problemActivated, this, [this](const Problem& p) { showField(p); });
+    auto showCounts = [this](ProblemCounts c) {
+        QString text = QStringLiteral("No problems");
+        if (c.errors || c.warnings)
+            text = QStringLiteral("%1 error%2, %3 warning%4")
+                       .arg(c.errors)
+                       .arg(c.errors == 1 ? "" : "s")
+                       .arg(c.warnings)
+                       .arg(c.warnings == 1 ? "" : "s");
+        statusField(QStringLiteral("StatusProblems"))->setText(text);
+    };
+    connect(&issues_->issues(), &IssuesModel::countsChanged, this, showCounts);
+    showCounts(issues_->issues().counts());
+}
+
+void Tfrmmain::problemsAfterSave() {
+    // Saving is never refused; the errors that went into the file are said.
+    issues_->issues().flush();
+    const int errors = issues_->issues().counts().errors;
+    if (errors > 0)
+        statusField(QStringLiteral("StatusProblems"))
+            ->setText(QStringLiteral("Saved with %1 error%2").arg(errors).arg(errors == 1 ? "" : "s"));
+}
+
+}  // namespace vessik::ui
