@@ -257,6 +257,7 @@ Tfrmmain::~Tfrmmain() {
     // The history clears itself as it goes and announces that to this window,
     // which by then is no longer a Tfrmmain.
     disconnect(edits_->undoStack(), nullptr, this, nullptr);
+    disconnect(edits_, nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {
