@@ -797,7 +797,7 @@ void printSummary(const SummaryReporter& r) {
 std::vector<std::uint8_t> makeMapMission(int variant) {
     MissionDocument doc;
     if (!MissionDocument::parse(makeBenchMission(variant), doc)) std::abort();
-    for (int fg = 1; fg <= kFlightGroups; ++fg) {
+    for (int fg = 1; fg <= gFlightGroups; ++fg) {
         for (std::size_t n = 1; n <= fgrec::kStartPoints; ++n)
             doc.setWord(fg, point::Enabled + fgrec::startPointBase(n), 1);
         for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot)
@@ -976,7 +976,7 @@ void registerMapBenchmarks() {
 }
 
 void printMapSummary(const SummaryReporter& r) {
-    std::printf("\nMap (%d flight groups, every start point used)\n", kFlightGroups);
+    std::printf("\nMap (%d flight groups, every start point used)\n", gFlightGroups);
     const std::pair<const char*, double> rows[] = {{"8_MapOpen", 100.0},     {"8_MapSelectFlightGroup", 16.0},
                                                    {"8_MapDragStep", 16.0}, {"8_MapDrop", 16.0},
                                                    {"8_MapZoomStep", 16.0}};

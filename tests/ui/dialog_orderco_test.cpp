@@ -112,7 +112,7 @@ TEST_F(OrderCoFixture, TypingANegativeNumberStoresEachIntermediateText) {
     typeIntoCell(4, 2, "-2.5", [&](int) { stored.push_back(wordAt(link.doc, 1, kRow4Y)); });
     EXPECT_EQ(stored, (std::vector<std::int16_t>{777, -320, -320, -400}));
     pressEnter();
-    EXPECT_EQ(cell(4, 2), "-2.5");
+    EXPECT_EQ(cell(4, 2), "-2.50") << "a closed cell shows the stored value in the grid's format";
     EXPECT_EQ(wordAt(link.doc, 1, kRow4Y), -400);
     EXPECT_TRUE(link.errors.isEmpty());
     EXPECT_GT(link.changes, 0);
@@ -161,13 +161,14 @@ TEST_F(OrderCoFixture, KeyByKeyRules) {
     }
 }
 
-TEST_F(OrderCoFixture, WrappedValueShowsOnTheNextShowingOnly) {
+// What a cell shows is what is stored: a value beyond 16 bits shows
+// wrapped as soon as its cell closes.
+TEST_F(OrderCoFixture, WrappedValueShowsOnceTheCellCloses) {
     dlg.show();
     typeIntoCell(2, 1, "300");
     pressEnter();
     EXPECT_EQ(link.doc.word(1, pointWord(10, 2, point::X)), -17536);
-    dlg.show();  // pressed again while open: brought forward, not reloaded
-    EXPECT_EQ(cell(2, 1), "300");
+    EXPECT_EQ(cell(2, 1), "-109.60");
     dlg.hide();
     dlg.show();
     EXPECT_EQ(cell(2, 1), "-109.60");
@@ -184,7 +185,7 @@ TEST_F(OrderCoFixture, EmptiedCellStoresNothingAndTheOldValueComesBack) {
     QTest::keyClick(editor(), Qt::Key_Delete);
     EXPECT_EQ(editor()->text(), "");
     pressEnter();
-    EXPECT_EQ(cell(3, 3), "");
+    EXPECT_EQ(cell(3, 3), "3.00");
     EXPECT_EQ(link.doc.word(1, pointWord(10, 3, point::Z)), 480);
     EXPECT_TRUE(link.errors.isEmpty());
     dlg.hide();

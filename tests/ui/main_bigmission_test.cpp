@@ -307,6 +307,7 @@ TEST_F(BigMissionTest, EveryPictureButtonHasATooltip) {
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
         // Qt's own buttons inside its controls (tab scrolling, clear buttons) are not ours.
         QWidget* owner = b->parentWidget();
+        if (b->objectName().startsWith("qt_")) continue;  // a dock's float and close buttons
         if (qobject_cast<QTabBar*>(owner) || qobject_cast<QLineEdit*>(owner) || qobject_cast<QComboBox*>(owner) ||
             qobject_cast<QMenuBar*>(owner))
             continue;

@@ -72,7 +72,14 @@ EditSession::EditSession(MissionDocument& doc, QObject* parent)
     connect(stack_, &QUndoStack::cleanChanged, this, [this] { emitModified(); });
     connect(stack_, &QUndoStack::indexChanged, this, [this] { emitModified(); });
     // A move of the focus ends a run of typing: the next key starts a new step.
-    if (qApp) connect(qApp, &QApplication::focusChanged, this, [this] { ++focusEpoch_; });
+    // A box shown over the window and closed again is no move: the keys
+    // typed before and after it are one run.
+    if (qApp)
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now || QApplication::activeModalWidget() || now == lastFocus_) return;
+            lastFocus_ = now;
+            ++focusEpoch_;
+        });
 }
 
 EditSession::~EditSession() = default;
@@ -100,6 +107,7 @@ bool EditSession::edit(const QObject* origin, const std::function<void(MissionDo
 }
 
 void EditSession::applied(const ChangeRecord& record, bool forward) {
+    ++focusEpoch_;  // keys typed after an undo start a step of their own
     const ChangeSummary what = record.summary(forward);
     emit changed(what, undoOrigin());
     emit historyStepApplied(what);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <functional>
 
@@ -84,6 +86,7 @@ private:
     bool displayModified_ = false;
     bool lastModified_ = false;
     quint64 focusEpoch_ = 0;
+    QPointer<QWidget> lastFocus_;
 };
 
 }  // namespace vessik::ui

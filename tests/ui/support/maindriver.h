@@ -216,15 +216,24 @@ inline void typeIntoCell(QTableWidget* grid, int column, int row, const QString&
 
 // Runs act on the next message box as soon as it is open, as a person would
 // answer it: the editor opens its boxes once the handler that asked has returned.
-inline void whenBoxOpens(std::function<void(QMessageBox*)> act) {
-    auto* poll = new QTimer;
+// With every set, it answers every box until owner is destroyed.
+inline void whenBoxOpens(std::function<void(QMessageBox*)> act, QObject* owner = nullptr) {
+    auto* poll = new QTimer(owner);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(box);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, owner] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+        if (!box || box->property("vessikAnswered").toBool()) return;
+        box->setProperty("vessikAnswered", true);
+        if (!owner) {
+            poll->stop();
+            poll->deleteLater();
+        }
+        // Answered from the box's own event loop, not from inside this
+        // timer: a box that opens as this one closes would otherwise wait
+        // for a timer that cannot fire again until this call returns.
+        QMetaObject::invokeMethod(box, [act, box] { act(box); }, Qt::QueuedConnection);
     });
     poll->start();
 }
@@ -233,6 +242,16 @@ inline void whenBoxOpens(std::function<void(QMessageBox*)> act) {
 // flight group fg: its number, then its display name.
 inline QString rosterRow(const MissionDocument& doc, int fg) {
     return QString::number(fg) + QStringLiteral(": ") + QString::fromLatin1(doc.displayName(fg));
+}
+
+// A mission of n flight groups as the editor adds them, named "Group 1" and
+// on: showing one rewrites nothing, so the history holds only the user's edits.
+inline std::vector<std::uint8_t> plainMission(int n) {
+    MissionDocument d;
+    d.newMission();
+    for (int i = 1; i < n; ++i) d.addFlightGroup();
+    for (int i = 1; i <= n; ++i) d.setFgName(i, "Group " + std::to_string(i));
+    return d.serialize();
 }
 
 // --- the window under test -------------------------------------------------------
