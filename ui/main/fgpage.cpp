@@ -46,8 +46,11 @@ FgPage::Conversion FgPage::convertInteger(const QString& text, std::int32_t& val
 }
 
 void FgPage::numberBox(QLineEdit* box, std::function<ByteField()> field) {
+    // A disabled page shows no flight group (and, as the window closes, its
+    // host is already gone): nothing to put back.
     auto stored = [this, field] {
-        return doc().hasFlightGroup(fg()) ? QString::number(doc().byte(fg(), field())) : QString();
+        if (!isEnabled() || !doc().hasFlightGroup(fg())) return QString();
+        return QString::number(doc().byte(fg(), field()));
     };
     rules::keepStored(box, stored);
     rules::onEdit(box, [this, box, field, stored](const QString& text) {

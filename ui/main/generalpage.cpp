@@ -177,6 +177,7 @@ void GeneralPage::showNone() {
 }
 
 QString GeneralPage::storedCount() const {
+    if (!isEnabled()) return QString();  // see FgPage::numberBox
     return doc().hasFlightGroup(fg()) ? QString::number(doc().byte(fg(), fgrec::CraftCount)) : QString();
 }
 

@@ -252,8 +252,11 @@ void Tfrmmain::showHistory() {
 }
 
 Tfrmmain::~Tfrmmain() {
-    // The controls about to be destroyed move the focus as they go.
+    // The controls about to be destroyed move the focus as they go; the
+    // pages, disabled, no longer ask this window what is stored.
     disconnect(focusWatch_);
+    for (FgPage* page : pages_)
+        if (page) page->setEnabled(false);
     // The history clears itself as it goes and announces that to this window,
     // which by then is no longer a Tfrmmain.
     disconnect(edits_->undoStack(), nullptr, this, nullptr);
