@@ -3,6 +3,8 @@
 // after the mission, backups, recovery copies, and what the editor keeps
 // between runs (recent files, window geometry).
 #include <QDir>
+#include <QMessageBox>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -299,6 +301,53 @@ TEST_F(SafetyTest, RecentFilesAndGeometrySurviveARestart) {
 
     window->findChild<QAction*>("ClearRecent")->trigger();
     EXPECT_TRUE(ui::settings::recentFiles().isEmpty());
+}
+
+// The questions and notes of this work, each met as the real box it is and
+// answered by a key, as a person answers it.
+TEST(SafetyBoxes, EachBoxIsARealBoxAnsweredByKeys) {
+    ui::DialogPrompts prompts;
+    QObject closer;
+    Qt::Key key = Qt::Key_Escape;
+    QStringList texts;
+    whenBoxOpens(
+        [&](QMessageBox* box) {
+            texts << box->text();
+            QTest::keyClick(box, key);
+        },
+        &closer);
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        std::function<QString()> ask;  // the answer, as text
+        const char* answer;
+    };
+    static_assert(int(ui::RecoveryAnswer::Open) == 0 && int(ui::RecoveryAnswer::Later) == 2);
+    const Case cases[] = {
+        {"reload, Escape keeps", Qt::Key_Escape, [&] { return QString::number(prompts.askReload(nullptr, "m.tie", false)); }, "0"},
+        {"reload, Return reloads an unmodified mission", Qt::Key_Return,
+         [&] { return QString::number(prompts.askReload(nullptr, "m.tie", false)); }, "1"},
+        {"reload, Return keeps a modified one", Qt::Key_Return,
+         [&] { return QString::number(prompts.askReload(nullptr, "m.tie", true)); }, "0"},
+        {"recovery, Escape is Later", Qt::Key_Escape,
+         [&] { return QString::number(int(prompts.askRecovery(nullptr, "m.tie", "now"))); },
+         "2"},
+        {"recovery, Return opens", Qt::Key_Return,
+         [&] { return QString::number(int(prompts.askRecovery(nullptr, "m.tie", "now"))); },
+         "0"},
+        {"changed on disk, Escape keeps the file", Qt::Key_Escape,
+         [&] { return QString::number(prompts.confirmReplaceChanged(nullptr, "m.tie")); }, "0"},
+        {"information, Return closes", Qt::Key_Return,
+         [&] { prompts.showInformation(nullptr, "Saved", "The owner could not be kept."); return QString("shown"); },
+         "shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key = c.key;
+        const qsizetype before = texts.size();
+        EXPECT_EQ(c.ask(), QString::fromLatin1(c.answer));
+        EXPECT_EQ(texts.size(), before + 1) << "the box opened and was answered";
+    }
 }
 
 TEST(RecentFiles, KeepsTenMostRecentWithoutDuplicates) {
