@@ -57,8 +57,6 @@ public:
         session_.applied(record_, false);
     }
 
-    const ChangeRecord& record() const { return record_; }
-
 private:
     EditSession& session_;
     ChangeRecord record_;
