@@ -24,143 +24,6 @@ namespace {
 // Texts in a dump: Latin-1 up to the first zero byte.
 std::string jsonText(std::string_view bytes) { return latin1ToUtf8(upToZero(bytes)); }
 
-struct NamedByte {
-    const char* name;
-    ByteField field;
-};
-
-// The flight group's plain numbers, in the order the dump lists them.
-constexpr NamedByte kFgBytes[] = {
-    {"RoleAux1", fgrec::RoleAux1},
-    {"RoleAux2", fgrec::RoleAux2},
-    {"RoleAux3", fgrec::RoleAux3},
-    {"Role", fgrec::Role},
-    {"CraftCountCopy", fgrec::CraftCountCopy},
-    {"CraftType", fgrec::CraftType},
-    {"CraftCount", fgrec::CraftCount},
-    {"Status", fgrec::Status},
-    {"Warhead", fgrec::Warhead},
-    {"Beam", fgrec::Beam},
-    {"Iff", fgrec::Iff},
-    {"Team", fgrec::Team},
-    {"AiRank", fgrec::AiRank},
-    {"GlobalGroup", fgrec::GlobalGroup},
-    {"PlayerNumber", fgrec::PlayerNumber},
-    {"ArrivalAndOr", fgrec::ArrivalAndOr},
-    {"ArrivalDelayMinutes", fgrec::ArrivalDelayMinutes},
-    {"ArrivalDelaySeconds", fgrec::ArrivalDelaySeconds},
-    {"DepartureAndOr", fgrec::DepartureAndOr},
-    {"DepartureTimerMinutes", fgrec::DepartureTimerMinutes},
-    {"DepartureTimerSeconds", fgrec::DepartureTimerSeconds},
-    {"ArrivalMothership", fgrec::ArrivalMothership},
-    {"ArrivalViaMothership", fgrec::ArrivalViaMothership},
-    {"DepartureMothership", fgrec::DepartureMothership},
-    {"DepartureViaMothership", fgrec::DepartureViaMothership},
-};
-
-constexpr std::pair<const char*, std::size_t> kTriggers[] = {
-    {"ArrivalTrigger1", fgrec::ArrivalTrigger1},
-    {"ArrivalTrigger2", fgrec::ArrivalTrigger2},
-    {"DepartureTrigger1", fgrec::DepartureTrigger1},
-    {"DepartureTrigger2", fgrec::DepartureTrigger2},
-};
-
-constexpr NamedByte kTriggerBytes[] = {
-    {"Condition", trigger::Condition},
-    {"TargetClass", trigger::TargetClass},
-    {"TargetIndex", trigger::TargetIndex},
-    {"Amount", trigger::Amount},
-};
-
-// Order fields before the points; the two "both" flags are words and come
-// in between, so the list is split around them.
-constexpr NamedByte kOrderBytesHead[] = {
-    {"OrderType", order::OrderType},       {"Throttle", order::Throttle},
-    {"Parameter1", order::Parameter1},     {"Parameter2", order::Parameter2},
-    {"Target1Class", order::Target1Class}, {"Target1Index", order::Target1Index},
-    {"Target2Class", order::Target2Class}, {"Target2Index", order::Target2Index},
-    {"Target3Class", order::Target3Class}, {"Target3Index", order::Target3Index},
-    {"Target4Class", order::Target4Class}, {"Target4Index", order::Target4Index},
-};
-constexpr NamedByte kOrderBytesTail[] = {
-    {"OrderU1", order::OrderU1},
-    {"OrderU2", order::OrderU2},
-    {"OrderU3", order::OrderU3},
-    {"OrderU4", order::OrderU4},
-};
-
-constexpr NamedByte kGoalBytes[] = {
-    {"GoalKind", goal::GoalKind},
-    {"GoalCondition", goal::GoalCondition},
-    {"GoalAmount", goal::GoalAmount},
-    {"GoalPoints", goal::GoalPoints},
-    {"GoalTeam1Flag", goal::GoalTeam1Flag},
-};
-
-// X, Y, Z and Enabled of an order point or start point at base.
-void writePoint(JsonWriter& json, const MissionDocument& doc, int fg, std::size_t base) {
-    json.field("X", doc.word(fg, point::X + base));
-    json.field("Y", doc.word(fg, point::Y + base));
-    json.field("Z", doc.word(fg, point::Z + base));
-    json.field("Enabled", doc.word(fg, point::Enabled + base));
-}
-
-void writeOrder(JsonWriter& json, const MissionDocument& doc, int fg, std::size_t slot) {
-    const std::size_t base = fgrec::orderBase(slot);
-    json.beginObject();
-    json.field("Slot", static_cast<std::int64_t>(slot));
-    for (const auto& [name, field] : kOrderBytesHead) json.field(name, doc.byte(fg, field + base));
-    json.field("Targets12Both", doc.word(fg, order::Targets12Both + base));
-    json.field("Targets34Both", doc.word(fg, order::Targets34Both + base));
-    for (const auto& [name, field] : kOrderBytesTail) json.field(name, doc.byte(fg, field + base));
-    json.key("OrderPoints");
-    json.beginArray();
-    for (std::size_t p = 1; p <= order::kPoints; ++p) {
-        json.beginObject(true);
-        writePoint(json, doc, fg, base + order::pointBase(p));
-        json.endObject();
-    }
-    json.endArray();
-    json.endObject();
-}
-
-void writeFlightGroup(JsonWriter& json, const MissionDocument& doc, int fg) {
-    json.beginObject();
-    json.field("Number", fg);
-    json.field("Name", jsonText(doc.text(fg, fgrec::Name)));
-    json.field("Cargo", jsonText(doc.text(fg, fgrec::Cargo)));
-    json.field("CraftName", latin1ToUtf8(vocab::craftName(doc.byte(fg, fgrec::CraftType))));
-    for (const auto& [name, field] : kFgBytes) json.field(name, doc.byte(fg, field));
-    for (const auto& [name, base] : kTriggers) {
-        json.key(name);
-        json.beginObject(true);
-        for (const auto& [fieldName, field] : kTriggerBytes) json.field(fieldName, doc.byte(fg, field + base));
-        json.endObject();
-    }
-    json.key("Orders");
-    json.beginArray();
-    for (std::size_t s = 1; s <= fgrec::kOrderSlots; ++s) writeOrder(json, doc, fg, s);
-    json.endArray();
-    json.key("Goals");
-    json.beginArray();
-    for (std::size_t g = 0; g < fgrec::kGoals; ++g) {
-        json.beginObject(true);
-        for (const auto& [name, field] : kGoalBytes) json.field(name, doc.byte(fg, field + fgrec::goalBase(g)));
-        json.endObject();
-    }
-    json.endArray();
-    json.key("StartPoints");
-    json.beginArray();
-    for (std::size_t n = 1; n <= fgrec::kStartPoints; ++n) {
-        json.beginObject(true);
-        writePoint(json, doc, fg, fgrec::startPointBase(n));
-        json.field("Region", doc.byte(fg, fgrec::startPointRegion(n)));
-        json.endObject();
-    }
-    json.endArray();
-    json.endObject();
-}
-
 void writeStringTable(JsonWriter& json, const char* name,
                       const std::array<StringSlot, block::kStringTableEntries>& table) {
     json.key(name);
@@ -280,19 +143,19 @@ Result infoMission(const std::string& path, std::string& out) {
 Result dumpMission(const std::string& path, std::string& out) {
     MissionDocument doc;
     if (Result r = doc.read(path); !r) return r;
+    // The records' values under the text form's names: a dump and an export
+    // name the same fields (an export also keeps every other byte).
     JsonWriter json;
     json.beginObject();
-    json.field("PlatformId", doc.headerWord(hdr::PlatformId));
-    json.field("FlightGroupCount", doc.headerWord(hdr::FlightGroupCount));
-    json.field("MessageCount", doc.headerWord(hdr::MessageCount));
-    json.key("RegionNames");
-    json.beginArray();
-    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) json.string(jsonText(doc.regionName(r)));
-    json.endArray();
-    json.field("PlayerStartLocation", doc.playerStartLocation());
+    textform::writeNamedFields(json, Block::Header, doc.blockBytes(Block::Header, 0));
+    textform::writeNamedFields(json, Block::HeaderRest, doc.blockBytes(Block::HeaderRest, 0));
     json.key("FlightGroups");
     json.beginArray();
-    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) writeFlightGroup(json, doc, fg);
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) {
+        json.beginObject();
+        textform::writeNamedFields(json, Block::FlightGroup, doc.record(fg), static_cast<std::size_t>(fg - 1));
+        json.endObject();
+    }
     json.endArray();
     writeStringTable(json, "BriefingTags", doc.briefingTags());
     writeStringTable(json, "BriefingStrings", doc.briefingStrings());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "fields.h"
 #include "layout.h"
 #include "mission.h"
 
@@ -70,6 +71,23 @@ void ChangeRecord::addByteEdit(Block block, int fg, std::size_t offset, const st
                              std::vector<std::uint8_t>(after, after + length)});
 }
 
+namespace {
+
+constexpr std::uint32_t kEveryFeed = ~std::uint32_t{0};
+
+// What the bytes of an edit feed: the union over the fields they touch.
+std::uint32_t feedsOf(const ByteEdit& e) {
+    const fields::Record& r = fields::recordOf(e.block);
+    std::uint32_t feeds = 0;
+    for (std::size_t b = e.offset; b < e.offset + e.before.size(); ++b) {
+        if (b >= r.size || r.fieldAt[b] < 0) return kEveryFeed;  // bytes no field names: assume the worst
+        feeds |= r.fields[static_cast<std::size_t>(r.fieldAt[b])].feeds();
+    }
+    return feeds;
+}
+
+}  // namespace
+
 ChangeSummary ChangeRecord::summary(bool forward) const {
     ChangeSummary s;
     for (const ChangeStep& step : steps) {
@@ -77,9 +95,15 @@ ChangeSummary ChangeRecord::summary(bool forward) const {
             if (e->block == Block::Header) s.header = true;
             if (e->block == Block::HeaderRest) s.headerRest = true;
             if (e->block == Block::FlightGroup) addFg(s.flightGroups, e->fg);
+            s.feeds |= feedsOf(*e);
+            if (s.focusOffset < 0) {
+                s.focusBlock = e->block;
+                s.focusOffset = static_cast<long>(e->offset);
+            }
         } else {
             s.structure = true;
             s.header = true;  // the count
+            s.feeds = kEveryFeed;
         }
     }
     if (s.structure) {
@@ -124,99 +148,40 @@ bool undoChange(MissionDocument& doc, const ChangeRecord& change) {
     return true;
 }
 
-std::string flightGroupFieldName(std::size_t offset) {
-    using namespace fgrec;
-    auto in = [offset](std::size_t first, std::size_t size) { return offset >= first && offset < first + size; };
-    if (in(Name.offset, Name.width)) return "Name";
-    if (in(Cargo.offset, Cargo.width)) return "Cargo";
-    if (offset == CraftCount.offset || offset == CraftCountCopy.offset) return "Craft count";
-    if (offset == CraftType.offset) return "Craft type";
-    if (offset == Status.offset) return "Status";
-    if (offset == Warhead.offset) return "Warhead";
-    if (offset == Beam.offset) return "Beam";
-    if (offset == Iff.offset) return "Allegiance";
-    if (offset == Team.offset) return "Team";
-    if (offset == AiRank.offset) return "A.I. rank";
-    if (offset == PlayerNumber.offset) return "Player";
-    if (offset == GlobalGroup.offset) return "Global group";
-    if (offset == Role.offset || in(RoleAux1.offset, 3)) return "Role";
-    const std::pair<std::size_t, const char*> triggers[] = {{ArrivalTrigger1, "Arrival trigger 1"},
-                                                            {ArrivalTrigger2, "Arrival trigger 2"},
-                                                            {DepartureTrigger1, "Departure trigger 1"},
-                                                            {DepartureTrigger2, "Departure trigger 2"}};
-    for (const auto& [base, name] : triggers) {
-        if (!in(base, 4)) continue;
-        const char* what[] = {"condition", "target class", "target", "amount"};
-        return std::string(name) + " " + what[offset - base];
-    }
-    if (offset == ArrivalAndOr.offset) return "Arrival and/or";
-    if (offset == DepartureAndOr.offset) return "Departure and/or";
-    if (in(ArrivalDelayMinutes.offset, 2)) return "Arrival delay";
-    if (in(DepartureTimerMinutes.offset, 2)) return "Departure time";
-    if (offset == ArrivalMothership.offset) return "Arrival mothership";
-    if (offset == DepartureMothership.offset) return "Departure mothership";
-    if (offset == ArrivalViaMothership.offset) return "Arrival method";
-    if (offset == DepartureViaMothership.offset) return "Departure method";
-    if (offset >= orderBase(1) && offset < orderBase(kOrderSlots + 1)) {
-        const std::size_t slot = (offset - orderBase(1)) / kOrderSize + 1;
-        const std::size_t rel = offset - orderBase(slot);
-        const std::string where =
-            "Region " + std::to_string((slot - 1) / 4 + 1) + " order " + std::to_string((slot - 1) % 4 + 1) + " ";
-        if (rel >= order::pointBase(1) && rel < order::pointBase(order::kPoints + 1)) {
-            const std::size_t p = (rel - order::pointBase(1)) / 8 + 1;
-            const std::size_t f = (rel - order::pointBase(p)) / 2;
-            const char* what[] = {"X", "Y", "Z", "use"};
-            return where + "point " + std::to_string(p) + " " + what[f];
-        }
-        if (rel == order::OrderType.offset) return where + "type";
-        if (rel == order::Throttle.offset) return where + "throttle";
-        if (rel == order::Parameter1.offset) return where + "parameter 1";
-        if (rel == order::Parameter2.offset) return where + "parameter 2";
-        for (int t = 1; t <= 4; ++t) {
-            if (rel == order::targetClass(t).offset) return where + "target " + std::to_string(t) + " class";
-            if (rel == order::targetIndex(t).offset) return where + "target " + std::to_string(t);
-        }
-        if (in(orderBase(slot) + order::Targets12Both.offset, 2) || in(orderBase(slot) + order::Targets34Both.offset, 2))
-            return where + "targets both";
-        return where + "value";
-    }
-    if (offset >= goalBase(0) && offset < goalBase(kGoals)) {
-        const std::size_t g = (offset - goalBase(0)) / kGoalSize;
-        return "Goal " + std::to_string(g + 1);
-    }
-    for (std::size_t n = 1; n <= kStartPoints; ++n) {
-        if (in(startPointBase(n), 8)) {
-            const char* what[] = {"X", "Y", "Z", "use"};
-            return "Start point " + std::to_string(n) + " " + what[(offset - startPointBase(n)) / 2];
-        }
-        if (offset == startPointRegion(n).offset) return "Start point " + std::to_string(n) + " region";
-    }
-    return "Flight group value";
+namespace {
+
+std::string groupTitle(int fg, std::string_view name) {
+    std::string t = "FG " + std::to_string(fg);
+    if (!name.empty()) t += " " + std::string(name);
+    return t;
 }
 
-std::string describeChange(const ChangeRecord& change) {
-    bool inserted = false, removed = false;
+std::string nameOf(std::span<const std::uint8_t> record) {
+    std::string name(reinterpret_cast<const char*>(record.data()) + fgrec::Name.offset,
+                     std::min(record.size(), fgrec::Name.width));
+    return name.substr(0, name.find('\0'));
+}
+
+}  // namespace
+
+std::string describeChange(const ChangeRecord& change, const MissionDocument& doc) {
+    const FgRemove* removed = nullptr;
+    bool inserted = false;
     for (const ChangeStep& s : change.steps) {
         inserted = inserted || std::holds_alternative<FgInsert>(s);
-        removed = removed || std::holds_alternative<FgRemove>(s);
+        if (!removed) removed = std::get_if<FgRemove>(&s);
     }
     if (inserted) return "Add flight group";
-    if (removed) return "Delete flight group";
+    if (removed) return "Delete " + groupTitle(removed->position, nameOf(removed->record));
     if (change.steps.empty()) return "Edit";
     const auto& e = std::get<ByteEdit>(change.steps.front());
+    const fields::Field* f = fields::fieldAt(e.block, e.offset);
     switch (e.block) {
     case Block::Header:
-        for (std::size_t r = 0; r < hdr::kRegionCount; ++r) {
-            const TextField f = hdr::regionName(r);
-            if (e.offset >= f.offset && e.offset < f.offset + f.width) return "Region name";
-        }
-        return "Mission value";
-    case Block::HeaderRest:
-        return e.offset == hdrrest::PlayerStartLocation.offset ? "Start location" : "Mission value";
-    case Block::FlightGroup:
-        break;
+    case Block::HeaderRest: return f ? f->label() : "Mission value";
+    case Block::FlightGroup: break;
     }
-    return flightGroupFieldName(e.offset);
+    return groupTitle(e.fg, doc.text(e.fg, fgrec::Name)) + ": " + (f ? fields::shortPath(*f) : "Value");
 }
 
 }  // namespace vessik

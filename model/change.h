@@ -47,6 +47,16 @@ struct ChangeSummary {
     bool structure = false;   // flight groups added or removed
     std::vector<int> flightGroups;  // touched by byte edits, in numbers valid after the change
     int focusFg = 0;          // the flight group a user would want to see after the change (0: none)
+    // What the edited fields feed (fields::Feed bits; every bit for a change
+    // of structure or of bytes no field names), so a listener can tell in
+    // constant time whether it has anything to do.
+    std::uint32_t feeds = 0;
+    // The first field edited (flight group record or header offset), for
+    // showing where a change went; -1 when there is none.
+    Block focusBlock = Block::FlightGroup;
+    long focusOffset = -1;
+
+    bool touches(std::uint32_t bits) const { return (feeds & bits) != 0; }
 };
 
 class ChangeRecord {
@@ -80,10 +90,10 @@ public:
 bool redoChange(MissionDocument& doc, const ChangeRecord& change);
 bool undoChange(MissionDocument& doc, const ChangeRecord& change);
 
-// A short name of what a change edits, for "Undo <name>": "Name", "Craft
-// type", "Order type", "Start point 2 X", "Region name", ...
-std::string describeChange(const ChangeRecord& change);
-// The name of a field of a flight group record from its offset.
-std::string flightGroupFieldName(std::size_t offset);
+// A short name of what a change edits, for "Undo <name>", with the group it
+// edits as it is in doc after the change: "FG 3 Gold: IFF", "FG 2 Alpha:
+// Orders > Region 2, Order 3 > Target 1", "Region 2 name", "Delete FG 4 Red".
+// Texts are the mission's own bytes (Latin-1).
+std::string describeChange(const ChangeRecord& change, const MissionDocument& doc);
 
 }  // namespace vessik

@@ -31,38 +31,26 @@ struct RegionsNamed {
     bool named[hdr::kRegionCount];
 };
 
-// Where a field is, cheap to make: the readable path is only built for a
-// field that has a problem, so that a clean mission costs no text.
+// Where a problem is: the offset of its field in the record. Name, place
+// and path come from the field table, and the readable path is only built
+// for a field that has a problem, so that a clean mission costs no text.
+// A problem of a whole part (an order without points) gives its own path.
 struct Where {
-    Place place;
-    const char* field;
     std::size_t offset;
-    const char* leaf;  // last step of the path ("IFF", "Condition", "Target", ...)
-    int item = 0, region = 0, order = 0;
+    const char* path = nullptr;  // replaces the field's own path
+    Place place = Place::Mission;
 };
 
-std::string pathOf(const Where& w) {
-    switch (w.place) {
-    case Place::General: return std::string("General > ") + w.leaf;
-    case Place::Selections: return std::string("Selections > ") + w.leaf;
-    case Place::Arrival:
-    case Place::Departure: {
-        std::string p = w.place == Place::Arrival ? "Arrival" : "Departure";
-        if (w.item) p += " > Trigger " + num(w.item);
-        return p + " > " + w.leaf;
-    }
-    case Place::Orders:
-    case Place::OrderPoints: {
-        std::string p = "Orders > Region " + num(w.region) + ", Order " + num(w.order) + " > ";
-        if (w.place == Place::OrderPoints) return p + (w.item ? "Point " + num(w.item) : std::string("Points"));
-        if (!w.item) return p + w.leaf;
-        return p + "Target " + num(w.item) + (std::string(w.leaf) == "Target class" ? " class" : "");
-    }
-    case Place::Goals: return "Goals > Goal " + num(w.item) + " > " + w.leaf;
-    case Place::Coordinates: return "Co-ordinates > Start " + num(w.item) + " > " + w.leaf;
-    case Place::Mission: break;
-    }
-    return w.leaf;
+// Names the field at offset of a flight group record, and where it is shown.
+void placeAt(Problem& p, std::size_t offset) {
+    const fields::Field* f = fields::fieldAt(Block::FlightGroup, offset);
+    if (!f) return;
+    p.place = f->place;
+    p.region = f->region;
+    p.order = f->order;
+    p.item = f->item;
+    p.field = f->key().c_str();
+    p.path = fields::placePath(*f);
 }
 
 // Collects the problems of one flight group; reads its record, the number
@@ -75,10 +63,10 @@ public:
     void run() {
         if (rec_.size() < block::kFlightGroup) return;
         general();
-        arrivalDeparture(Place::Arrival, fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::ArrivalMothership,
-                         fgrec::ArrivalViaMothership, "ArrivalMothership");
-        arrivalDeparture(Place::Departure, fgrec::DepartureTrigger1, fgrec::DepartureTrigger2,
-                         fgrec::DepartureMothership, fgrec::DepartureViaMothership, "DepartureMothership");
+        arrivalDeparture(fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::ArrivalMothership,
+                         fgrec::ArrivalViaMothership);
+        arrivalDeparture(fgrec::DepartureTrigger1, fgrec::DepartureTrigger2, fgrec::DepartureMothership,
+                         fgrec::DepartureViaMothership);
         orders();
         goals();
         startPoints();
@@ -95,14 +83,14 @@ private:
         p.severity = s;
         p.kind = k;
         p.fg = fg_;
-        p.place = w.place;
-        p.region = w.region;
-        p.order = w.order;
-        p.item = w.item;
-        p.field = w.field;
         p.recordOffset = w.offset;
-        p.path = pathOf(w);
         p.message = std::move(message);
+        placeAt(p, w.offset);
+        if (w.path) {
+            p.place = w.place;
+            p.item = 0;
+            p.path = "Orders > Region " + num(p.region) + ", Order " + num(p.order) + " > " + w.path;
+        }
     }
 
     // A value beyond the list of its selector. Returns false when reported.
@@ -132,7 +120,7 @@ private:
     void general() {
         const int craft = at(fgrec::CraftType.offset);
         const auto& names = vocab::craftNames();
-        const Where craftType{Place::General, "CraftType", fgrec::CraftType.offset, "Craft type"};
+        const Where craftType{fgrec::CraftType.offset};
         if (craft >= listSize(names))
             add(Severity::Error, CheckKind::CraftType, craftType,
                 "craft type " + num(craft) + " has no name (the list ends at " + num(listSize(names) - 1) + ")");
@@ -143,45 +131,50 @@ private:
             add(Severity::Warning, CheckKind::CraftType, craftType, "craft type is <None>");
 
         if (at(fgrec::CraftCount.offset) == 0)
-            add(Severity::Warning, CheckKind::NoCraft, {Place::General, "CraftCount", fgrec::CraftCount.offset, "Count"},
+            add(Severity::Warning, CheckKind::NoCraft, {fgrec::CraftCount.offset},
                 "the craft count is 0");
+        // The game reads one byte and the editor shows the other; a script
+        // writing the text form can set one without the other.
+        if (at(fgrec::CraftCountCopy.offset) != at(fgrec::CraftCount.offset))
+            add(Severity::Warning, CheckKind::CountCopy, {fgrec::CraftCountCopy.offset},
+                "the count's copy holds " + num(at(fgrec::CraftCountCopy.offset)) + ", the count " +
+                    num(at(fgrec::CraftCount.offset)));
         if (rec_[fgrec::Name.offset] == 0)
-            add(Severity::Warning, CheckKind::EmptyName, {Place::General, "Name", fgrec::Name.offset, "Name"},
+            add(Severity::Warning, CheckKind::EmptyName, {fgrec::Name.offset},
                 "the name is empty");
 
-        inList(listSize(vocab::iffNames()), {Place::General, "Iff", fgrec::Iff.offset, "IFF"}, "IFF");
-        inList(listSize(vocab::aiRankLabels()), {Place::General, "AiRank", fgrec::AiRank.offset, "A.I."}, "A.I. rank");
-        inList(listSize(vocab::teamLabels()), {Place::General, "Team", fgrec::Team.offset, "Team"}, "team");
-        inList(listSize(vocab::statusLabels()), {Place::General, "Status", fgrec::Status.offset, "Status"}, "status");
-        inList(listSize(vocab::warheadLabels()), {Place::General, "Warhead", fgrec::Warhead.offset, "Warhead"},
+        inList(listSize(vocab::iffNames()), {fgrec::Iff.offset}, "IFF");
+        inList(listSize(vocab::aiRankLabels()), {fgrec::AiRank.offset}, "A.I. rank");
+        inList(listSize(vocab::teamLabels()), {fgrec::Team.offset}, "team");
+        inList(listSize(vocab::statusLabels()), {fgrec::Status.offset}, "status");
+        inList(listSize(vocab::warheadLabels()), {fgrec::Warhead.offset},
                "warhead");
-        inList(listSize(vocab::beamLabels()), {Place::General, "Beam", fgrec::Beam.offset, "Beam"}, "beam");
-        inList(listSize(vocab::roleLabels()), {Place::Selections, "Role", fgrec::Role.offset, "Role"}, "role");
+        inList(listSize(vocab::beamLabels()), {fgrec::Beam.offset}, "beam");
+        inList(listSize(vocab::roleLabels()), {fgrec::Role.offset}, "role");
     }
 
-    void arrivalDeparture(Place place, std::size_t trigger1, std::size_t trigger2, ByteField mothership,
-                          ByteField via, const char* mothershipField) {
+    void arrivalDeparture(std::size_t trigger1, std::size_t trigger2, ByteField mothership, ByteField via) {
         const std::size_t bases[] = {trigger1, trigger2};
         for (int t = 1; t <= 2; ++t) {
             const std::size_t base = bases[t - 1];
             const std::size_t cond = base + trigger::Condition.offset;
             // "Always" and "never" do not look at the target; a condition beyond
             // the list may, so its target is checked too.
-            if (inList(listSize(vocab::triggerConditionLabels()), {place, "Condition", cond, "Condition", t},
+            if (inList(listSize(vocab::triggerConditionLabels()), {cond},
                        "condition") &&
                 (at(cond) == kConditionAlwaysTrue || at(cond) == kConditionNeverTrue))
                 continue;
             const std::size_t cls = base + trigger::TargetClass.offset;
-            if (inList(listSize(vocab::targetClassLabels()), {place, "TargetClass", cls, "Target class", t},
+            if (inList(listSize(vocab::targetClassLabels()), {cls},
                        "target class"))
-                targetIndex(at(cls), {place, "TargetIndex", base + trigger::TargetIndex.offset, "Target", t});
-            inList(listSize(vocab::amountLabels()), {place, "Amount", base + trigger::Amount.offset, "Amount", t},
+                targetIndex(at(cls), {base + trigger::TargetIndex.offset});
+            inList(listSize(vocab::amountLabels()), {base + trigger::Amount.offset},
                    "amount");
         }
 
         if (at(via.offset) == 0) return;  // by hyperspace: the mothership byte is not used
         const int m = at(mothership.offset);
-        const Where w{place, mothershipField, mothership.offset, "Mothership"};
+        const Where w{mothership.offset};
         if (m >= doc_.flightGroupCount())
             add(Severity::Error, CheckKind::Reference, w,
                 "names flight group " + num(m + 1) + ", but the mission has " + num(doc_.flightGroupCount()));
@@ -196,55 +189,53 @@ private:
                     fgrec::orderSlot(static_cast<std::size_t>(region - 1), static_cast<std::size_t>(ord - 1)));
                 const std::size_t type = base + order::OrderType.offset;
                 if (inList(listSize(vocab::orderTypeLabels()),
-                           {Place::Orders, "OrderType", type, "Order type", 0, region, ord}, "order type") &&
+                           {type}, "order type") &&
                     at(type) == kOrderNone)
                     continue;  // an empty order: nothing else in it is read
                 inList(listSize(vocab::throttleLabels()),
-                       {Place::Orders, "Throttle", base + order::Throttle.offset, "Throttle", 0, region, ord},
+                       {base + order::Throttle.offset},
                        "throttle");
-                for (int t = 1; t <= 4; ++t) orderTarget(base, t, region, ord);
-                orderPoints(base, at(type), region, ord);
+                for (int t = 1; t <= 4; ++t) orderTarget(base, t);
+                orderPoints(base, at(type), region);
             }
         }
     }
 
-    void orderTarget(std::size_t base, int t, int region, int ord) {
-        static const char* const classFields[] = {"Target1Class", "Target2Class", "Target3Class", "Target4Class"};
-        static const char* const indexFields[] = {"Target1Index", "Target2Index", "Target3Index", "Target4Index"};
+    void orderTarget(std::size_t base, int t) {
         const std::size_t cls = base + order::targetClass(t).offset;
         if (at(cls) == kOrderClassNoTarget) return;
         // Target 1 picks its class from the narrow list, the others from the wide one.
         const int classes = listSize(t == 1 ? vocab::targetClassLabels() : vocab::targetClassLabelsWide());
-        if (inList(classes, {Place::Orders, classFields[t - 1], cls, "Target class", t, region, ord}, "target class"))
+        if (inList(classes, {cls}, "target class"))
             targetIndex(at(cls),
-                        {Place::Orders, indexFields[t - 1], base + order::targetIndex(t).offset, "Target", t, region, ord});
+                        {base + order::targetIndex(t).offset});
     }
 
-    void orderPoints(std::size_t base, int type, int region, int ord) {
+    void orderPoints(std::size_t base, int type, int region) {
         bool anyInUse = false;
         for (int p = 1; p <= static_cast<int>(order::kPoints); ++p) {
             const std::size_t enabled = base + order::pointBase(static_cast<std::size_t>(p)) + point::Enabled.offset;
             if (word(enabled) != 1) continue;
             anyInUse = true;
             if (regions_.named[region - 1]) continue;
-            add(Severity::Warning, CheckKind::UnnamedRegion, {Place::OrderPoints, "Enabled", enabled, "", p, region, ord},
+            add(Severity::Warning, CheckKind::UnnamedRegion, {enabled},
                 "the point is in use, but region " + num(region) + " has no name");
         }
         if (type == kOrderCircleWaypoints && !anyInUse)
             add(Severity::Warning, CheckKind::WaypointsMissing,
-                {Place::OrderPoints, "Enabled", base + order::pointBase(1) + point::Enabled.offset, "", 0, region, ord},
+                {base + order::pointBase(1) + point::Enabled.offset, "Points", Place::OrderPoints},
                 "\"" + vocab::orderTypeLabels()[kOrderCircleWaypoints] + "\" has no point in use");
     }
 
     void goals() {
         for (int g = 1; g <= static_cast<int>(fgrec::kGoals); ++g) {
             const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g - 1));
-            inList(listSize(vocab::goalTypeLabels()), {Place::Goals, "GoalKind", base + goal::GoalKind.offset, "Kind", g},
+            inList(listSize(vocab::goalTypeLabels()), {base + goal::GoalKind.offset},
                    "goal kind");
             inList(listSize(vocab::goalConditionLabels()),
-                   {Place::Goals, "GoalCondition", base + goal::GoalCondition.offset, "Condition", g}, "condition");
+                   {base + goal::GoalCondition.offset}, "condition");
             inList(listSize(vocab::amountLabels()),
-                   {Place::Goals, "GoalAmount", base + goal::GoalAmount.offset, "Amount", g}, "amount");
+                   {base + goal::GoalAmount.offset}, "amount");
         }
     }
 
@@ -252,8 +243,7 @@ private:
         for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n) {
             const std::size_t enabled = fgrec::startPointBase(static_cast<std::size_t>(n)) + point::Enabled.offset;
             if (word(enabled) != 1) continue;  // a start point not in use is not read
-            const Where w{Place::Coordinates, "Region", fgrec::startPointRegion(static_cast<std::size_t>(n)).offset,
-                          "Region", n};
+            const Where w{fgrec::startPointRegion(static_cast<std::size_t>(n)).offset};
             if (!inList(static_cast<int>(hdr::kRegionCount), w, "region")) continue;
             const int region = at(w.offset);
             if (!regions_.named[region])
@@ -315,33 +305,25 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
     if (players.empty()) {
         Problem& p = out.emplace_back();
         p.kind = CheckKind::PlayerCount;
-        p.place = Place::General;
-        p.field = "PlayerNumber";
-        p.path = "General > Player";
+        placeAt(p, fgrec::PlayerNumber.offset);
         p.message = "no flight group is flown by player 1";
     } else if (players.size() > 1) {
         for (int fg : players) {
             Problem& p = out.emplace_back();
             p.kind = CheckKind::PlayerCount;
             p.fg = fg;
-            p.place = Place::General;
-            p.field = "PlayerNumber";
             p.recordOffset = fgrec::PlayerNumber.offset;
-            p.path = "General > Player";
+            placeAt(p, p.recordOffset);
             p.message = std::string("flown by player 1, as ") + (players.size() == 2 ? "is " : "are ") + fgList(players, fg);
         }
     }
 
     struct Method {
-        Place place;
-        const char* tab;
         ByteField mothership, via;
-        const char* field;
     };
     const Method methods[] = {
-        {Place::Arrival, "Arrival", fgrec::ArrivalMothership, fgrec::ArrivalViaMothership, "ArrivalMothership"},
-        {Place::Departure, "Departure", fgrec::DepartureMothership, fgrec::DepartureViaMothership,
-         "DepartureMothership"},
+        {fgrec::ArrivalMothership, fgrec::ArrivalViaMothership},
+        {fgrec::DepartureMothership, fgrec::DepartureViaMothership},
     };
     for (int fg = 1; fg <= count; ++fg) {
         for (const Method& m : methods) {
@@ -359,10 +341,8 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
             p.severity = Severity::Warning;
             p.kind = CheckKind::MothershipAbsent;
             p.fg = fg;
-            p.place = m.place;
-            p.field = m.field;
             p.recordOffset = m.mothership.offset;
-            p.path = std::string(m.tab) + " > Mothership";
+            placeAt(p, p.recordOffset);
             p.message = "the mothership FG " + num(ship) + " " + why;
         }
     }
@@ -410,6 +390,7 @@ const char* checkKindName(CheckKind k) {
     case CheckKind::NoCraft: return "no-craft";
     case CheckKind::UnnamedRegion: return "unnamed-region";
     case CheckKind::WaypointsMissing: return "waypoints-missing";
+    case CheckKind::CountCopy: return "count-copy";
     }
     return "";
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fields.h"
 #include "mission.h"
 
 namespace vessik {
@@ -36,11 +37,8 @@ enum class CheckKind {
     NoCraft,           // craft count 0
     UnnamedRegion,     // a point in use lies in a region without a name
     WaypointsMissing,  // "Circle waypoints" with no point in use
+    CountCopy,         // the two craft count bytes disagree
 };
-
-// Where the field is shown: a tab of the flight group, or the order
-// co-ordinates dialog for order points.
-enum class Place { Mission, General, Selections, Orders, OrderPoints, Arrival, Departure, Goals, Coordinates };
 
 struct Problem {
     Severity severity = Severity::Error;
@@ -51,7 +49,7 @@ struct Problem {
     int region = 0;  // Orders, OrderPoints: region of the order
     int order = 0;   // Orders, OrderPoints: order within the region
     int item = 0;    // trigger 1-2, order target 1-4, goal 1-8, start point 1-4, order point 1-8
-    const char* field = "";        // the field's name, as the dump calls it ("Iff", "TargetIndex", ...)
+    const char* field = "";        // the field's key in the field table, as the dump calls it ("Iff", "TargetIndex", ...)
     std::size_t recordOffset = 0;  // offset of that field in the flight group record (0 when fg is 0)
     std::string path;              // "Orders > Region 2, Order 3 > Target 1"; the group is not part of it
     std::string message;           // plain ASCII; names no flight group by its name

@@ -10,6 +10,12 @@
 
 namespace vessik {
 
+// Single-byte (Latin-1) texts of a mission as UTF-8: every byte is one character.
+std::string latin1ToUtf8(const std::uint8_t* p, std::size_t n);
+inline std::string latin1ToUtf8(std::string_view s) {
+    return latin1ToUtf8(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
 class JsonWriter {
 public:
     // A compact container is written on one line, with everything inside it.

@@ -286,64 +286,55 @@ int MissionDocument::addFlightGroup() {
     return n;
 }
 
-// Visits every byte by which a flight group names another one:
-// visit(fromFg, offset, where, inUse).
-template <class F>
-void MissionDocument::forEachReference(F&& visit) {
-    for (int fg = 1; fg <= flightGroupCount(); ++fg) {
-        const std::uint8_t* p = fgPtr(fg);
-        visit(fg, fgrec::ArrivalMothership.offset, std::string("arrival mothership"),
-              p[fgrec::ArrivalViaMothership.offset] != 0);
-        visit(fg, fgrec::DepartureMothership.offset, std::string("departure mothership"),
-              p[fgrec::DepartureViaMothership.offset] != 0);
-        const std::pair<std::size_t, const char*> triggers[] = {
-            {fgrec::ArrivalTrigger1, "arrival trigger 1"},
-            {fgrec::ArrivalTrigger2, "arrival trigger 2"},
-            {fgrec::DepartureTrigger1, "departure trigger 1"},
-            {fgrec::DepartureTrigger2, "departure trigger 2"},
-        };
-        for (const auto& [base, name] : triggers) {
-            if (p[base + trigger::TargetClass.offset] == vocab::kClassFlightGroup)
-                visit(fg, base + trigger::TargetIndex.offset, std::string(name), true);
-        }
-        for (std::size_t s = 1; s <= fgrec::kOrderSlots; ++s) {
-            const std::size_t base = fgrec::orderBase(s);
-            for (int t = 1; t <= 4; ++t) {
-                if (p[base + order::targetClass(t).offset] != vocab::kClassFlightGroup) continue;
-                const std::size_t region = (s - 1) / 4 + 1, ord = (s - 1) % 4 + 1;
-                visit(fg, base + order::targetIndex(t).offset,
-                      "region " + std::to_string(region) + " order " + std::to_string(ord) + " target " +
-                          std::to_string(t),
-                      true);
+std::vector<RefSlot> MissionDocument::renumberReferences(const RefMapping& mapping, int skipFg) {
+    std::vector<RefSlot> unfit;
+    if (!mapping.changesAny()) return unfit;
+    const int count = flightGroupCount();
+    for (int fg = 1; fg <= count; ++fg) {
+        if (fg == skipFg) continue;
+        std::uint8_t* p = fgPtr(fg);
+        forEachReferenceSlot(std::span<const std::uint8_t>(p, block::kFlightGroup), [&](std::uint32_t offset, bool inUse) {
+            const int v = p[offset];
+            const int to = mapping[v];
+            if (to == v) return;
+            if (to < 0 || to > kMaxReferencedIndex) {
+                unfit.push_back({fg, offset, inUse});
+                return;
             }
+            const auto b = static_cast<std::uint8_t>(to);
+            replaceBytes(Block::FlightGroup, fg, p, offset, &b, 1);
+        });
+    }
+    return unfit;
+}
+
+std::vector<RefSlot> MissionDocument::deleteFlightGroup(int d) {
+    if (!hasFlightGroup(d)) return {};
+    std::vector<RefSlot> refs;
+    const int count = flightGroupCount();
+    // A byte names groups 1 to 256 only: past them nothing can name d or a
+    // later group, and nothing is walked.
+    if (d - 1 <= kMaxReferencedIndex) {
+        // Lower references to existing later groups so they keep naming the
+        // same group, and collect those to d, in the same walk. Values past the
+        // last group (often "none" markers) are left alone.
+        const RefMapping lower = RefMapping::forDelete(d, count);
+        const auto gone = static_cast<std::uint8_t>(d - 1);
+        for (int fg = 1; fg <= count; ++fg) {
+            std::uint8_t* p = fgPtr(fg);
+            forEachReferenceSlot(std::span<const std::uint8_t>(p, block::kFlightGroup),
+                                 [&](std::uint32_t offset, bool inUse) {
+                                     const int v = p[offset];
+                                     if (v == gone) {
+                                         if (inUse && fg != d) refs.push_back({fg, offset, inUse});
+                                         return;
+                                     }
+                                     if (lower[v] == v) return;
+                                     const auto b = static_cast<std::uint8_t>(lower[v]);
+                                     replaceBytes(Block::FlightGroup, fg, p, offset, &b, 1);
+                                 });
         }
     }
-}
-
-std::vector<FgReference> MissionDocument::referencesTo(int d) const {
-    std::vector<FgReference> refs;
-    if (!hasFlightGroup(d)) return refs;
-    // forEachReference only reads here; the cast keeps one walker for both uses.
-    const_cast<MissionDocument*>(this)->forEachReference(
-        [&](int from, std::size_t offset, std::string where, bool inUse) {
-            if (from != d && inUse && fgPtr(from)[offset] == d - 1) refs.push_back({from, std::move(where)});
-        });
-    return refs;
-}
-
-std::vector<FgReference> MissionDocument::deleteFlightGroup(int d) {
-    if (!hasFlightGroup(d)) return {};
-    std::vector<FgReference> refs = referencesTo(d);
-    const int count = flightGroupCount();
-    // Lower references to existing later groups so they keep naming the same
-    // group. Values past the last group (often "none" markers) are left alone.
-    forEachReference([&](int from, std::size_t offset, const std::string&, bool) {
-        const std::uint8_t v = fgPtr(from)[offset];
-        if (v > d - 1 && v < count) {
-            const auto lowered = static_cast<std::uint8_t>(v - 1);
-            replaceBytes(Block::FlightGroup, from, fgPtr(from), offset, &lowered, 1);
-        }
-    });
     removeFlightGroup(d);
     return refs;
 }

@@ -15,6 +15,7 @@
 #include "change.h"
 #include "fileio.h"
 #include "layout.h"
+#include "references.h"
 #include "result.h"
 
 namespace vessik {
@@ -28,12 +29,6 @@ struct StringSlot {
     // The characters the file holds for this entry (none when length <= 0).
     std::string text() const;
     void clear();  // length 0, byte 0 = 0; the rest is unreachable and left alone
-};
-
-// A reference from one flight group to another (by 0-based list position).
-struct FgReference {
-    int fromFg;            // 1-based number of the referring flight group
-    std::string where;     // readable place, e.g. "arrival mothership", "order 3 target 1"
 };
 
 // What a save may replace after the user agreed to it; by default a save
@@ -123,17 +118,19 @@ public:
     // Appends a flight group with the defaults of an added group; returns its
     // number, or 0 (changing nothing) when the mission already holds kMaxFlightGroups.
     int addFlightGroup();
-    // References other flight groups hold to flight group d.
-    std::vector<FgReference> referencesTo(int d) const;
     // Removes flight group d. References to later flight groups are lowered by
     // one so they keep naming the same group; references to d are left as they
-    // are and returned. Returns an empty list and changes nothing if d does not exist.
-    std::vector<FgReference> deleteFlightGroup(int d);
+    // are and returned (see referencesTo). Returns an empty list and changes
+    // nothing if d does not exist. One walk over the mission at most.
+    std::vector<RefSlot> deleteFlightGroup(int d);
+    // Rewrites every reference slot by mapping (skipping flight group
+    // skipFg's own slots when it is not 0), in one walk, none when the
+    // mapping changes no position a slot can hold. Returns the slots whose new
+    // position does not fit in a byte; those keep their value.
+    std::vector<RefSlot> renumberReferences(const RefMapping& mapping, int skipFg = 0);
 
     // --- the history's access --------------------------------------------
-    // While a recorder is set, every byte change, insert and removal is
-    // appended to it (see change.h). Null stops recording.
-    void setRecorder(ChangeRecord* recorder) { recorder_ = recorder; }
+    // Recording is started and always stopped by a RecordingScope.
     // The bytes of a block (a flight group's record for Block::FlightGroup).
     std::span<const std::uint8_t> blockBytes(Block block, int fg) const;
     // Replaces bytes of a block; false, changing nothing, outside it. The
@@ -155,6 +152,10 @@ public:
     static Result parse(std::span<const std::uint8_t> bytes, MissionDocument& out);
 
 private:
+    friend class RecordingScope;
+    // While a recorder is set, every byte change, insert and removal is
+    // appended to it (see change.h). Null stops recording.
+    void setRecorder(ChangeRecord* recorder) { recorder_ = recorder; }
     // The parts of parsing: the two header blocks (giving the table sizes),
     // the blocks after the flight groups, and the display names at the end.
     static Result parseHeaders(BlockReader& r, MissionDocument& d, int& fgCount, int& msgCount);
@@ -171,8 +172,6 @@ private:
     bool replaceBytes(Block block, int fg, std::uint8_t* base, std::size_t offset, const std::uint8_t* bytes,
                       std::size_t n);
     void touch() { ++revision_; }
-    template <class F>
-    void forEachReference(F&& visit);
 
     std::array<std::uint8_t, block::kHeader> header_{};
     std::array<std::uint8_t, block::kHeaderRest> headerRest_{};
@@ -189,6 +188,19 @@ private:
     std::uint64_t revision_ = 0;
     std::uint64_t savedRevision_ = 0;
     ChangeRecord* recorder_ = nullptr;
+};
+
+// While one lives, every byte change, insert and removal made to doc is
+// appended to record; recording stops when it goes, also when an edit throws.
+class RecordingScope {
+public:
+    RecordingScope(MissionDocument& doc, ChangeRecord& record) : doc_(doc) { doc_.setRecorder(&record); }
+    ~RecordingScope() { doc_.setRecorder(nullptr); }
+    RecordingScope(const RecordingScope&) = delete;
+    RecordingScope& operator=(const RecordingScope&) = delete;
+
+private:
+    MissionDocument& doc_;
 };
 
 }  // namespace vessik

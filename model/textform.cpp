@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fields.h"
 #include "jsonwriter.h"
 #include "layout.h"
 #include "vocab.h"
@@ -40,25 +41,6 @@ void storeWord(std::uint8_t* p, std::int64_t v) {
     p[1] = static_cast<std::uint8_t>(u >> 8);
 }
 
-std::string latin1ToUtf8(const std::uint8_t* p, std::size_t n) {
-    std::string out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t b = p[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::string latin1ToUtf8(std::string_view s) {
-    return latin1ToUtf8(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
-
 std::string hexOf(const std::uint8_t* p, std::size_t n) {
     static const char digits[] = "0123456789abcdef";
     std::string out(2 * n, '0');
@@ -71,293 +53,14 @@ std::string hexOf(const std::uint8_t* p, std::size_t n) {
 
 // ------------------------------------------------------------ field tables
 
-// One key of the text form. The tree of a record names every field the
-// editor knows, at the offsets of layout.h; bytes no leaf covers are the
-// record's unknown bytes.
-struct Node {
-    enum class Kind { Byte, Word, Text, TextList, Object, Array, Info };
-    Kind kind = Kind::Object;
-    std::string name;                    // key in the parent object; empty for array elements
-    std::size_t offset = 0;              // Byte, Word, Text
-    std::size_t width = 0;               // Text
-    std::vector<TextField> texts;        // TextList
-    bool compact = false;                // Object: written on one line
-    std::vector<Node> children;          // Object: its keys; Array: its elements
-    // Info: a reader's aid written beside a value and ignored on import
-    // (record, record number).
-    std::function<void(JsonWriter&, const std::uint8_t*, std::size_t)> info;
-    std::string about;                   // Info: the schema's description
-    std::string restName;                // Text, TextList: key of the bytes after the text
-    std::unordered_map<std::string, std::size_t> index;  // Object: child by key
-};
-
+// The records' fields come from the one table of the mission's fields.
+using fields::Node;
+using fields::Record;
+using fields::headerRecord;
+using fields::headerRestRecord;
+using fields::flightGroupRecord;
+using fields::messageRecord;
 using Kind = Node::Kind;
-
-Node byteNode(std::string name, ByteField f, std::size_t base = 0) {
-    Node n;
-    n.kind = Kind::Byte;
-    n.name = std::move(name);
-    n.offset = base + f.offset;
-    return n;
-}
-
-Node wordNode(std::string name, WordField f, std::size_t base = 0) {
-    Node n;
-    n.kind = Kind::Word;
-    n.name = std::move(name);
-    n.offset = base + f.offset;
-    return n;
-}
-
-Node textNode(std::string name, TextField f) {
-    Node n;
-    n.kind = Kind::Text;
-    n.name = std::move(name);
-    n.offset = f.offset;
-    n.width = f.width;
-    return n;
-}
-
-Node objectNode(std::string name, std::vector<Node> children, bool compact = false) {
-    Node n;
-    n.kind = Kind::Object;
-    n.name = std::move(name);
-    n.children = std::move(children);
-    n.compact = compact;
-    return n;
-}
-
-Node arrayNode(std::string name, std::vector<Node> elements) {
-    Node n;
-    n.kind = Kind::Array;
-    n.name = std::move(name);
-    n.children = std::move(elements);
-    return n;
-}
-
-Node infoNode(std::string name, std::string about,
-              std::function<void(JsonWriter&, const std::uint8_t*, std::size_t)> write) {
-    Node n;
-    n.kind = Kind::Info;
-    n.name = std::move(name);
-    n.about = std::move(about);
-    n.info = std::move(write);
-    return n;
-}
-
-void finish(Node& n) {
-    if (n.kind == Kind::Text || n.kind == Kind::TextList) n.restName = n.name + "Rest";
-    for (std::size_t i = 0; i < n.children.size(); ++i) {
-        if (n.kind == Kind::Object) n.index.emplace(n.children[i].name, i);
-        finish(n.children[i]);
-    }
-}
-
-struct Record {
-    std::size_t size = 0;
-    Node root;
-    std::vector<const Node*> owner;  // per byte: the field holding it, or null
-    std::vector<std::string> problems;
-};
-
-void claim(Record& r, const Node& n, std::size_t offset, std::size_t width) {
-    if (offset + width > r.size) {
-        r.problems.push_back(n.name + " (bytes " + std::to_string(offset) + ".." +
-                             std::to_string(offset + width - 1) + ") lies outside the " + std::to_string(r.size) +
-                             "-byte record");
-        return;
-    }
-    for (std::size_t b = offset; b < offset + width; ++b) {
-        if (r.owner[b])
-            r.problems.push_back("byte " + std::to_string(b) + " is named by both " + r.owner[b]->name + " and " +
-                                 n.name);
-        else
-            r.owner[b] = &n;
-    }
-}
-
-void claimAll(Record& r, const Node& n) {
-    switch (n.kind) {
-    case Kind::Byte: claim(r, n, n.offset, 1); break;
-    case Kind::Word: claim(r, n, n.offset, 2); break;
-    case Kind::Text: claim(r, n, n.offset, n.width); break;
-    case Kind::TextList:
-        for (const TextField& t : n.texts) claim(r, n, t.offset, t.width);
-        break;
-    case Kind::Object:
-    case Kind::Array:
-        for (const Node& c : n.children) claimAll(r, c);
-        break;
-    case Kind::Info: break;
-    }
-}
-
-// Builds the record in place: owner points into its own tree.
-void makeRecord(Record& r, std::size_t size, std::vector<Node> fields) {
-    r.size = size;
-    r.root = objectNode("", std::move(fields));
-    finish(r.root);
-    r.owner.assign(size, nullptr);
-    claimAll(r, r.root);
-}
-
-const Record& headerRecord() {
-    static const Record r = [] {
-        Record rec;
-        Node regions;
-        regions.kind = Kind::TextList;
-        regions.name = "RegionNames";
-        for (std::size_t i = 0; i < hdr::kRegionCount; ++i) regions.texts.push_back(hdr::regionName(i));
-        makeRecord(rec, block::kHeader,
-                   {wordNode("PlatformId", hdr::PlatformId), wordNode("FlightGroupCount", hdr::FlightGroupCount),
-                    wordNode("MessageCount", hdr::MessageCount), byteNode("HeaderPreset8", hdr::HeaderPreset8),
-                    std::move(regions)});
-        return rec;
-    }();
-    return r;
-}
-
-const Record& headerRestRecord() {
-    static const Record r = [] {
-        Record rec;
-        makeRecord(rec, block::kHeaderRest, {byteNode("PlayerStartLocation", hdrrest::PlayerStartLocation)});
-        return rec;
-    }();
-    return r;
-}
-
-const Record& messageRecord() {
-    static const Record r = [] {
-        Record rec;
-        makeRecord(rec, block::kMessage, {});
-        return rec;
-    }();
-    return r;
-}
-
-std::vector<Node> pointFields(std::size_t base) {
-    return {wordNode("X", point::X, base), wordNode("Y", point::Y, base), wordNode("Z", point::Z, base),
-            wordNode("Enabled", point::Enabled, base)};
-}
-
-Node orderNode(std::size_t slot) {
-    const std::size_t b = fgrec::orderBase(slot);
-    std::vector<Node> f;
-    f.push_back(infoNode("Slot", "The order's slot, 1 to 16 (region 1 orders 1 to 4 first); ignored on import.",
-                         [slot](JsonWriter& w, const std::uint8_t*, std::size_t) {
-                             w.field("Slot", static_cast<std::int64_t>(slot));
-                         }));
-    f.push_back(byteNode("OrderType", order::OrderType, b));
-    f.push_back(infoNode("OrderTypeName", "The order type's label; ignored on import.",
-                         [b](JsonWriter& w, const std::uint8_t* rec, std::size_t) {
-                             const auto& labels = vocab::orderTypeLabels();
-                             const std::uint8_t v = rec[b + order::OrderType.offset];
-                             w.field("OrderTypeName", v < labels.size() ? latin1ToUtf8(labels[v]) : std::string());
-                         }));
-    const std::pair<const char*, ByteField> head[] = {
-        {"Throttle", order::Throttle},         {"Parameter1", order::Parameter1},
-        {"Parameter2", order::Parameter2},     {"Target1Class", order::Target1Class},
-        {"Target1Index", order::Target1Index}, {"Target2Class", order::Target2Class},
-        {"Target2Index", order::Target2Index}, {"Target3Class", order::Target3Class},
-        {"Target3Index", order::Target3Index}, {"Target4Class", order::Target4Class},
-        {"Target4Index", order::Target4Index},
-    };
-    for (const auto& [name, field] : head) f.push_back(byteNode(name, field, b));
-    f.push_back(wordNode("Targets12Both", order::Targets12Both, b));
-    f.push_back(wordNode("Targets34Both", order::Targets34Both, b));
-    const std::pair<const char*, ByteField> tail[] = {
-        {"OrderU1", order::OrderU1}, {"OrderU2", order::OrderU2}, {"OrderU3", order::OrderU3}, {"OrderU4", order::OrderU4}};
-    for (const auto& [name, field] : tail) f.push_back(byteNode(name, field, b));
-    std::vector<Node> points;
-    for (std::size_t p = 1; p <= order::kPoints; ++p)
-        points.push_back(objectNode("", pointFields(b + order::pointBase(p)), true));
-    f.push_back(arrayNode("OrderPoints", std::move(points)));
-    return objectNode("", std::move(f));
-}
-
-const Record& flightGroupRecord() {
-    static const Record r = [] {
-        std::vector<Node> f;
-        f.push_back(infoNode("Number", "The flight group's number, counted from 1; ignored on import.",
-                             [](JsonWriter& w, const std::uint8_t*, std::size_t n) {
-                                 w.field("Number", static_cast<std::int64_t>(n + 1));
-                             }));
-        f.push_back(textNode("Name", fgrec::Name));
-        f.push_back(textNode("Cargo", fgrec::Cargo));
-        f.push_back(infoNode("CraftName", "The craft type's name; ignored on import.",
-                             [](JsonWriter& w, const std::uint8_t* rec, std::size_t) {
-                                 w.field("CraftName", latin1ToUtf8(vocab::craftName(rec[fgrec::CraftType.offset])));
-                             }));
-        const std::pair<const char*, ByteField> bytes[] = {
-            {"RoleAux1", fgrec::RoleAux1},
-            {"RoleAux2", fgrec::RoleAux2},
-            {"RoleAux3", fgrec::RoleAux3},
-            {"Role", fgrec::Role},
-            {"CraftCountCopy", fgrec::CraftCountCopy},
-            {"CraftType", fgrec::CraftType},
-            {"CraftCount", fgrec::CraftCount},
-            {"Status", fgrec::Status},
-            {"Warhead", fgrec::Warhead},
-            {"Beam", fgrec::Beam},
-            {"Iff", fgrec::Iff},
-            {"Team", fgrec::Team},
-            {"AiRank", fgrec::AiRank},
-            {"GlobalGroup", fgrec::GlobalGroup},
-            {"PlayerNumber", fgrec::PlayerNumber},
-            {"Preset129", fgrec::Preset129},
-            {"ArrivalAndOr", fgrec::ArrivalAndOr},
-            {"ArrivalDelayMinutes", fgrec::ArrivalDelayMinutes},
-            {"ArrivalDelaySeconds", fgrec::ArrivalDelaySeconds},
-            {"DepartureAndOr", fgrec::DepartureAndOr},
-            {"DepartureTimerMinutes", fgrec::DepartureTimerMinutes},
-            {"DepartureTimerSeconds", fgrec::DepartureTimerSeconds},
-            {"ArrivalMothership", fgrec::ArrivalMothership},
-            {"ArrivalViaMothership", fgrec::ArrivalViaMothership},
-            {"DepartureMothership", fgrec::DepartureMothership},
-            {"DepartureViaMothership", fgrec::DepartureViaMothership},
-        };
-        for (const auto& [name, field] : bytes) f.push_back(byteNode(name, field));
-        const std::pair<const char*, std::size_t> triggers[] = {
-            {"ArrivalTrigger1", fgrec::ArrivalTrigger1},
-            {"ArrivalTrigger2", fgrec::ArrivalTrigger2},
-            {"DepartureTrigger1", fgrec::DepartureTrigger1},
-            {"DepartureTrigger2", fgrec::DepartureTrigger2},
-        };
-        for (const auto& [name, base] : triggers)
-            f.push_back(objectNode(name,
-                                   {byteNode("Condition", trigger::Condition, base),
-                                    byteNode("TargetClass", trigger::TargetClass, base),
-                                    byteNode("TargetIndex", trigger::TargetIndex, base),
-                                    byteNode("Amount", trigger::Amount, base)},
-                                   true));
-        std::vector<Node> orders;
-        for (std::size_t s = 1; s <= fgrec::kOrderSlots; ++s) orders.push_back(orderNode(s));
-        f.push_back(arrayNode("Orders", std::move(orders)));
-        std::vector<Node> goals;
-        for (std::size_t g = 0; g < fgrec::kGoals; ++g) {
-            const std::size_t b = fgrec::goalBase(g);
-            goals.push_back(objectNode("",
-                                       {byteNode("GoalKind", goal::GoalKind, b),
-                                        byteNode("GoalCondition", goal::GoalCondition, b),
-                                        byteNode("GoalAmount", goal::GoalAmount, b),
-                                        byteNode("GoalPoints", goal::GoalPoints, b),
-                                        byteNode("GoalTeam1Flag", goal::GoalTeam1Flag, b)},
-                                       true));
-        }
-        f.push_back(arrayNode("Goals", std::move(goals)));
-        std::vector<Node> starts;
-        for (std::size_t n = 1; n <= fgrec::kStartPoints; ++n) {
-            std::vector<Node> fields = pointFields(fgrec::startPointBase(n));
-            fields.push_back(byteNode("Region", fgrec::startPointRegion(n)));
-            starts.push_back(objectNode("", std::move(fields), true));
-        }
-        f.push_back(arrayNode("StartPoints", std::move(starts)));
-        Record rec;
-        makeRecord(rec, block::kFlightGroup, std::move(f));
-        return rec;
-    }();
-    return r;
-}
 
 // ------------------------------------------------------------------ export
 
@@ -413,14 +116,16 @@ void writeLines(JsonWriter& w, const char* key, const std::uint8_t* p, std::size
     w.endArray();
 }
 
-void writeNode(JsonWriter& w, const Node& n, const std::uint8_t* rec, std::size_t number) {
+// rest: also the bytes after each text's end (the text form keeps them; the
+// dump shows only the named values).
+void writeNode(JsonWriter& w, const Node& n, const std::uint8_t* rec, std::size_t number, bool rest = true) {
     switch (n.kind) {
     case Kind::Byte: w.field(n.name, rec[n.offset]); break;
     case Kind::Word: w.field(n.name, loadWord(rec + n.offset)); break;
     case Kind::Text: {
         w.field(n.name, latin1ToUtf8(rec + n.offset, textLength(rec + n.offset, n.width)));
-        const std::string rest = restHex(rec + n.offset, n.width);
-        if (!rest.empty()) w.field(n.restName, rest);
+        const std::string after = rest ? restHex(rec + n.offset, n.width) : std::string();
+        if (!after.empty()) w.field(n.restName, after);
         break;
     }
     case Kind::TextList: {
@@ -429,7 +134,7 @@ void writeNode(JsonWriter& w, const Node& n, const std::uint8_t* rec, std::size_
         bool anyRest = false;
         for (const TextField& t : n.texts) {
             w.string(latin1ToUtf8(rec + t.offset, textLength(rec + t.offset, t.width)));
-            anyRest = anyRest || !restHex(rec + t.offset, t.width).empty();
+            anyRest = anyRest || (rest && !restHex(rec + t.offset, t.width).empty());
         }
         w.endArray();
         if (anyRest) {
@@ -443,13 +148,13 @@ void writeNode(JsonWriter& w, const Node& n, const std::uint8_t* rec, std::size_
     case Kind::Object:
         if (!n.name.empty()) w.key(n.name);
         w.beginObject(n.compact);
-        for (const Node& c : n.children) writeNode(w, c, rec, number);
+        for (const Node& c : n.children) writeNode(w, c, rec, number, rest);
         w.endObject();
         break;
     case Kind::Array:
         w.key(n.name);
         w.beginArray();
-        for (const Node& c : n.children) writeNode(w, c, rec, number);
+        for (const Node& c : n.children) writeNode(w, c, rec, number, rest);
         w.endArray();
         break;
     case Kind::Info: n.info(w, rec, number); break;
@@ -1085,6 +790,12 @@ std::string exportText(const MissionDocument& doc) {
     return w.take();
 }
 
+void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> rec, std::size_t number) {
+    const Record& r = fields::recordOf(block);
+    if (rec.size() < r.size) return;
+    for (const Node& c : r.root.children) writeNode(w, c, rec.data(), number, false);
+}
+
 Result importText(std::string_view text, std::vector<std::uint8_t>& image) {
     try {
         return importImage(text, image);
@@ -1239,11 +950,6 @@ std::string schemaText() {
     return w.take();
 }
 
-std::vector<std::string> fieldTableProblems() {
-    std::vector<std::string> all;
-    for (const Record* r : {&headerRecord(), &headerRestRecord(), &flightGroupRecord(), &messageRecord()})
-        all.insert(all.end(), r->problems.begin(), r->problems.end());
-    return all;
-}
+std::vector<std::string> fieldTableProblems() { return fields::tableProblems(); }
 
 }  // namespace vessik::textform

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "jsonwriter.h"
 #include "mission.h"
 #include "result.h"
 
@@ -20,6 +22,11 @@ inline constexpr int kVersion = 1;
 // The document as text: LF line endings, a final newline, and the same
 // output for the same document.
 std::string exportText(const MissionDocument& doc);
+
+// The values the text form names in a record (keys in the record's order),
+// without the bytes it keeps besides them: the dump's view of a record.
+// number is the record's index in its table (flight groups).
+void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> rec, std::size_t number = 0);
 
 // Rebuilds the file image from text. On failure image is left as it was and
 // the message names the JSON path and the problem. The image is one the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "check.h"
 #include "layout.h"
 #include "mission.h"
+#include "operations.h"
 #include "missionfactory.h"
 #include "vessik_version.h"
 #include "vocab.h"
@@ -570,6 +572,7 @@ const std::vector<NumberField> kFgNumbers = {
     u8("AiRank", fgrec::AiRank),
     u8("GlobalGroup", fgrec::GlobalGroup),
     u8("PlayerNumber", fgrec::PlayerNumber),
+    u8("Preset129", fgrec::Preset129),
     u8("ArrivalAndOr", fgrec::ArrivalAndOr),
     u8("ArrivalDelayMinutes", fgrec::ArrivalDelayMinutes),
     u8("ArrivalDelaySeconds", fgrec::ArrivalDelaySeconds),
@@ -640,11 +643,11 @@ QString tableText(const MissionImage& image, std::size_t entry) {
 void expectDumpMatchesFile(const MissionImage& image, const QJsonObject& dump) {
     expectNumbers(dump, image, 0,
                   {i16("PlatformId", hdr::PlatformId), i16("FlightGroupCount", hdr::FlightGroupCount),
-                   i16("MessageCount", hdr::MessageCount)},
+                   i16("MessageCount", hdr::MessageCount), u8("HeaderPreset8", hdr::HeaderPreset8)},
                   {"RegionNames", "PlayerStartLocation", "FlightGroups", "BriefingTags", "BriefingStrings"});
     expectNumbers(dump, image, image.headerRest(), {u8("PlayerStartLocation", hdrrest::PlayerStartLocation)},
-                  {"PlatformId", "FlightGroupCount", "MessageCount", "RegionNames", "FlightGroups", "BriefingTags",
-                   "BriefingStrings"});
+                  {"PlatformId", "FlightGroupCount", "MessageCount", "HeaderPreset8", "RegionNames", "FlightGroups",
+                   "BriefingTags", "BriefingStrings"});
     const QJsonArray regions = dump["RegionNames"].toArray();
     ASSERT_EQ(regions.size(), 4);
     for (std::size_t r = 0; r < 4; ++r) {
@@ -675,7 +678,7 @@ void expectDumpMatchesFile(const MissionImage& image, const QJsonObject& dump) {
         for (std::size_t s = 1; s <= 16; ++s) {
             SCOPED_TRACE("order slot " + std::to_string(s));
             const QJsonObject o = orders[static_cast<int>(s - 1)].toObject();
-            expectNumbers(o, image, base + fgrec::orderBase(s), kOrderNumbers, {"Slot", "OrderPoints"});
+            expectNumbers(o, image, base + fgrec::orderBase(s), kOrderNumbers, {"Slot", "OrderTypeName", "OrderPoints"});
             EXPECT_EQ(o["Slot"].toInt(), static_cast<int>(s));
             const QJsonArray points = o["OrderPoints"].toArray();
             ASSERT_EQ(points.size(), 8);
@@ -858,7 +861,7 @@ protected:
         ASSERT_TRUE(doc.write(clean));
         doc.setFgName(1, "");
         doc.addFlightGroup();
-        doc.setByte(2, fgrec::CraftCount, 0);
+        ops::setCraftCount(doc, 2, 0);
         ASSERT_TRUE(doc.write(warnings));
         doc.setByte(2, fgrec::Iff, 9);
         doc.setByte(2, fgrec::DepartureViaMothership, 1);
@@ -903,6 +906,26 @@ TEST_F(CheckCommand, OneLinePerProblemAndTheExitStatus) {
 }
 
 // An unreadable file reads as it does for info; the others are still checked.
+// A script that edits the text form can set the count without its copy;
+// the check says so.
+TEST_F(CheckCommand, ScriptedCountWithoutItsCopyIsWarned) {
+    const std::string text = dir.file("clean.json"), edited = dir.file("edited.tie");
+    ASSERT_EQ(runCli({"export", clean, "-o", text}).status, 0);
+    std::string json = fileText(text);
+    const std::string from = "\"CraftCount\": 1,";
+    const auto at = json.find(from);
+    ASSERT_NE(at, std::string::npos);
+    json.replace(at, from.size(), "\"CraftCount\": 6,");
+    {
+        std::ofstream out(text, std::ios::binary | std::ios::trunc);
+        out << json;
+    }
+    ASSERT_EQ(runCli({"import", text, edited}).status, 0);
+    const RunResult r = runCli({"check", edited});
+    EXPECT_EQ(r.status, 0);  // warnings only
+    EXPECT_EQ(r.out, edited + ": FG 1: General > Count: warning: the count's copy holds 1, the count 6\n");
+}
+
 TEST_F(CheckCommand, UnreadableFileIsReportedAsInfoReportsIt) {
     const std::string missing = dir.file("missing.tie");
     const std::string truncated = dir.file("short.tie");

@@ -97,9 +97,10 @@ TEST(ChangeRecord, UndoGivesTheOriginalBytesAndRedoTheEditedOnes) {
         const std::vector<std::uint8_t> before = doc.serialize();
         const std::vector<std::string> namesBefore = doc.displayNames();
         ChangeRecord record;
-        doc.setRecorder(&record);
-        c.edit(doc);
-        doc.setRecorder(nullptr);
+        {
+            const RecordingScope recording(doc, record);
+            c.edit(doc);
+        }
         const std::vector<std::uint8_t> after = doc.serialize();
         const std::vector<std::string> namesAfter = doc.displayNames();
         ASSERT_FALSE(record.empty());
@@ -132,9 +133,10 @@ TEST(ChangeRecord, ASequenceUndoneInReverseGivesTheOpenedMissionBack) {
     };
     for (const auto& edit : edits) {
         history.emplace_back();
-        doc.setRecorder(&history.back());
-        edit(doc);
-        doc.setRecorder(nullptr);
+        {
+            const RecordingScope recording(doc, history.back());
+            edit(doc);
+        }
         states.push_back(doc.serialize());
     }
     for (std::size_t i = history.size(); i-- > 0;) {
@@ -153,9 +155,10 @@ TEST(ChangeRecord, TypingMergesAndTypingBackIsNoStep) {
     MissionDocument doc = randomMission(2);
     auto typed = [&](const char* name) {
         ChangeRecord r;
-        doc.setRecorder(&r);
-        doc.setFgName(1, name);
-        doc.setRecorder(nullptr);
+        {
+            const RecordingScope recording(doc, r);
+            doc.setFgName(1, name);
+        }
         return r;
     };
     const std::string original = doc.text(1, fgrec::Name);
@@ -178,14 +181,16 @@ TEST(ChangeRecord, TypingMergesAndTypingBackIsNoStep) {
 
     // Another field, or an add, never merges.
     ChangeRecord other;
-    doc.setRecorder(&other);
-    doc.setByte(1, fgrec::Iff, 3);
-    doc.setRecorder(nullptr);
+    {
+        const RecordingScope recording(doc, other);
+        doc.setByte(1, fgrec::Iff, 3);
+    }
     EXPECT_FALSE(step.canMerge(other));
     ChangeRecord add;
-    doc.setRecorder(&add);
-    doc.addFlightGroup();
-    doc.setRecorder(nullptr);
+    {
+        const RecordingScope recording(doc, add);
+        doc.addFlightGroup();
+    }
     EXPECT_FALSE(add.canMerge(add));
 }
 
@@ -193,9 +198,10 @@ TEST(ChangeRecord, TypingMergesAndTypingBackIsNoStep) {
 TEST(ChangeRecord, ARecordForAnotherMissionIsRefused) {
     MissionDocument big = randomMission(5);
     ChangeRecord record;
-    big.setRecorder(&record);
-    big.setByte(5, fgrec::Iff, 2);
-    big.setRecorder(nullptr);
+    {
+        const RecordingScope recording(big, record);
+        big.setByte(5, fgrec::Iff, 2);
+    }
     MissionDocument small = randomMission(2);
     const std::vector<std::uint8_t> before = small.serialize();
     EXPECT_FALSE(redoChange(small, record));
@@ -205,24 +211,38 @@ TEST(ChangeRecord, ARecordForAnotherMissionIsRefused) {
     EXPECT_FALSE(small.writeBytes(Block::Header, 0, hdr::FlightGroupCount.offset, std::vector<std::uint8_t>{9, 0}));
 }
 
-TEST(ChangeRecord, NamesTheFieldItChanges) {
+TEST(ChangeRecord, NamesTheGroupAndTheFieldItChanges) {
     MissionDocument doc = randomMission(2);
+    doc.setFgName(2, "Blue");
     const std::pair<std::function<void(MissionDocument&)>, std::string> cases[] = {
-        {[](MissionDocument& d) { d.setFgName(1, "Zed"); }, "Name"},
-        {[](MissionDocument& d) { d.setByte(1, fgrec::CraftType, 99); }, "Craft type"},
+        {[](MissionDocument& d) { d.setFgName(1, "Zed"); }, "FG 1 Zed: Name"},
+        {[](MissionDocument& d) { d.setByte(1, fgrec::CraftType, 99); }, "FG 1 Zed: Craft type"},
+        {[](MissionDocument& d) { d.setByte(1, fgrec::Iff, 3); }, "FG 1 Zed: IFF"},
         {[](MissionDocument& d) { d.setByte(1, order::OrderType + fgrec::orderBase(fgrec::orderSlot(1, 2)), 77); },
-         "Region 2 order 3 type"},
-        {[](MissionDocument& d) { d.setWord(1, point::X + fgrec::startPointBase(2), 77); }, "Start point 2 X"},
-        {[](MissionDocument& d) { d.setRegionName(1, "Zed"); }, "Region name"},
+         "FG 1 Zed: Orders > Region 2, Order 3 > Order type"},
+        {[](MissionDocument& d) { d.setByte(1, order::Target1Index + fgrec::orderBase(fgrec::orderSlot(3, 0)), 7); },
+         "FG 1 Zed: Orders > Region 4, Order 1 > Target 1"},
+        {[](MissionDocument& d) {
+             d.setWord(1, point::Y + fgrec::orderBase(fgrec::orderSlot(0, 1)) + order::pointBase(3), 5);
+         },
+         "FG 1 Zed: Orders > Region 1, Order 2 > Point 3 > Y"},
+        {[](MissionDocument& d) { d.setByte(1, trigger::Condition + fgrec::DepartureTrigger2, 5); },
+         "FG 1 Zed: Departure > Trigger 2 > Condition"},
+        {[](MissionDocument& d) { d.setWord(1, point::X + fgrec::startPointBase(2), 77); },
+         "FG 1 Zed: Co-ordinates > Start 2 > X"},
+        {[](MissionDocument& d) { d.setByte(2, goal::GoalPoints + fgrec::goalBase(4), 9); },
+         "FG 2 Blue: Goals > Goal 5 > Points"},
+        {[](MissionDocument& d) { d.setRegionName(1, "Zed"); }, "Region 2 name"},
         {[](MissionDocument& d) { d.setPlayerStartLocation(99); }, "Start location"},
         {[](MissionDocument& d) { d.addFlightGroup(); }, "Add flight group"},
-        {[](MissionDocument& d) { d.deleteFlightGroup(1); }, "Delete flight group"},
+        {[](MissionDocument& d) { d.deleteFlightGroup(1); }, "Delete FG 1 Zed"},
     };
     for (const auto& [edit, name] : cases) {
         ChangeRecord r;
-        doc.setRecorder(&r);
-        edit(doc);
-        doc.setRecorder(nullptr);
-        EXPECT_EQ(describeChange(r), name);
+        {
+            const RecordingScope recording(doc, r);
+            edit(doc);
+        }
+        EXPECT_EQ(describeChange(r, doc), name);
     }
 }

@@ -11,6 +11,7 @@
 #include "check.h"
 #include "layout.h"
 #include "mission.h"
+#include "operations.h"
 #include "missionfactory.h"
 #include "vocab.h"
 
@@ -125,6 +126,9 @@ std::vector<TripCase> tripCases() {
          {{K::CraftType, W, 1, P::General, "General > Craft type", "CraftType", 107, 0, 0, 0, "<None>"}}},
         {"Iff", set(1, fgrec::Iff, 6),
          {{K::ValueRange, E, 1, P::General, "General > IFF", "Iff", 112, 0, 0, 0, "IFF 6 is beyond its list (0 to 5)"}}},
+        // A script writing the text form can set one count byte without the other.
+        {"CountCopyDisagrees", set(2, fgrec::CraftCountCopy, 9),
+         {{K::CountCopy, W, 2, P::General, "General > Count", "CraftCountCopy", 105, 0, 0, 0, "count's copy holds 9"}}},
         {"AiRank", set(2, fgrec::AiRank, 6), {{K::ValueRange, E, 2, P::General, "General > A.I.", "AiRank", 114}}},
         {"Status", set(3, fgrec::Status, 51), {{K::ValueRange, E, 3, P::General, "General > Status", "Status", 109}}},
         {"Team", set(1, fgrec::Team, 10), {{K::ValueRange, E, 1, P::General, "General > Team", "Team", 113}}},
@@ -133,7 +137,7 @@ std::vector<TripCase> tripCases() {
         {"Role", set(1, fgrec::Role, 52), {{K::ValueRange, E, 1, P::Selections, "Selections > Role", "Role", 23}}},
         {"EmptyName", [](MissionDocument& d) { d.setFgName(2, ""); },
          {{K::EmptyName, W, 2, P::General, "General > Name", "Name", 0}}},
-        {"NoCraft", set(1, fgrec::CraftCount, 0),
+        {"NoCraft", [](MissionDocument& d) { ops::setCraftCount(d, 1, 0); },
          {{K::NoCraft, W, 1, P::General, "General > Count", "CraftCount", 108}}},
 
         // Arrival and Departure
@@ -174,7 +178,7 @@ std::vector<TripCase> tripCases() {
         {"MothershipNeverArrives", set(3, trigger::Condition + arr2, kConditionNever),
          {{K::MothershipAbsent, W, 2, P::Arrival, "Arrival > Mothership", "ArrivalMothership", 194, 0, 0, 0,
            "FG 3 never arrives"}}},
-        {"MothershipWithoutCraft", set(3, fgrec::CraftCount, 0),
+        {"MothershipWithoutCraft", [](MissionDocument& d) { ops::setCraftCount(d, 3, 0); },
          {{K::MothershipAbsent, W, 2, P::Arrival, "Arrival > Mothership", "ArrivalMothership", 194, 0, 0, 0,
            "FG 3 has no craft"},
           {K::NoCraft, W, 3, P::General, "General > Count", "CraftCount", 108}}},
@@ -241,7 +245,7 @@ std::vector<TripCase> tripCases() {
              setOrderPointEnabled(d, 1, kR1O1, 8, true);
              d.setRegionName(0, "");
          },
-         {{K::UnnamedRegion, W, 1, P::OrderPoints, "Orders > Region 1, Order 1 > Point 8", "Enabled",
+         {{K::UnnamedRegion, W, 1, P::OrderPoints, "Orders > Region 1, Order 1 > Point 8 > Use", "Enabled",
            kR1O1 + order::pointBase(8) + 6, 1, 1, 8}}},
     };
 }

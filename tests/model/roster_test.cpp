@@ -111,14 +111,14 @@ TEST(Roster, DeleteRenumbersReferencesAndReportsThoseToTheDeletedGroup) {
     doc.setByte(2, trigger::TargetIndex + fgrec::ArrivalTrigger2, 4);
     doc.setByte(2, fgrec::ArrivalMothership, 255);
 
-    const auto asked = doc.referencesTo(3);
+    const auto asked = referencesTo(doc, 3);
     const auto refs = doc.deleteFlightGroup(3);
     ASSERT_EQ(refs.size(), 3u);
     EXPECT_EQ(asked.size(), refs.size());
     for (const auto& r : refs) EXPECT_EQ(r.fromFg, 1);
-    EXPECT_EQ(refs[0].where, "arrival mothership");
-    EXPECT_EQ(refs[1].where, "departure trigger 2");
-    EXPECT_EQ(refs[2].where, "region 2 order 3 target 3");
+    EXPECT_EQ(referencePlace(refs[0]), "Arrival > Mothership");
+    EXPECT_EQ(referencePlace(refs[1]), "Departure > Trigger 2 > Target");
+    EXPECT_EQ(referencePlace(refs[2]), "Orders > Region 2, Order 3 > Target 3");
 
     // References to the deleted group stay; later ones are lowered by one.
     EXPECT_EQ(doc.byte(1, fgrec::ArrivalMothership), 2);
@@ -136,7 +136,7 @@ TEST(Roster, UnusedMothershipIsRenumberedButNotReported) {
     doc.addFlightGroup();
     doc.addFlightGroup();
     // Every group's mothership defaults to position 0 with hyperspace arrival.
-    EXPECT_TRUE(doc.referencesTo(1).empty());
+    EXPECT_TRUE(referencesTo(doc, 1).empty());
     doc.setByte(3, fgrec::ArrivalMothership, 1);
     EXPECT_TRUE(doc.deleteFlightGroup(1).empty());
     EXPECT_EQ(doc.byte(2, fgrec::ArrivalMothership), 0);

@@ -110,7 +110,7 @@ TEST_F(MissionPrefsFixture, ValueBeyondTheListShowsNoEntryAndStaysUntilAPick) {
     dlg.hide();
     dlg.show();
     EXPECT_EQ(storedByte(), 200);
-    EXPECT_FALSE(link.doc.isModified());
+    EXPECT_FALSE(link.session.isModified());
     EXPECT_EQ(link.changes, 0);
 
     pickRow(combo, 3);
@@ -165,7 +165,7 @@ TEST(BriefingViewer, OneEntryPerSlotWithEachTextWhole) {
     EXPECT_EQ(strings->item(2)->text().size(), 299);
     EXPECT_EQ(tags->item(1)->text(), "");
     EXPECT_EQ(link.changes, 0);
-    EXPECT_FALSE(link.doc.isModified());
+    EXPECT_FALSE(link.session.isModified());
 
     // A new mission while the viewer is open shows at the next showing.
     link.doc.newMission();

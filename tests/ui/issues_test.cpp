@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QTreeView>
 #include <functional>
+#include <set>
 
 #include "check.h"
+#include "fields.h"
 #include "dialogs/frmorderco.h"
 #include "dialogs/issueswindow.h"
 #include "layout.h"
 #include "main/qtext.h"
+#include "operations.h"
 #include "maindriver.h"
 #include "vocab.h"
 
@@ -269,7 +272,7 @@ TEST_F(IssuesTest, FilterBoxAndWarningsToggle) {
     m.setByte(2, fgrec::Iff, 200);
     m.setByte(2, fgrec::Status, 250);
     m.setFgName(2, "");
-    m.setByte(1, fgrec::CraftCount, 0);
+    ops::setCraftCount(m, 1, 0);
     open(m);
     showIssues();
     ASSERT_EQ(listed().size(), 4u);
@@ -300,6 +303,23 @@ TEST_F(IssuesTest, SavingWithErrorsSaysSoAndWritesTheFile) {
     ASSERT_TRUE(saved.read(doc.fileName()).ok());
     EXPECT_EQ(saved.text(2, fgrec::Name), "Gamma");
     EXPECT_EQ(saved.byte(2, fgrec::Iff), 200);
+}
+
+// The field table names the control of every field it shows, and the Issues
+// list and an undo take the user there by that name: each must exist in the
+// window or the dialog that shows the field.
+TEST_F(IssuesTest, EveryControlTheFieldTableNamesExists) {
+    std::set<std::string> controls;
+    for (const auto* record : {&fields::flightGroupRecord(), &fields::headerRecord(), &fields::headerRestRecord()})
+        for (const fields::Field& f : record->fields)
+            if (!f.control().empty()) controls.insert(f.control());
+    ASSERT_GT(controls.size(), 60u);
+    for (const std::string& name : controls) {
+        const QString n = QString::fromStdString(name);
+        bool found = window->findChild<QWidget*>(n) != nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) found = found || top->findChild<QWidget*>(n);
+        EXPECT_TRUE(found) << name;
+    }
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST_F(MainWindowTest, BrowsingOrdinaryFlightGroupsIsNoChange) {
     ASSERT_TRUE(window->SaveMissionAsCommand());
     for (int fg : {1, 2, 3, 1}) selectFg(fg);
     for (int t = 0; t < 7; ++t) ctl<QTabWidget>("TCFG")->setCurrentIndex(t);
-    EXPECT_FALSE(doc.isModified());
+    EXPECT_FALSE(window->edits().isModified());
     EXPECT_FALSE(window->isWindowModified());
 }
 
@@ -680,7 +680,7 @@ TEST_F(MainWindowTest, DeletingAReferencedFlightGroupAsksFirst) {
     click(ctl<QToolButton>("SpeedButton7"));
     EXPECT_EQ(script->deleteQuestions, 1);
     ASSERT_EQ(script->deleteReferences.size(), 1);
-    EXPECT_TRUE(script->deleteReferences[0].contains("arrival mothership"));
+    EXPECT_TRUE(script->deleteReferences[0].contains("Arrival > Mothership"));
     EXPECT_EQ(doc.flightGroupCount(), 3);
     EXPECT_EQ(window->currentFg(), 2);
 
@@ -732,7 +732,7 @@ TEST_F(MainWindowTest, ReplacingTheMissionOrDeletingWritesNothingThroughTheOpenO
             setWordAt(other, fileOffset(1, use1), 7);
             script->unsavedAnswers.push_back(UnsavedAnswer::Discard);
             openMission(other, "second.tie");
-            EXPECT_FALSE(doc.isModified());
+            EXPECT_FALSE(window->edits().isModified());
             EXPECT_TRUE(doc.serialize() == other) << "opening changed the mission read";
         } else {
             click(ctl<QToolButton>("SpeedButton7"));

@@ -121,7 +121,7 @@ TEST_F(ScaleTest, LargestMissionOpensListsAndSavesBackIdentical) {
     // Both mothership lists name every flight group.
     EXPECT_EQ(combo("ComboArrMship1")->count(), n);
     EXPECT_EQ(combo("ComboFGDepMShip")->count(), n);
-    EXPECT_FALSE(doc.isModified());
+    EXPECT_FALSE(window->edits().isModified());
 
     clock.lap();
     QTest::mouseClick(ctl<QToolButton>("SpeedButton1"), Qt::LeftButton);
@@ -147,7 +147,7 @@ TEST_F(ScaleTest, LargestMissionOpensListsAndSavesBackIdentical) {
         QApplication::processEvents();
         EXPECT_EQ(doc.flightGroupCount(), n);
         EXPECT_EQ(script->errors.size(), 2);
-        EXPECT_FALSE(doc.isModified());
+        EXPECT_FALSE(window->edits().isModified());
         EXPECT_EQ(fgList()->count(), n);
     }
 

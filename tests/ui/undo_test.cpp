@@ -156,10 +156,10 @@ TEST_F(UndoTest, TypingAWordIsOneStepNamedAfterTheField) {
     auto* undo = window->findChild<QAction*>("Undo");
     ASSERT_NE(undo, nullptr);
     fgList()->setFocus();  // leaving the box ends the word
-    EXPECT_EQ(undo->text(), "Undo Name");
+    EXPECT_EQ(undo->text(), "Undo FG 2 Alpha: Name");
     undoKey();
     EXPECT_EQ(doc.text(2, fgrec::Name), "Group 2");
-    EXPECT_EQ(window->findChild<QAction*>("Redo")->text(), "Redo Name");
+    EXPECT_EQ(window->findChild<QAction*>("Redo")->text(), "Redo FG 2 Alpha: Name");
 
     // Typing a word and deleting it again leaves no step.
     const int now = stack()->count() - (stack()->canRedo() ? 1 : 0);
@@ -217,7 +217,7 @@ TEST_F(UndoTest, TheHistoryWindowListsTheStepsAndJumps) {
     ASSERT_TRUE(view->isVisible());
     // The clean start, then a row per step, the last the name.
     ASSERT_EQ(view->model()->rowCount(), stack()->count() + 1);
-    EXPECT_EQ(view->model()->index(stack()->count(), 0).data().toString(), "Name");
+    EXPECT_EQ(view->model()->index(stack()->count(), 0).data().toString(), "FG 2 Two: Name");
     // Clicking the first row goes back to the mission as opened.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     QApplication::processEvents();

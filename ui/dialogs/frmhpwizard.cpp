@@ -10,30 +10,13 @@
 #include "main/editorlink.h"
 #include "main/editsession.h"
 #include "mission.h"
+#include "operations.h"
 
 namespace vessik::ui {
 
 namespace {
 
-// Values the game reads to recognise a hyper buoy and the region it leads to.
-constexpr std::uint8_t kCraftHyperBuoy = 85;        // "Hyper buoy" in the craft list
-constexpr std::uint8_t kStatusUseAsHyperBuoy = 20;  // "Use when hyper buoy" in the status list
-constexpr std::uint8_t kRoleAuxNone = 255;
-constexpr std::uint8_t kRoleAuxLeadsToRegion = 16;  // + position of the destination region
 constexpr int kNameWidth = static_cast<int>(fgrec::Name.width);
-constexpr std::size_t kFirstStartPoint = 1;
-
-// One buoy: everything not set here keeps the value of a newly added group.
-void makeBuoy(MissionDocument& doc, int fg, int region, std::uint8_t roleAux3, const std::string& name) {
-    doc.setByte(fg, fgrec::RoleAux1, 0);
-    doc.setByte(fg, fgrec::RoleAux2, kRoleAuxNone);
-    doc.setByte(fg, fgrec::RoleAux3, roleAux3);
-    doc.setByte(fg, fgrec::CraftType, kCraftHyperBuoy);
-    doc.setByte(fg, fgrec::Status, kStatusUseAsHyperBuoy);
-    doc.setWord(fg, point::Enabled + fgrec::startPointBase(kFirstStartPoint), 1);
-    doc.setByte(fg, fgrec::startPointRegion(kFirstStartPoint), static_cast<std::uint8_t>(region));
-    doc.setFgName(fg, name);
-}
 
 }  // namespace
 
@@ -95,7 +78,7 @@ void Tfrmhpwizard::Button1Click() {
     if (from < 0 || to < 0) return;
     const std::string name = ComboBox2->currentText().left(kNameWidth).toLatin1().toStdString();
 
-    MissionDocument& doc = link_.document();
+    const MissionDocument& doc = link_.document();
     // Both buoys or neither.
     if (doc.flightGroupCount() > MissionDocument::kMaxFlightGroups - 2) {
         link_.showError(QString("A mission holds at most %1 flight groups; the pair of hyper buoys needs two more.")
@@ -103,12 +86,9 @@ void Tfrmhpwizard::Button1Click() {
         return;
     }
     // Both buoys are one step of the history.
-    link_.edits().edit(this, [&](MissionDocument& d) {
-        const int first = d.addFlightGroup();
-        makeBuoy(d, first, from, static_cast<std::uint8_t>(kRoleAuxLeadsToRegion + to), name);
-        const int second = d.addFlightGroup();
-        makeBuoy(d, second, to, kRoleAuxNone, name);
-    }, EditSession::Typing::Step, QStringLiteral("Hyper point wizard"));
+    link_.edits().edit(
+        this, [&](MissionDocument& d) { ops::addHyperBuoyPair(d, from, to, name); }, EditSession::Typing::Step,
+        QStringLiteral("Hyper point wizard"));
     hide();
 }
 

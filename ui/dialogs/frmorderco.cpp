@@ -145,7 +145,7 @@ void TfrmfgorderCO::showEvent(QShowEvent* event) {
 
 void TfrmfgorderCO::load() {
     rules::dropCellEditor(SGOrderCO);
-    MissionDocument& doc = link_.document();
+    const MissionDocument& doc = link_.document();
     shownFg_ = doc.hasFlightGroup(link_.currentFg()) ? link_.currentFg() : 0;
     ShownOrderSlot = std::clamp(link_.currentOrderSlot(), 1, kOrderSlots);
 
@@ -179,7 +179,7 @@ void TfrmfgorderCO::SGOrderCOSetEditText(int ACol, int ARow, const QString& Valu
     if (ACol < 1 || ACol > kAxes || ARow < 1 || ARow > kPoints) return;
     // Empty, or the first key of a negative number: nothing to store yet.
     if (Value.isEmpty() || Value == "-") return;
-    MissionDocument& doc = link_.document();
+    const MissionDocument& doc = link_.document();
     if (!doc.hasFlightGroup(shownFg_)) return;
     const std::string text = toBytes(Value);
     const auto units = textToCoordinate(text, decimalSeparator());
@@ -225,5 +225,7 @@ void TfrmfgorderCO::useClicked(int p, bool checked) {
     if (!link_.document().hasFlightGroup(shownFg_)) return;
     storeWord(pointField(ShownOrderSlot, p, point::Enabled), checked ? 1 : 0, EditSession::Typing::Step);
 }
+
+void TfrmfgorderCO::selectPoint(int p) { SGOrderCO->setCurrentCell(p, 1); }
 
 }  // namespace vessik::ui

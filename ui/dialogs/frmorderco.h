@@ -35,6 +35,8 @@ public:
     // The order the dialog shows: flight group (0 = none) and order slot 1..16.
     int shownFg() const { return shownFg_; }
     int shownOrderSlot() const { return ShownOrderSlot; }
+    // Puts the grid's current cell on point p's X.
+    void selectPoint(int p);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -121,6 +121,8 @@ void IssuesModel::changed(const ChangeSummary& what) {
     // A renamed region changes what every group's points are checked against.
     if (what.header && regionNamesOf(doc) != regionNames_) pendingAll_ = true;
     if (!pendingAll_) pending_.insert(pending_.end(), what.flightGroups.begin(), what.flightGroups.end());
+    // Only the fields that feed them can change what the checks across groups find.
+    if (what.touches(fields::kFeedAcrossGroups)) pendingAcross_ = true;
     debounce_->start();
 }
 
@@ -145,7 +147,18 @@ void IssuesModel::recheckAll() {
         starts_[fg + 1] = starts_[fg] + static_cast<int>(own_[fg].size() + across_[fg].size());
     regionNames_ = regionNamesOf(doc);
     endResetModel();
+    counts_ = {};
+    for (std::size_t fg = 0; fg <= n; ++fg) {
+        addCounts(own_[fg], 1);
+        addCounts(across_[fg], 1);
+    }
     updateCounts();
+}
+
+void IssuesModel::addCounts(const std::vector<Problem>& problems, int sign) {
+    const ProblemCounts c = countProblems(problems);
+    counts_.errors += sign * c.errors;
+    counts_.warnings += sign * c.warnings;
 }
 
 int IssuesModel::blockStart(int fg) const { return starts_[static_cast<std::size_t>(fg)]; }
@@ -159,6 +172,11 @@ void IssuesModel::replaceBlock(int fg, std::vector<Problem> own, std::vector<Pro
     const int first = blockStart(fg);
     const int oldSize = blockSize(fg);
     const int newSize = static_cast<int>(own.size() + across.size());
+    // The totals follow the block: a key costs the group's problems, not the mission's.
+    addCounts(own_[i], -1);
+    addCounts(across_[i], -1);
+    addCounts(own, 1);
+    addCounts(across, 1);
     if (newSize == oldSize) {
         own_[i] = std::move(own);
         across_[i] = std::move(across);
@@ -192,6 +210,22 @@ void IssuesModel::recheckPending() {
     std::sort(pending_.begin(), pending_.end());
     pending_.erase(std::unique(pending_.begin(), pending_.end()), pending_.end());
     const int n = doc.flightGroupCount();
+    const bool acrossToo = pendingAcross_;
+    pendingAcross_ = false;
+
+    if (!acrossToo) {
+        // Only the edited groups' own checks: the rest of the list stays.
+        for (const int fg : pending_) {
+            if (fg < 1 || fg > n) continue;
+            const auto i = static_cast<std::size_t>(fg);
+            // The group's name is part of every row of its block: shown again
+            // even when its problems stay the same.
+            replaceBlock(fg, checkFlightGroup(doc, fg), across_[i]);
+        }
+        pending_.clear();
+        updateCounts();
+        return;
+    }
 
     std::vector<std::vector<Problem>> across(static_cast<std::size_t>(n) + 1);
     for (Problem& p : checkAcrossGroups(doc))
@@ -203,29 +237,16 @@ void IssuesModel::recheckPending() {
         while (touched != pending_.end() && *touched < fg) ++touched;
         const bool edited = touched != pending_.end() && *touched == fg;
         if (edited) {
-            // The group's name is part of every row of its block: shown again
-            // even when its problems stay the same.
             replaceBlock(fg, checkFlightGroup(doc, fg), std::move(across[i]));
         } else if (!sameProblems(across[i], across_[i])) {
-            replaceBlock(fg, std::move(own_[i]), std::move(across[i]));
+            replaceBlock(fg, std::vector<Problem>(own_[i]), std::move(across[i]));
         }
     }
     pending_.clear();
     updateCounts();
 }
 
-void IssuesModel::updateCounts() {
-    ProblemCounts c;
-    for (std::size_t fg = 0; fg < own_.size(); ++fg) {
-        for (const auto* block : {&own_[fg], &across_[fg]}) {
-            const ProblemCounts b = countProblems(*block);
-            c.errors += b.errors;
-            c.warnings += b.warnings;
-        }
-    }
-    counts_ = c;
-    emit countsChanged(c);
-}
+void IssuesModel::updateCounts() { emit countsChanged(counts_); }
 
 // ------------------------------------------------------------------ filter
 

@@ -53,6 +53,7 @@ private:
     int blockStart(int fg) const;
     int blockSize(int fg) const;
     void updateCounts();
+    void addCounts(const std::vector<Problem>& problems, int sign);
 
     EditSession& edits_;
     // Per flight group (index fg, 0 for the mission): its own checks and the
@@ -63,6 +64,7 @@ private:
     std::vector<std::string> regionNames_;
     std::vector<int> pending_;
     bool pendingAll_ = false;
+    bool pendingAcross_ = false;  // a change fed the checks across groups
     QTimer* debounce_;
     ProblemCounts counts_;
 };

@@ -160,4 +160,6 @@ void CoordinatesPage::cellReverted(int column, int row) {
     storeWord(axisOf(column, row), start->value, Typing::Merge);
 }
 
+void CoordinatesPage::selectStartPoint(int n) { SGWps->setCurrentCell(n, 1); }
+
 }  // namespace vessik::ui

@@ -27,6 +27,8 @@ public:
     void showGrid();
     void showUse();  // a box whose state changes runs its handler
     void showNone() override;
+    // Puts the grid's current cell on start point n's X.
+    void selectStartPoint(int n);
 
 private:
     void SGWpsSetEditText(int column, int row, const QString& text);

@@ -17,7 +17,8 @@ class EditorLink {
 public:
     virtual ~EditorLink() = default;
 
-    virtual MissionDocument& document() = 0;
+    // Windows read the mission; only the edit session writes it.
+    virtual const MissionDocument& document() = 0;
     // Every change goes through here; windows refresh from its announcements.
     virtual EditSession& edits() = 0;
     // Number of the flight group the tabs show; 0 when they show none.

@@ -29,8 +29,12 @@ public:
         bool operator==(const TypingKey&) const = default;
     };
 
+    // An empty text: the step is named after what it changed, and renamed
+    // as typing goes on (a name typed into the name box names its group).
     RecordCommand(EditSession& session, ChangeRecord record, const QString& text, TypingKey key)
-        : QUndoCommand(text), session_(session), record_(std::move(record)), key_(key) {}
+        : QUndoCommand(text), session_(session), record_(std::move(record)), key_(key), autoText_(text.isEmpty()) {
+        if (autoText_) setText(QString::fromLatin1(describeChange(record_, session_.doc_)));
+    }
 
     int id() const override { return key_.control ? 1 : -1; }
 
@@ -38,6 +42,7 @@ public:
         const auto* next = static_cast<const RecordCommand*>(other);
         if (!(next->key_ == key_) || !record_.canMerge(next->record_)) return false;
         record_.merge(next->record_);
+        if (autoText_) setText(next->text());
         // Typed and typed back: the step changes nothing and leaves the history.
         setObsolete(record_.isNoop());
         return true;
@@ -61,6 +66,7 @@ private:
     EditSession& session_;
     ChangeRecord record_;
     TypingKey key_;
+    bool autoText_;
     bool fresh_ = true;
 };
 
@@ -85,9 +91,10 @@ EditSession::~EditSession() = default;
 bool EditSession::edit(const QObject* origin, const std::function<void(MissionDocument&)>& change, Typing typing,
                        const QString& text) {
     ChangeRecord record;
-    doc_.setRecorder(&record);
-    change(doc_);
-    doc_.setRecorder(nullptr);
+    {
+        const RecordingScope recording(doc_, record);
+        change(doc_);
+    }
     if (record.empty()) return false;
     const ChangeSummary what = record.summary(true);
     if (DisplayWrites::active()) {
@@ -97,8 +104,7 @@ bool EditSession::edit(const QObject* origin, const std::function<void(MissionDo
     }
     RecordCommand::TypingKey key;
     if (typing == Typing::Merge && QApplication::focusWidget()) key = {QApplication::focusWidget(), focusEpoch_};
-    const QString name = text.isEmpty() ? QString::fromStdString(describeChange(record)) : text;
-    stack_->push(new RecordCommand(*this, std::move(record), name, key));
+    stack_->push(new RecordCommand(*this, std::move(record), text, key));
     emit changed(what, origin);
     emitModified();
     return true;

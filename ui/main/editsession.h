@@ -26,7 +26,7 @@ public:
     explicit EditSession(MissionDocument& doc, QObject* parent = nullptr);
     ~EditSession() override;
 
-    MissionDocument& document() const { return doc_; }
+    const MissionDocument& document() const { return doc_; }
     QUndoStack* undoStack() const { return stack_; }
 
     enum class Typing { Step, Merge };

@@ -37,7 +37,7 @@ public:
     virtual void showNone() = 0;
 
 protected:
-    MissionDocument& doc() const { return host_.document(); }
+    const MissionDocument& doc() const { return host_.document(); }
     int fg() const { return host_.currentFg(); }
 
     using Typing = EditSession::Typing;

@@ -11,6 +11,7 @@
 
 #include "controlrules.h"
 #include "mission.h"
+#include "operations.h"
 #include "qtext.h"
 #include "vocab.h"
 #include "widgets.h"
@@ -189,8 +190,7 @@ void GeneralPage::EditFGCountKeyUp(const QString& text) {
     } else if (c == Conversion::Valid) {
         const int n = fg();
         store([&](MissionDocument& d) {
-            d.setByte(n, fgrec::CraftCount, static_cast<std::uint8_t>(v & 0xff));
-            d.setByte(n, fgrec::CraftCountCopy, static_cast<std::uint8_t>(v & 0xff));
+            ops::setCraftCount(d, n, static_cast<std::uint8_t>(v & 0xff));
         }, Typing::Merge);
     }
     rules::markStored(EditFGCount, storedCount());

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controlrules.h"
+#include "editsession.h"
 #include "mission.h"
 #include "qtext.h"
 #include "vocab.h"
@@ -63,6 +64,12 @@ GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"
 }
 
 void GoalsPage::selectFirstGoal() { rules::showRow(ComboFGGoalN, 0); }
+
+void GoalsPage::showGoalAt(int goal) {
+    const EditSession::DisplayWrites display;
+    rules::showRow(ComboFGGoalN, goal - 1);
+    ShowGoal();
+}
 
 std::size_t GoalsPage::goalBase() const {
     return fgrec::goalBase(static_cast<std::size_t>(std::max(0, ComboFGGoalN->currentIndex())));

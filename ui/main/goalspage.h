@@ -16,6 +16,8 @@ public:
     void selectFirstGoal();  // once, when the window is created
     // Shows the goal chosen in the goal selector of the flight group on the tabs.
     void ShowGoal();
+    // Chooses goal (1-based) in the goal selector and shows it.
+    void showGoalAt(int goal);
     void showNone() override;
 
 private:

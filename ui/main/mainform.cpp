@@ -205,21 +205,14 @@ void Tfrmmain::showMapPick(const MapPick& pick) {
     if (!selectFlightGroup(pick.fg)) return;
     if (pick.kind == MapPick::Kind::Start) {
         showPage(6);
-        if (auto* grid = coordinates_->findChild<QTableWidget*>(QStringLiteral("SGWps"))) grid->setCurrentCell(pick.point, 1);
+        coordinates_->selectStartPoint(pick.point);
         return;
     }
     // The Orders page and the co-ordinates dialog show the point's order.
     showPage(3);
-    auto* region = orders_->findChild<QComboBox*>(QStringLiteral("ComboFGOrdersector"));
-    auto* order = orders_->findChild<QComboBox*>(QStringLiteral("ComboFGOrderlist"));
-    if (region && order) {
-        rules::showRow(region, (pick.slot - 1) / 4);
-        rules::showRow(order, (pick.slot - 1) % 4);
-        const EditSession::DisplayWrites display;
-        orders_->ShowOrder();
-    }
+    orders_->showOrderAt((pick.slot - 1) / 4 + 1, (pick.slot - 1) % 4 + 1);
     frmOrderCO_->show();
-    if (auto* grid = frmOrderCO_->findChild<QTableWidget*>(QStringLiteral("SGOrderCO"))) grid->setCurrentCell(pick.point, 1);
+    frmOrderCO_->selectPoint(pick.point);
 }
 
 void Tfrmmain::updateUndoActions() {
@@ -527,7 +520,22 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
 }
 
 void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
-    // The group the step touched is selected and shown.
+    // The field the step changed is shown as the Issues list shows a
+    // problem's: its group, tab, order or goal, and the focus on its control.
+    if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0) {
+        if (const fields::Field* f = fields::fieldAt(Block::FlightGroup, static_cast<std::size_t>(what.focusOffset))) {
+            Problem at;
+            at.fg = what.focusFg;
+            at.place = f->place;
+            at.region = f->region;
+            at.order = f->order;
+            at.item = f->item;
+            at.field = f->key().c_str();
+            at.recordOffset = f->offset;
+            if (showField(at)) return;
+        }
+    }
+    // Else the group the step touched is selected and shown.
     if (selectFlightGroup(what.focusFg)) return;
     if (!doc_.hasFlightGroup(currentFg_))
         showNoFlightGroup();
@@ -642,11 +650,13 @@ void Tfrmmain::DeleteFlightGroupCommand() {
     const QList<QListWidgetItem*> selected = ListFG->selectedItems();
     if (selected.isEmpty()) return;
     const int fg = ListFG->row(selected.constFirst()) + 1;
-    const std::vector<FgReference> refs = doc_.referencesTo(fg);
+    const std::vector<RefSlot> refs = referencesTo(doc_, fg);
     if (!refs.empty()) {
         QStringList lines;
-        for (const FgReference& ref : refs)
-            lines.append(QStringLiteral("%1: %2").arg(fromBytes(doc_.listText(ref.fromFg)), fromBytes(ref.where)));
+        for (const RefSlot& ref : refs)
+            lines.append(QStringLiteral("FG %1 %2: %3")
+                             .arg(ref.fromFg)
+                             .arg(fromBytes(doc_.listText(ref.fromFg)), QString::fromLatin1(referencePlace(ref))));
         if (!prompts_->confirmDelete(this, fromBytes(doc_.listText(fg)), lines)) return;
     }
     showNoFlightGroup();  // before the change: see showNoFlightGroup

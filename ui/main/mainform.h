@@ -64,7 +64,7 @@ public:
     static QString caption();           // the main window's own caption
 
     // --- EditorLink ---------------------------------------------------------
-    MissionDocument& document() override { return doc_; }
+    const MissionDocument& document() override { return doc_; }
     EditSession& edits() override { return *edits_; }
     int currentFg() const override { return currentFg_; }
     int currentOrderSlot() const override;
@@ -182,6 +182,7 @@ private:
     EditSession* edits_ = nullptr;
     QWidget* history_ = nullptr;
     QAction *actUndo_ = nullptr, *actRedo_ = nullptr, *actHistory_ = nullptr;
+    QAction *actNew_ = nullptr, *actOpen_ = nullptr, *actSave_ = nullptr, *actSaveAs_ = nullptr, *actExit_ = nullptr;
     QToolButton *UndoButton = nullptr, *RedoButton = nullptr;
     // The error last shown and the control it was about: the same error
     // for the same control is not shown again while the user stays there.

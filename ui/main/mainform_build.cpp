@@ -48,22 +48,25 @@ void Tfrmmain::buildMenu() {
     };
     const QString mnemonics[] = {QStringLiteral("&New mission"), QStringLiteral("&Open mission"),
                                  QStringLiteral("&Save mission"), QStringLiteral("Save mission &as...")};
+    QAction** const fileActions[] = {&actNew_, &actOpen_, &actSave_, &actSaveAs_};
     for (std::size_t i = 0; i < std::size(fileItems); ++i) {
         QAction* a = file->addAction(mnemonics[i]);
         a->setObjectName(fileItems[i].first);
         a->setShortcut(fileItems[i].second);
+        *fileActions[i] = a;
     }
     // Save as has no key of its own on every desktop; Ctrl+Shift+S everywhere.
     QList<QKeySequence> saveAs = QKeySequence::keyBindings(QKeySequence::SaveAs);
     const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
     if (!saveAs.contains(ctrlShiftS)) saveAs.prepend(ctrlShiftS);
-    file->actions().at(3)->setShortcuts(saveAs);
-    connect(file->actions().at(0), &QAction::triggered, this, &Tfrmmain::NewMissionCommand);
-    connect(file->actions().at(1), &QAction::triggered, this, &Tfrmmain::OpenMissionCommand);
-    connect(file->actions().at(2), &QAction::triggered, this, [this] { SaveMissionCommand(); });
-    connect(file->actions().at(3), &QAction::triggered, this, [this] { SaveMissionAsCommand(); });
+    actSaveAs_->setShortcuts(saveAs);
+    connect(actNew_, &QAction::triggered, this, &Tfrmmain::NewMissionCommand);
+    connect(actOpen_, &QAction::triggered, this, &Tfrmmain::OpenMissionCommand);
+    connect(actSave_, &QAction::triggered, this, [this] { SaveMissionCommand(); });
+    connect(actSaveAs_, &QAction::triggered, this, [this] { SaveMissionAsCommand(); });
     file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    actExit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    QAction* exit = actExit_;
     exit->setObjectName(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence::Quit);
 

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTreeView>
-#include <string_view>
 
 #include "controlrules.h"
 #include "dialogs/frmorderco.h"
@@ -36,49 +35,11 @@ int tabOf(Place place) {
 
 // The control that shows a problem's field; empty when none does.
 QString controlOf(const Problem& p) {
-    const std::string_view f = p.field;
-    const QString n = QString::number(p.item);
-    struct Entry {
-        Place place;
-        std::string_view field;
-        const char* control;
-    };
-    static const Entry fixed[] = {
-        {Place::General, "CraftType", "ComboShipType"},     {Place::General, "CraftCount", "EditFGCount"},
-        {Place::General, "Name", "EditFGName"},             {Place::General, "Iff", "ComboFGIFF"},
-        {Place::General, "AiRank", "ComboFGAI"},            {Place::General, "Team", "ComboFGTeam"},
-        {Place::General, "Status", "ComboFGStatus"},        {Place::General, "Warhead", "ComboFGWarHead"},
-        {Place::General, "Beam", "ComboFGBeam"},            {Place::General, "PlayerNumber", "ComboFGPlayer"},
-        {Place::Mission, "PlayerNumber", "ComboFGPlayer"},  {Place::Selections, "Role", "ComboFGSelRole"},
-        {Place::Arrival, "ArrivalMothership", "ComboArrMship1"},
-        {Place::Departure, "DepartureMothership", "ComboFGDepMShip"},
-        {Place::Orders, "OrderType", "ComboFGOrderType"},   {Place::Orders, "Throttle", "ComboFGOrderThrottle"},
-        {Place::Goals, "GoalKind", "ComboFGGT"},            {Place::Goals, "GoalCondition", "ComboFGGA"},
-        {Place::Goals, "GoalAmount", "ComboFGGP"},
-    };
-    for (const Entry& e : fixed)
-        if (e.place == p.place && e.field == f) return QString::fromLatin1(e.control);
-
-    if (p.place == Place::Arrival) {
-        // The second trigger's index list carries its historical name.
-        if (f == "TargetIndex") return p.item == 2 ? QStringLiteral("ComboGFArrI2") : QStringLiteral("ComboFGArrI1");
-        if (f == "Condition") return QStringLiteral("ComboFGArrCon") + n;
-        if (f == "TargetClass") return QStringLiteral("ComboFGArrC") + n;
-        if (f == "Amount") return QStringLiteral("ComboFGArrP") + n;
-    } else if (p.place == Place::Departure) {
-        if (f == "TargetIndex") return QStringLiteral("ComboFGDepCCI") + n;
-        if (f == "Condition") return QStringLiteral("ComboFGDepC") + n;
-        if (f == "TargetClass") return QStringLiteral("ComboFGDepCC") + n;
-        if (f == "Amount") return QStringLiteral("ComboFGDepCP") + n;
-    } else if (p.place == Place::Orders && p.item >= 1 && p.item <= 4) {
-        if (f.ends_with("Class")) return QStringLiteral("ComboFGOrderTC") + n;
-        if (f.ends_with("Index")) return QStringLiteral("ComboFGOrderTI") + n;
-    } else if (p.place == Place::Coordinates && f == "Region") {
-        return QStringLiteral("ComboFGWpSec") + n;
-    } else if (p.place == Place::OrderPoints) {
-        return p.item >= 1 ? QStringLiteral("CheckBox") + n : QStringLiteral("SGOrderCO");
-    }
-    return {};
+    // A problem of an order's points as a whole: their grid.
+    if (p.place == Place::OrderPoints && p.item == 0) return QStringLiteral("SGOrderCO");
+    const fields::Field* f = p.fg > 0 ? fields::fieldAt(Block::FlightGroup, p.recordOffset)
+                                      : fields::fieldByPath(Block::FlightGroup, p.field);
+    return f ? QString::fromStdString(f->control()) : QString();
 }
 
 void focusIn(QWidget* window, const QString& control) {
@@ -97,16 +58,9 @@ bool Tfrmmain::showField(const Problem& p) {
     if (!selectFlightGroup(fg)) return false;
     showPage(tabOf(p.place));
     if (p.place == Place::Orders || p.place == Place::OrderPoints) {
-        if (p.region >= 1 && p.order >= 1) {
-            const EditSession::DisplayWrites display;
-            rules::showRow(orders_->findChild<QComboBox*>(QStringLiteral("ComboFGOrdersector")), p.region - 1);
-            rules::showRow(orders_->findChild<QComboBox*>(QStringLiteral("ComboFGOrderlist")), p.order - 1);
-            orders_->ShowOrder();
-        }
+        if (p.region >= 1 && p.order >= 1) orders_->showOrderAt(p.region, p.order);
     } else if (p.place == Place::Goals && p.item >= 1) {
-        const EditSession::DisplayWrites display;
-        rules::showRow(goals_->findChild<QComboBox*>(QStringLiteral("ComboFGGoalN")), p.item - 1);
-        goals_->ShowGoal();
+        goals_->showGoalAt(p.item);
     }
     if (p.place == Place::OrderPoints) {
         // The points are edited in the order co-ordinates dialog, which

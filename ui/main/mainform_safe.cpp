@@ -58,7 +58,7 @@ void Tfrmmain::setUpSafety() {
     if (file) {
         recentMenu_ = new QMenu(QStringLiteral("Open &recent"), file);
         recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
-        QAction* exit = findChild<QAction*>(QStringLiteral("Exit"));
+        QAction* exit = actExit_;
         QAction* before = exit;
         const QList<QAction*> actions = file->actions();
         const qsizetype at = actions.indexOf(exit);

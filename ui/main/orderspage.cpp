@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controlrules.h"
+#include "editsession.h"
 #include "mission.h"
 #include "qtext.h"
 #include "vocab.h"
@@ -128,6 +129,13 @@ int OrdersPage::currentOrderSlot() const {
     const int region = std::max(0, ComboFGOrdersector->currentIndex());
     const int order = std::max(0, ComboFGOrderlist->currentIndex());
     return static_cast<int>(fgrec::orderSlot(static_cast<std::size_t>(region), static_cast<std::size_t>(order)));
+}
+
+void OrdersPage::showOrderAt(int region, int order) {
+    const EditSession::DisplayWrites display;
+    rules::showRow(ComboFGOrdersector, region - 1);
+    rules::showRow(ComboFGOrderlist, order - 1);
+    ShowOrder();
 }
 
 std::size_t OrdersPage::orderBase() const { return fgrec::orderBase(static_cast<std::size_t>(currentOrderSlot())); }

@@ -26,6 +26,8 @@ public:
     int currentOrderSlot() const;
     // Shows the chosen order of the flight group on the tabs.
     void ShowOrder();
+    // Chooses region and order (1-based) in the two selectors and shows that order.
+    void showOrderAt(int region, int order);
     void showNone() override;
 
 signals:

@@ -19,16 +19,11 @@
 #include "main/qtext.h"
 #include "mapview.h"
 #include "mission.h"
+#include "operations.h"
 
 namespace vessik::ui {
 
 namespace {
-
-WordField pointWord(const MapPick& pick, WordField f) {
-    if (pick.kind == MapPick::Kind::Start) return f + fgrec::startPointBase(static_cast<std::size_t>(pick.point));
-    return f + (fgrec::orderBase(static_cast<std::size_t>(pick.slot)) +
-                order::pointBase(static_cast<std::size_t>(pick.point)));
-}
 
 class ClickFilter : public QObject {
 public:
@@ -228,13 +223,14 @@ void MapWindow::showEvent(QShowEvent* event) {
 
 void MapWindow::dropped(const MapPick& pick, QPointF at) {
     const auto [x, y] = sceneToStored(at);
-    const WordField fx = pointWord(pick, point::X), fy = pointWord(pick, point::Y);
     const int fg = pick.fg;
     const bool changed = link_.edits().edit(
         this,
         [&](MissionDocument& doc) {
-            doc.setWord(fg, fx, x);
-            doc.setWord(fg, fy, y);
+            if (pick.kind == MapPick::Kind::Start)
+                ops::moveStartPoint(doc, fg, pick.point, x, y);
+            else
+                ops::moveOrderPoint(doc, fg, pick.slot, pick.point, x, y);
         },
         EditSession::Typing::Step,
         pick.kind == MapPick::Kind::Start ? QStringLiteral("Move start point") : QStringLiteral("Move order point"));

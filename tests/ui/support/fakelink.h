@@ -35,7 +35,7 @@ public:
                          });
     }
 
-    MissionDocument& document() override { return doc; }
+    const MissionDocument& document() override { return doc; }
     ui::EditSession& edits() override { return session; }
     int currentFg() const override { return fg; }
     int currentOrderSlot() const override { return orderSlot; }
