@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <sys/stat.h>
 #include <utility>
 
 #include "check.h"
 #include "fileio.h"
+#include "groupops.h"
 
 #include "jsonwriter.h"
 #include "layout.h"
@@ -103,6 +105,71 @@ Result importMission(const std::string& inPath, const std::string& outPath) {
                                ": " + r.message());
     text = {};
     return writeFileAtomically(outPath, image);
+}
+
+namespace {
+
+// Whether two names are the same file, as far as the names can tell.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb ? ca == cb : a == b;
+}
+
+std::string sourceName(const std::string& path) {
+    std::error_code e;
+    const auto c = std::filesystem::weakly_canonical(path, e);
+    return e ? path : c.string();
+}
+
+}  // namespace
+
+Result exportGroups(const std::string& path, const std::string& list, std::string& out) {
+    MissionDocument doc;
+    if (Result r = doc.read(path); !r) return r;
+    std::vector<int> groups;
+    if (Result r = parseGroupList(list, doc.flightGroupCount(), groups); !r)
+        return Result::failure("--groups: " + r.message());
+    out += textform::exportFragment(takeGroups(doc, groups, sourceName(path)));
+    return Result::success();
+}
+
+Result pasteMission(const std::string& fragmentPath, const std::string& inPath, const std::string& outPath, int after,
+                    bool force, std::string& out) {
+    std::string text;
+    if (Result r = readText(fragmentPath, text); !r) return r;
+    GroupFragment fragment;
+    if (Result r = textform::importFragment(text, fragment); !r)
+        return Result::failure("Cannot paste " + (fragmentPath == "-" ? std::string("standard input") : "\"" + fragmentPath + "\"") +
+                               ": " + r.message());
+    MissionDocument doc;
+    if (Result r = doc.read(inPath); !r) return r;
+    if (after < 0) after = doc.flightGroupCount();
+    if (after > doc.flightGroupCount())
+        return Result::failure("--after " + std::to_string(after) + ": the mission has " +
+                               std::to_string(doc.flightGroupCount()) + " flight groups");
+    GroupEdit edit;
+    if (Result r = pasteGroups(doc, fragment, after, sameFile(fragment.source, inPath), edit); !r) return r;
+    for (const std::string& line : describeOutside(doc, edit.outside)) out += line + "\n";
+    Result r = save(doc, outPath, force);
+    if (r && !edit.unfit.empty())
+        r.addWarning(std::to_string(edit.unfit.size()) + " references could not follow their group past the 256th");
+    return r;
+}
+
+Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to, bool force) {
+    MissionDocument doc;
+    if (Result r = doc.read(inPath); !r) return r;
+    std::vector<int> groups;
+    if (Result r = parseGroupList(list, doc.flightGroupCount(), groups); !r)
+        return Result::failure("--groups: " + r.message());
+    GroupEdit edit;
+    if (Result r = moveGroups(doc, groups, to, edit); !r) return r;
+    Result r = save(doc, outPath, force);
+    if (r && !edit.unfit.empty())
+        r.addWarning(std::to_string(edit.unfit.size()) + " references could not follow their group past the 256th");
+    return r;
 }
 
 Result writeTextFile(const std::string& path, const std::string& text) {

@@ -19,6 +19,14 @@ Result dumpMission(const std::string& path, std::string& out);
 Result exportMission(const std::string& path, std::string& out);
 Result exportSchema(std::string& out);
 Result importMission(const std::string& inPath, const std::string& outPath);
+// Several flight groups: export --groups appends the fragment Copy puts on
+// the clipboard; paste inserts a fragment after group `after` (-1: at the
+// end) and appends the references that point outside it, one a line; move
+// moves the groups so the first lands at position to.
+Result exportGroups(const std::string& path, const std::string& list, std::string& out);
+Result pasteMission(const std::string& fragmentPath, const std::string& inPath, const std::string& outPath, int after,
+                    bool force, std::string& out);
+Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to, bool force);
 // Writes text to path the safe way missions are written.
 Result writeTextFile(const std::string& path, const std::string& text);
 

@@ -36,6 +36,15 @@ const char kHelp[] =
     "                print the JSON Schema of the text form\n"
     "  import IN OUT read a text form (IN may be - for standard input) and write the\n"
     "                mission to OUT\n"
+    "  export --groups LIST IN [-o OUT]\n"
+    "                print flight groups LIST of IN (like 3,5-7) as the editor copies them\n"
+    "  paste FRAGMENT IN OUT [--after N]\n"
+    "                insert the copied flight groups (FRAGMENT may be -) after group N\n"
+    "                (default: at the end) and write the mission to OUT; references among\n"
+    "                them name the copies, and those to other groups are listed\n"
+    "  move IN OUT --groups LIST --to N\n"
+    "                move flight groups LIST so the first becomes group N; every\n"
+    "                reference still names the same group\n"
     "\n"
     "Options:\n"
     "  --json        with check: print the problems as JSON\n"
@@ -84,6 +93,10 @@ int emit(const std::string& text) {
 // Options only some commands take.
 struct Options {
     bool schema = false;
+    std::string groups;  // --groups LIST
+    bool hasGroups = false;
+    int to = 0, after = -1;  // --to N, --after N
+    bool hasTo = false, hasAfter = false;
     bool hasOutput = false;
     std::string output;
 };
@@ -133,6 +146,21 @@ int main(int argc, char** argv) {
                 force = true;
             } else if (arg == "--schema") {
                 options.schema = true;
+            } else if (arg == "--groups" || arg == "--to" || arg == "--after") {
+                if (i + 1 >= argc) return usageError("'" + arg + "' needs a value");
+                const std::string value = argv[++i];
+                if (arg == "--groups") {
+                    options.groups = value;
+                    options.hasGroups = true;
+                    continue;
+                }
+                char* end = nullptr;
+                errno = 0;
+                const long n = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || errno != 0 || n < 0 || n > 32767)
+                    return usageError("'" + arg + "' takes a flight group number, not '" + value + "'");
+                (arg == "--to" ? options.to : options.after) = static_cast<int>(n);
+                (arg == "--to" ? options.hasTo : options.hasAfter) = true;
             } else if (arg == "-o") {
                 if (i + 1 >= argc) return usageError("'-o' needs a file name");
                 if (options.hasOutput) return usageError("'-o' is given twice");
@@ -161,6 +189,35 @@ int main(int argc, char** argv) {
         for (const std::string& message : outcome.unreadable) fail(kFailure, message);
         if (int status = emit(out); status != 0) return status;
         return outcome.errors > 0 || !outcome.unreadable.empty() ? kFailure : 0;
+    }
+
+    // Commands on several flight groups.
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    const bool groupCommand = words[0] == "paste" || words[0] == "move" || (words[0] == "export" && options.hasGroups);
+    if (!groupCommand && (options.hasGroups || options.hasTo || options.hasAfter))
+        return usageError("'--groups', '--to' and '--after' belong to export --groups, paste and move");
+    if (groupCommand) {
+        std::string out;
+        vessik::Result r = vessik::Result::success();
+        if (words[0] == "export") {
+            if (rest.size() != 1 || options.schema) return usageError("'export --groups LIST' takes IN");
+            r = vessik::cli::exportGroups(rest[0], options.groups, out);
+        } else if (words[0] == "paste") {
+            if (rest.size() != 3 || options.hasGroups || options.hasTo || options.hasOutput)
+                return usageError("'paste' takes FRAGMENT IN OUT [--after N]");
+            r = vessik::cli::pasteMission(rest[0], rest[1], rest[2], options.hasAfter ? options.after : -1, force, out);
+        } else {
+            if (rest.size() != 2 || !options.hasGroups || !options.hasTo || options.hasAfter || options.hasOutput)
+                return usageError("'move' takes IN OUT --groups LIST --to N");
+            r = vessik::cli::moveMission(rest[0], rest[1], options.groups, options.to, force);
+        }
+        if (!r) return fail(kFailure, r.message());
+        for (const std::string& w : r.warnings()) warn(w);
+        if (options.hasOutput) {
+            if (vessik::Result w = vessik::cli::writeTextFile(options.output, out); !w) return fail(kFailure, w.message());
+            return 0;
+        }
+        return out.empty() ? 0 : emit(out);
     }
 
     for (const Command& c : kCommands) {

@@ -796,9 +796,63 @@ void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> 
     for (const Node& c : r.root.children) writeNode(w, c, rec.data(), number, false);
 }
 
-Result importText(std::string_view text, std::vector<std::uint8_t>& image) {
+namespace {
+
+// A fragment is small and read whole; nesting deeper than any fragment has
+// is refused while parsing, before it can exhaust the stack.
+constexpr int kFragmentMaxDepth = 16;
+
+Result fragmentOf(std::string_view text, GroupFragment& out) {
+    const Path top{nullptr, "$"};
+    Json root = Json::parse(text.begin(), text.end(), [&top](int depth, Json::parse_event_t, Json&) {
+        if (depth > kFragmentMaxDepth)
+            fail(top, "nested deeper than " + std::to_string(kFragmentMaxDepth) + " levels; this is not a set of flight groups");
+        return true;
+    });
+    if (!root.is_object()) fail(top, "expected an object, " + found(root));
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != "format" && it.key() != "version" && it.key() != "source" && it.key() != "FlightGroups")
+            fail(member(top, it.key()), "unknown key");
+    for (const char* k : {"format", "version", "FlightGroups"})
+        if (!root.contains(k)) fail(top, std::string("missing key \"") + k + "\"");
+    const Json& format = root["format"];
+    if (!format.is_string() || format.get_ref<const std::string&>() != kFragmentFormatName)
+        fail(member(top, "format"),
+             "expected \"" + std::string(kFragmentFormatName) + "\"; this is not a set of flight groups");
+    checkVersion(root["version"], member(top, "version"));
+    GroupFragment f;
+    if (root.contains("source")) {
+        if (!root["source"].is_string()) fail(member(top, "source"), "expected a string, " + found(root["source"]));
+        f.source = root["source"].get<std::string>();
+    }
+    const Path list = member(top, "FlightGroups");
+    const Json& groups = root["FlightGroups"];
+    if (!groups.is_array()) fail(list, "expected an array, " + found(groups));
+    if (groups.empty()) fail(list, "holds no flight group");
+    if (groups.size() > kMaxCount) fail(list, std::to_string(groups.size()) + " flight groups; a mission holds at most " +
+                                                  std::to_string(kMaxCount));
+    f.records.resize(groups.size() * block::kFlightGroup);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const Path at = element(list, i);
+        const Json& g = groups[i];
+        if (!g.is_object()) fail(at, "expected an object, " + found(g));
+        if (!g.contains("Number")) fail(at, "missing key \"Number\"");
+        // Numbers tie the references among the groups together.
+        const auto number = static_cast<int>(integerIn(g["Number"], member(at, "Number"), 1, kMaxCount));
+        if (std::find(f.numbers.begin(), f.numbers.end(), number) != f.numbers.end())
+            fail(member(at, "Number"), "flight group " + std::to_string(number) + " is given twice");
+        f.numbers.push_back(number);
+        readRecord(flightGroupRecord(), g, f.records.data() + i * block::kFlightGroup, at);
+    }
+    out = std::move(f);
+    return Result::success();
+}
+
+// The text form's failures as a message: a JSON path and what is wrong there.
+template <class F>
+Result guarded(F&& read) {
     try {
-        return importImage(text, image);
+        return read();
     } catch (const ImportError& e) {
         return Result::failure(e.message);
     } catch (const Json::exception& e) {
@@ -812,6 +866,32 @@ Result importText(std::string_view text, std::vector<std::uint8_t>& image) {
     } catch (const std::length_error&) {
         return Result::failure("not enough memory to read the text.");
     }
+}
+
+}  // namespace
+
+std::string exportFragment(const GroupFragment& fragment) {
+    JsonWriter w;
+    w.beginObject();
+    w.field("format", kFragmentFormatName);
+    w.field("version", kVersion);
+    w.field("source", fragment.source);
+    w.key("FlightGroups");
+    w.beginArray();
+    for (int j = 0; j < fragment.count(); ++j)
+        writeRecord(w, flightGroupRecord(), fragment.records.data() + static_cast<std::size_t>(j) * block::kFlightGroup,
+                    static_cast<std::size_t>(fragment.numbers[static_cast<std::size_t>(j)] - 1));
+    w.endArray();
+    w.endObject();
+    return w.take();
+}
+
+Result importFragment(std::string_view text, GroupFragment& out) {
+    return guarded([&] { return fragmentOf(text, out); });
+}
+
+Result importText(std::string_view text, std::vector<std::uint8_t>& image) {
+    return guarded([&] { return importImage(text, image); });
 }
 
 std::string schemaText() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "groupops.h"
 #include "jsonwriter.h"
 #include "mission.h"
 #include "result.h"
@@ -18,6 +19,8 @@ namespace vessik::textform {
 
 inline constexpr std::string_view kFormatName = "vessik-mission";
 inline constexpr int kVersion = 1;
+// Flight groups copied from a mission (the clipboard, `export --groups`).
+inline constexpr std::string_view kFragmentFormatName = "vessik-flight-groups";
 
 // The document as text: LF line endings, a final newline, and the same
 // output for the same document.
@@ -32,6 +35,13 @@ void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> 
 // the message names the JSON path and the problem. The image is one the
 // reader accepts.
 Result importText(std::string_view text, std::vector<std::uint8_t>& image);
+
+// Flight groups as text: the objects export writes for them, each with its
+// "Number" in the mission it came from, which ties references among them.
+std::string exportFragment(const GroupFragment& fragment);
+// Reads a fragment; on failure out is unchanged and the message names the
+// JSON path and the problem.
+Result importFragment(std::string_view text, GroupFragment& out);
 
 // A JSON Schema (draft 2020-12) of the text form.
 std::string schemaText();

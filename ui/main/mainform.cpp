@@ -522,6 +522,10 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
 void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
     // The field the step changed is shown as the Issues list shows a
     // problem's: its group, tab, order or goal, and the focus on its control.
+    // A cell still open for typing belongs to the state before the step: it
+    // closes without storing, so the step is not written over.
+    for (QTableWidget* grid : findChildren<QTableWidget*>()) rules::dropCellEditor(grid);
+    for (QTableWidget* grid : frmOrderCO_->findChildren<QTableWidget*>()) rules::dropCellEditor(grid);
     if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0) {
         if (const fields::Field* f = fields::fieldAt(Block::FlightGroup, static_cast<std::size_t>(what.focusOffset))) {
             Problem at;
