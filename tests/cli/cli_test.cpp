@@ -24,6 +24,7 @@
 #include "check.h"
 #include "layout.h"
 #include "mission.h"
+#include "groupops.h"
 #include "operations.h"
 #include "missionfactory.h"
 #include "vessik_version.h"
@@ -1098,6 +1099,86 @@ TEST_F(CliTest, GitShowsAOneFieldChangeAsOneLine) {
         if ((line.starts_with('-') && !line.starts_with("---")) || (line.starts_with('+') && !line.starts_with("+++")))
             changed.push_back(line);
     EXPECT_EQ(changed, (std::vector<std::string>{"-      \"CraftCount\": 4,", "+      \"CraftCount\": 12,"})) << diff;
+}
+
+}  // namespace
+}  // namespace vessik
+
+// --------------------------------------------------------- several groups
+
+namespace vessik {
+namespace {
+
+// A, B..F: B arrives from mothership D, D's trigger waits for B, F arrives from A.
+MissionDocument linkedGroups() {
+    MissionDocument doc;
+    doc.newMission();
+    for (int i = 1; i < 6; ++i) doc.addFlightGroup();
+    for (int g = 1; g <= 6; ++g) doc.setFgName(g, std::string(1, static_cast<char>('A' + g - 1)));
+    doc.setByte(2, fgrec::ArrivalViaMothership, 1);
+    doc.setByte(2, fgrec::ArrivalMothership, 3);
+    doc.setByte(4, trigger::TargetClass + fgrec::DepartureTrigger1, 1);
+    doc.setByte(4, trigger::TargetIndex + fgrec::DepartureTrigger1, 1);
+    doc.setByte(6, fgrec::ArrivalViaMothership, 1);
+    doc.setByte(6, fgrec::ArrivalMothership, 0);
+    return doc;
+}
+
+// The command line does what the model's operations do, byte for byte.
+TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
+    MissionDocument doc = linkedGroups();
+    ASSERT_TRUE(doc.write(in));
+    const std::string fragment = dir.file("two.json");
+    ASSERT_EQ(runCli({"export", "--groups", "2,4", in, "-o", fragment}).status, 0);
+
+    // Into the mission it came from: nothing points outside the set.
+    RunResult r = runCli({"paste", fragment, in, out, "--after", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    {
+        MissionDocument expected = linkedGroups();
+        GroupEdit edit;
+        ASSERT_TRUE(pasteGroups(expected, takeGroups(expected, {2, 4}), 5, true, edit));
+        EXPECT_TRUE(readBytes(out) == expected.serialize());
+    }
+
+    // Into another: F's mothership A is outside the set and is listed.
+    const std::string other = dir.file("other.tie"), pasted = dir.file("pasted.tie");
+    MissionDocument two;
+    two.newMission();
+    two.addFlightGroup();
+    ASSERT_TRUE(two.write(other));
+    const std::string withF = dir.file("bdf.json");
+    ASSERT_EQ(runCli({"export", "--groups", "2,4,6", in, "-o", withF}).status, 0);
+    r = runCli({"paste", withF, other, pasted});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "FG 5 F: Arrival > Mothership names FG 1\n");
+
+    r = runCli({"move", in, out, "--groups", "1", "--to", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    {
+        MissionDocument expected = linkedGroups();
+        GroupEdit edit;
+        ASSERT_TRUE(moveGroups(expected, {1}, 3, edit));
+        EXPECT_TRUE(readBytes(out) == expected.serialize());
+    }
+
+    // A text that is not a set of groups writes nothing.
+    const std::string bad = dir.file("bad.json"), none = dir.file("none.tie");
+    ASSERT_TRUE(writeBytes(bad, std::vector<std::uint8_t>{'{', '}'}));
+    r = runCli({"paste", bad, in, none});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("$: missing key \"format\""), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(none));
+
+    for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
+             {"move", in, out, "--groups", "1"}, {"paste", fragment, in}, {"copy", in, out, "--to", "2"},
+             {"move", in, out, "--groups", "1", "--to", "x"}}) {
+        EXPECT_EQ(runCli(usage).status, 2) << usage[0];
+    }
+    r = runCli({"move", in, out, "--groups", "9", "--to", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--groups: \"9\""), std::string::npos) << r.err;
 }
 
 }  // namespace
