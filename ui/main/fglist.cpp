@@ -19,13 +19,12 @@ void FlightGroupList::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    const int before = currentRow();
     QListWidget::keyPressEvent(event);
-    // One row is chosen at a time: the highlighted row is the current one,
-    // which is the group on the pages (Delete removes the highlighted row).
-    // A key that moves the current row onto a row the view had left
-    // unselected must not leave the highlight behind.
-    const QList<QListWidgetItem*> selected = selectedItems();
-    if (currentRow() >= 0 && (selected.size() != 1 || row(selected.constFirst()) != currentRow())) {
+    // The current row is the group on the pages (several may be selected
+    // besides it). A key that moves the current row onto a row the view had
+    // left unselected must not leave the highlight behind.
+    if (currentRow() >= 0 && currentRow() != before && !currentItem()->isSelected()) {
         const QSignalBlocker quiet(this);
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
     }

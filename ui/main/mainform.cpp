@@ -113,6 +113,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     ListFG->setFilterTextOf([this](int row) { return fromBytes(doc_.displayName(row + 1)); });
     connect(ListFG, &FlightGroupList::addRequested, this, &Tfrmmain::AddFlightGroupCommand);
     connect(ListFG, &FlightGroupList::deleteRequested, this, &Tfrmmain::DeleteFlightGroupCommand);
+    buildGroupActions(editMenu_);
     connect(FilterFG, &QLineEdit::textChanged, this, &Tfrmmain::applyFgFilter);
     connect(TCFG, &QTabWidget::currentChanged, this, &Tfrmmain::TCFGChange);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SaveMissionCommand(); });
@@ -651,9 +652,13 @@ void Tfrmmain::AddFlightGroupCommand() {
 }
 
 void Tfrmmain::DeleteFlightGroupCommand() {
-    const QList<QListWidgetItem*> selected = ListFG->selectedItems();
-    if (selected.isEmpty()) return;
-    const int fg = ListFG->row(selected.constFirst()) + 1;
+    const std::vector<int> groups = selectedGroups();
+    if (groups.empty()) return;
+    if (groups.size() > 1) {
+        deleteSelectedGroups(groups);
+        return;
+    }
+    const int fg = groups.front();
     const std::vector<RefSlot> refs = referencesTo(doc_, fg);
     if (!refs.empty()) {
         QStringList lines;
@@ -665,6 +670,25 @@ void Tfrmmain::DeleteFlightGroupCommand() {
     }
     showNoFlightGroup();  // before the change: see showNoFlightGroup
     edits_->edit(this, [fg](MissionDocument& d) { d.deleteFlightGroup(fg); });
+}
+
+void Tfrmmain::deleteSelectedGroups(const std::vector<int>& groups) {
+    QStringList lines;
+    for (int fg : groups)
+        for (const RefSlot& ref : referencesTo(doc_, fg))
+            if (!std::binary_search(groups.begin(), groups.end(), ref.fromFg))
+                lines.append(QStringLiteral("FG %1 %2: %3 names FG %4")
+                                 .arg(ref.fromFg)
+                                 .arg(fromBytes(doc_.listText(ref.fromFg)), QString::fromLatin1(referencePlace(ref)))
+                                 .arg(fg));
+    const QString what = QStringLiteral("%1 flight groups").arg(groups.size());
+    if (!lines.isEmpty() && !prompts_->confirmDelete(this, what, lines)) return;
+    showNoFlightGroup();  // before the change: see showNoFlightGroup
+    std::vector<RefSlot> left;
+    Result result = Result::success();
+    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups, left); },
+                 EditSession::Typing::Step, QStringLiteral("Delete %1").arg(what));
+    if (!result) showError(QString::fromStdString(result.message()));
 }
 
 void Tfrmmain::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,7 @@
 #include "editsession.h"
 #include "fgpage.h"
 #include "fileio.h"
+#include "groupops.h"
 #include "mission.h"
 #include "prompts.h"
 
@@ -176,6 +177,20 @@ private:
     unsigned overlaidRegions() const;
     void buildIssues();
     void problemsAfterSave();
+    // Several flight groups at once (mainform_groups.cpp).
+    void buildGroupActions(QMenu* edit);
+    std::vector<int> selectedGroups() const;
+    void selectGroups(const std::vector<int>& groups);
+    void updateSelectionStatus();
+    QString clipboardSource() const;
+    bool runGroupEdit(const QString& name, const std::function<Result(MissionDocument&, GroupEdit&)>& op,
+                      GroupEdit& edit);
+    void duplicateGroups();
+    void copyGroups();
+    void cutGroups();
+    void pasteGroups();
+    void moveGroupsBy(int delta);
+    void deleteSelectedGroups(const std::vector<int>& groups);
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
@@ -183,6 +198,9 @@ private:
     QWidget* history_ = nullptr;
     QAction *actUndo_ = nullptr, *actRedo_ = nullptr, *actHistory_ = nullptr;
     QAction *actNew_ = nullptr, *actOpen_ = nullptr, *actSave_ = nullptr, *actSaveAs_ = nullptr, *actExit_ = nullptr;
+    QAction *actDuplicate_ = nullptr, *actCopy_ = nullptr, *actCut_ = nullptr, *actPaste_ = nullptr;
+    QAction *actMoveUp_ = nullptr, *actMoveDown_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QToolButton *UndoButton = nullptr, *RedoButton = nullptr;
     // The error last shown and the control it was about: the same error
     // for the same control is not shown again while the user stays there.

@@ -81,6 +81,7 @@ void Tfrmmain::buildMenu() {
     actRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     actUndo_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     actRedo_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    editMenu_ = edit;
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     actBriefing_ = view->addAction(QStringLiteral("&Briefing strings"));
@@ -215,7 +216,7 @@ void Tfrmmain::buildStatusBar() {
     bar->setObjectName(QStringLiteral("StatusBar"));
     // Left to right: the file, the flight groups, then room for the map's
     // cursor position and the mission check's counts.
-    for (const char* name : {"StatusFile", "StatusCount", "StatusCursor", "StatusProblems"}) {
+    for (const char* name : {"StatusFile", "StatusCount", "StatusSelection", "StatusCursor", "StatusProblems"}) {
         auto* field = label(QString(), QString::fromLatin1(name));
         field->setContentsMargins(4, 0, 4, 0);
         if (std::string_view(name) == "StatusFile")

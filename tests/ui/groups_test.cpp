@@ -1,0 +1,197 @@
+// Several flight groups at once in the flight group list: selecting with
+// the keyboard and the mouse, duplicate, copy, cut, paste (through the real
+// clipboard, also into a second window) and moving; every reference keeps
+// naming its group, and each is one step undone and redone to the same bytes.
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QUndoStack>
+#include <functional>
+
+#include "groupops.h"
+#include "layout.h"
+#include "maindriver.h"
+#include "vocab.h"
+
+namespace vessik::testkit {
+namespace {
+
+// Six groups A..F: B arrives from mothership D, D's trigger waits for B, F
+// arrives from A.
+MissionDocument linked() {
+    MissionDocument doc;
+    doc.newMission();
+    for (int i = 1; i < 6; ++i) doc.addFlightGroup();
+    for (int g = 1; g <= 6; ++g) doc.setFgName(g, std::string(1, static_cast<char>('A' + g - 1)));
+    doc.setByte(2, fgrec::ArrivalViaMothership, 1);
+    doc.setByte(2, fgrec::ArrivalMothership, 3);
+    doc.setByte(4, trigger::TargetClass + fgrec::DepartureTrigger1, vocab::kClassFlightGroup);
+    doc.setByte(4, trigger::TargetIndex + fgrec::DepartureTrigger1, 1);
+    doc.setByte(6, fgrec::ArrivalViaMothership, 1);
+    doc.setByte(6, fgrec::ArrivalMothership, 0);
+    // What showing a group rewrites is already so.
+    for (int g = 1; g <= 6; ++g) doc.setByte(g, fgrec::ArrivalAndOr, 0);
+    return doc;
+}
+
+class GroupsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        openMission(linked().serialize(), "six.tie");
+        QApplication::processEvents();
+        opened = doc.serialize();
+    }
+    QUndoStack* stack() { return window->edits().undoStack(); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        fgList()->setFocus();
+        QTest::keyClick(fgList(), static_cast<Qt::Key>(k), m);
+        QApplication::processEvents();
+    }
+    // Groups 'from' to 'to' selected as a user does: a click, then Shift+click.
+    void selectRange(int from, int to) {
+        selectFg(from);
+        const QRect r = fgList()->visualItemRect(fgList()->item(to - 1));
+        QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ShiftModifier, r.center());
+        QApplication::processEvents();
+    }
+    // The bytes an operation of the model gives on the mission as opened.
+    std::vector<std::uint8_t> expected(const std::function<void(MissionDocument&)>& op) {
+        MissionDocument m;
+        EXPECT_TRUE(MissionDocument::parse(opened, m));
+        op(m);
+        return m.serialize();
+    }
+    // One step that undoes to the mission as it was and redoes to the same bytes.
+    void expectOneStep(int stepsBefore, const std::vector<std::uint8_t>& before) {
+        const std::vector<std::uint8_t> after = doc.serialize();
+        ASSERT_EQ(stack()->count(), stepsBefore + 1);
+        stack()->undo();
+        EXPECT_TRUE(doc.serialize() == before);
+        stack()->redo();
+        EXPECT_TRUE(doc.serialize() == after);
+    }
+    std::vector<std::uint8_t> opened;
+};
+
+TEST_F(GroupsTest, ShiftClickSelectsSeveralAndCtrlDDuplicatesThem) {
+    selectRange(2, 4);
+    EXPECT_EQ(window->currentFg(), 4);  // the pages show the group with the focus
+    EXPECT_EQ(window->statusField(QStringLiteral("StatusSelection"))->text(), "3 selected");
+    EXPECT_TRUE(doc.serialize() == opened);  // selecting writes nothing
+
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(doc.serialize() == expected([](MissionDocument& m) {
+        GroupEdit e;
+        ASSERT_TRUE(duplicateGroups(m, {2, 3, 4}, e));
+    }));
+    EXPECT_EQ(fgList()->count(), 9);
+    EXPECT_EQ(fgList()->selectedItems().size(), 3);
+    EXPECT_EQ(window->currentFg(), 5);  // the copies are selected
+    EXPECT_EQ(stack()->undoText(), "Duplicate 3 flight groups");
+    expectOneStep(0, opened);
+}
+
+TEST_F(GroupsTest, MovingWithTheKeysKeepsEveryReference) {
+    selectFg(4);
+    key(Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    const auto up = expected([](MissionDocument& m) {
+        GroupEdit e;
+        ASSERT_TRUE(moveGroups(m, {4}, 3, e));
+    });
+    EXPECT_TRUE(doc.serialize() == up);
+    EXPECT_EQ(window->currentFg(), 3);
+    EXPECT_EQ(doc.text(3, fgrec::Name), "D");
+    EXPECT_EQ(doc.byte(2, fgrec::ArrivalMothership), 2);  // B's mothership D, now group 3
+    expectOneStep(0, opened);
+
+    key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(doc.serialize() == opened);  // back down where it was
+    EXPECT_EQ(stack()->count(), 2);
+
+    // Ctrl+A selects every group; Delete takes the selected ones out in one step.
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(fgList()->selectedItems().size(), 6);
+    selectFg(1);
+    const QRect third = fgList()->visualItemRect(fgList()->item(2));
+    QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ControlModifier, third.center());
+    const std::vector<std::uint8_t> beforeDelete = doc.serialize();
+    const int steps = stack()->count();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(doc.flightGroupCount(), 4);
+    EXPECT_EQ(doc.text(1, fgrec::Name), "B");
+    EXPECT_EQ(script->deleteQuestions, 1);  // F names A
+    EXPECT_EQ(doc.byte(1, fgrec::ArrivalMothership), 1);  // B's mothership D, now group 2
+    expectOneStep(steps, beforeDelete);
+}
+
+TEST_F(GroupsTest, CopyAndPasteThroughTheClipboard) {
+    selectRange(2, 4);
+    key(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("application/x-vessik-flight-groups")));
+    EXPECT_TRUE(data->text().contains(QStringLiteral("\"vessik-flight-groups\"")));
+
+    selectFg(6);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(doc.serialize() == expected([](MissionDocument& m) {
+        GroupEdit e;
+        ASSERT_TRUE(pasteGroups(m, takeGroups(m, {2, 3, 4}), 6, true, e));
+    }));
+    EXPECT_TRUE(script->informations.isEmpty());  // all in the mission they came from
+    expectOneStep(0, opened);
+
+    // Cut takes them out, in one step.
+    const std::vector<std::uint8_t> pasted = doc.serialize();
+    selectRange(7, 9);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(doc.flightGroupCount(), 6);
+    EXPECT_TRUE(doc.serialize() == opened);
+    expectOneStep(1, pasted);
+}
+
+TEST_F(GroupsTest, PasteIntoASecondWindowListsOutsideReferences) {
+    selectFg(6);  // F, whose mothership A is not copied
+    key(Qt::Key_C, Qt::ControlModifier);
+
+    MissionDocument otherDoc;
+    auto otherScript = std::make_shared<Script>();
+    ui::Tfrmmain other(otherDoc, std::make_unique<ScriptedPrompts>(otherScript));
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    const std::string path = dir.file("other.tie");
+    MissionDocument two;
+    two.newMission();
+    two.addFlightGroup();
+    ASSERT_TRUE(two.write(path));
+    otherScript->openAnswers.push_back(QString::fromStdString(path));
+    QTest::mouseClick(other.findChild<QToolButton*>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+    auto* list = other.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    clickRow(list, 0);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+
+    ASSERT_EQ(otherDoc.flightGroupCount(), 3);
+    EXPECT_EQ(otherDoc.text(2, fgrec::Name), "F");
+    EXPECT_EQ(otherDoc.byte(2, fgrec::ArrivalMothership), 0);  // kept as it was
+    ASSERT_EQ(otherScript->informations.size(), 1);
+    EXPECT_TRUE(otherScript->informations[0].contains(QStringLiteral("FG 2 F: Arrival > Mothership names FG 1")))
+        << otherScript->informations[0].toStdString();
+}
+
+TEST_F(GroupsTest, AClipboardThatIsNoFragmentIsRefused) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("{\"format\": \"vessik-flight-groups\", \"version\": 1}"));
+    selectFg(1);
+    key(Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(script->errors.size(), 1);
+    EXPECT_EQ(script->errors[0], "Cannot paste: $: missing key \"FlightGroups\"");
+    EXPECT_TRUE(doc.serialize() == opened);
+    EXPECT_EQ(stack()->count(), 0);
+}
+
+}  // namespace
+}  // namespace vessik::testkit
