@@ -47,6 +47,16 @@ struct ChangeSummary {
     bool structure = false;   // flight groups added or removed
     std::vector<int> flightGroups;  // touched by byte edits, in numbers valid after the change
     int focusFg = 0;          // the flight group a user would want to see after the change (0: none)
+    // Records put in (+1) or taken out (-1) at a position, in the order they
+    // happened, so a window can keep to the group it shows.
+    struct Renumber {
+        int position = 0;
+        int delta = 0;
+    };
+    std::vector<Renumber> renumbered;
+    // The number flight group fg (numbered before the change) has after it;
+    // 0 when it was taken out (or fg was 0).
+    int follow(int fg) const;
 };
 
 class ChangeRecord {

@@ -223,6 +223,12 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    // Whether the editor of (column, row) is open.
+    bool isOpen(int column, int row) const {
+        return open_ && open_->property(kCellColumn).toInt() == column && open_->property(kCellRow).toInt() == row &&
+               !open_->property(kCellColumn).isNull();
+    }
+
     // Closes an open editor without storing its text (every key was stored already).
     void drop() {
         if (open_) {
@@ -239,6 +245,11 @@ private:
 }  // namespace
 
 void onCellEdit(QTableWidget* grid, CellHandlers handlers) {
+    // A cell opens by a double-click, by F2 or by the first key typed into
+    // it, in every grid alike. A click on the selected cell opens nothing:
+    // it would hold back an F2 pressed right after it.
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
     grid->setItemDelegate(new ReportingDelegate(std::move(handlers), grid));
 }
 
@@ -253,6 +264,10 @@ bool isCellEditor(const QWidget* widget) {
 }
 
 void showCell(QTableWidget* grid, int column, int row, const QString& text) {
+    // The view hands a changed cell text to the cell's open editor, which
+    // would replace what is being typed; the cell shows the stored value
+    // once its editor closes.
+    if (auto* d = dynamic_cast<ReportingDelegate*>(grid->itemDelegate()); d && d->isOpen(column, row)) return;
     QTableWidgetItem* item = grid->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;

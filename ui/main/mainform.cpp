@@ -486,7 +486,12 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
     if (what.structure) {
         lblTFGs->setText(QString::number(doc_.flightGroupCount()));
         updateStatus();
-        if (!doc_.hasFlightGroup(currentFg_)) showNoFlightGroup();
+        // The pages keep to the group they show, renumbered, or show none
+        // when it went.
+        if (const int followed = what.follow(currentFg_); followed == 0 || !doc_.hasFlightGroup(followed))
+            showNoFlightGroup();
+        else if (followed != currentFg_)
+            setCurrentFg(followed);
         RefreshFgList();
         // The roster's lists on the pages hold the old rows.
         if (!display) reloadPages();

@@ -1,0 +1,215 @@
+// Typing and keys in the main window and its dialogs, with real key and
+// mouse events: typing into the co-ordinate grids, the keys that change the
+// tab page, finding a row of a drop-down list by typing, the Alt letters of
+// the questions, Esc in the filter box, and the order co-ordinates dialog
+// keeping to its flight group while groups before it are deleted.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QUndoStack>
+#include <functional>
+
+#include "layout.h"
+#include "main/prompts.h"
+#include "maindriver.h"
+
+namespace vessik::testkit {
+namespace {
+
+WordField orderPoint(int slot, int p, int axis) {
+    return point::axis(axis) +
+           (fgrec::orderBase(static_cast<std::size_t>(slot)) + order::pointBase(static_cast<std::size_t>(p)));
+}
+
+WordField startPoint(int n, int axis) { return point::axis(axis) + fgrec::startPointBase(static_cast<std::size_t>(n)); }
+
+using Records = std::vector<std::vector<std::uint8_t>>;
+
+enum class Opening { DoubleClick, F2, FirstKey };
+
+const char* nameOf(Opening how) {
+    return how == Opening::DoubleClick ? "double-click" : how == Opening::F2 ? "F2" : "first key";
+}
+
+// Opens the cell as a user does, types text key by key (over the old text:
+// Ctrl+A first, unless the first key opened the editor) and closes it with
+// the key close (Qt::Key_unknown: leaves it open). The editor must stay open
+// through every key.
+void typeCell(QTableWidget* grid, int column, int row, Opening how, const QString& text, Qt::Key close) {
+    QApplication::setActiveWindow(grid->window());
+    const QPoint at = grid->visualItemRect(grid->item(row, column)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QString rest = text;
+    if (how == Opening::DoubleClick) {
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    } else if (how == Opening::F2) {
+        QTest::keyClick(grid, Qt::Key_F2);
+    } else {
+        QTest::keyClicks(grid, text.left(1));
+        rest = text.mid(1);
+    }
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "no cell editor opened";
+    if (how != Opening::FirstKey) QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    for (QChar c : rest) {
+        ASSERT_EQ(QApplication::focusWidget(), editor) << "the cell editor closed before " << QString(c).toStdString();
+        QTest::keyClicks(editor, QString(c));
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), editor) << "the cell editor closed";
+    EXPECT_EQ(editor->text(), text);
+    if (close == Qt::Key_unknown) return;
+    QTest::keyClick(editor, close);
+    QApplication::processEvents();  // the view commits the editor's text queued
+}
+
+class KeysTest : public MainWindowTest {
+protected:
+    QUndoStack* stack() { return window->edits().undoStack(); }
+    QTabWidget* tabs() { return ctl<QTabWidget>("TCFG"); }
+    void clickTab(int index) {
+        QTabBar* bar = tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        ASSERT_EQ(tabs()->currentIndex(), index);
+    }
+    QDialog* openOrderCoordinates() {
+        clickTab(3);
+        click(ctl<QPushButton>("cmdFGEditTC"));
+        auto* dialog = window->findChild<QDialog*>("TfrmfgorderCO");
+        EXPECT_TRUE(dialog && dialog->isVisible());
+        return dialog;
+    }
+    Records records() const {
+        Records r;
+        for (int g = 1; g <= doc.flightGroupCount(); ++g) r.emplace_back(doc.record(g).begin(), doc.record(g).end());
+        return r;
+    }
+    // Every record is as in before, but fg's word at offset holds value.
+    void expectOnlyWord(Records expected, int fg, std::size_t offset, std::int16_t value) {
+        auto& rec = expected[static_cast<std::size_t>(fg - 1)];
+        rec[offset] = static_cast<std::uint8_t>(value & 0xff);
+        rec[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xff);
+        ASSERT_EQ(doc.flightGroupCount(), static_cast<int>(expected.size()));
+        for (int g = 1; g <= doc.flightGroupCount(); ++g) {
+            const auto now = doc.record(g);
+            const auto& want = expected[static_cast<std::size_t>(g - 1)];
+            EXPECT_TRUE(std::equal(now.begin(), now.end(), want.begin(), want.end())) << "flight group " << g;
+        }
+    }
+
+    // Each way of opening a cell, with each kind of text, closed with Return
+    // or Tab: what was typed is stored in the flight group on show, as one
+    // step of the history, and nothing else changes.
+    void typeEveryWay(QTableWidget* grid, int fg, const std::function<WordField(int column, int row)>& field) {
+        struct Case {
+            Opening how;
+            const char* typed;
+            Qt::Key close;
+            std::int16_t stored;  // 160 to the unit
+            const char* shown;
+        };
+        const Case cases[] = {
+            {Opening::DoubleClick, "12.5", Qt::Key_Return, 2000, "12.50"},
+            {Opening::DoubleClick, "-2.5", Qt::Key_Return, -400, "-2.50"},
+            {Opening::DoubleClick, "34", Qt::Key_Tab, 5440, "34.00"},
+            {Opening::F2, "12.5", Qt::Key_Return, 2000, "12.50"},
+            {Opening::F2, "-2.5", Qt::Key_Tab, -400, "-2.50"},
+            {Opening::F2, "34", Qt::Key_Return, 5440, "34.00"},
+            {Opening::FirstKey, "12.5", Qt::Key_Return, 2000, "12.50"},
+            {Opening::FirstKey, "-2.5", Qt::Key_Return, -400, "-2.50"},
+            {Opening::FirstKey, "34", Qt::Key_Tab, 5440, "34.00"},
+        };
+        int i = 0;
+        for (const Case& c : cases) {
+            // Every case its own cell, along the rows.
+            const int column = 1 + i % 3, row = 1 + (i / 3) % (grid->rowCount() - 1);
+            ++i;
+            SCOPED_TRACE(std::string(nameOf(c.how)) + " \"" + c.typed + "\" in cell " + std::to_string(column) + "," +
+                         std::to_string(row));
+            const Records before = records();
+            const int steps = stack()->count();
+            typeCell(grid, column, row, c.how, QString::fromLatin1(c.typed), c.close);
+            EXPECT_EQ(doc.word(fg, field(column, row)), c.stored);
+            expectOnlyWord(before, fg, field(column, row).offset, c.stored);
+            EXPECT_EQ(stack()->count(), steps + 1) << "one history step";
+            EXPECT_EQ(grid->item(row, column)->text(), QString::fromLatin1(c.shown));
+            // Tab opened the next cell; Escape leaves it as it was.
+            if (auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget()); next && c.close == Qt::Key_Tab) {
+                QTest::keyClick(next, Qt::Key_Escape);
+                QApplication::processEvents();
+            }
+            EXPECT_EQ(stack()->count(), steps + 1);
+        }
+        EXPECT_TRUE(script->errors.isEmpty()) << script->errors.join('\n').toStdString();
+    }
+};
+
+// The Orders page shows its order again after each stored key; the dialog's
+// cell editor stays open through that.
+TEST_F(KeysTest, TypingIntoTheOrderPointGridStoresWhatWasTypedAsOneStep) {
+    openMission(plainMission(3));
+    selectFg(2);
+    QDialog* dialog = openOrderCoordinates();
+    ASSERT_NE(dialog, nullptr);
+    auto* grid = dialog->findChild<QTableWidget*>("SGOrderCO");
+    ASSERT_NE(grid, nullptr);
+    typeEveryWay(grid, 2, [](int column, int row) { return orderPoint(1, row, column); });
+}
+
+TEST_F(KeysTest, TypingIntoTheStartPointGridStoresWhatWasTypedAsOneStep) {
+    openMission(plainMission(3));
+    selectFg(2);
+    clickTab(6);
+    typeEveryWay(ctl<QTableWidget>("SGWps"), 2, [](int column, int row) { return startPoint(row, column); });
+}
+
+// A value typed for flight group 5 in the dialog stays in flight group 5
+// when a group before it is deleted, and whatever is done in the dialog
+// afterwards lands in the group it shows, never in the one that took the
+// number 5.
+TEST_F(KeysTest, TheOrderPointDialogKeepsToItsGroupThroughADeleteAndAnUndo) {
+    openMission(plainMission(7));
+    selectFg(5);
+    QDialog* dialog = openOrderCoordinates();
+    ASSERT_NE(dialog, nullptr);
+    auto* grid = dialog->findChild<QTableWidget*>("SGOrderCO");
+    const WordField x1 = orderPoint(1, 1, 1), y2 = orderPoint(1, 2, 2);
+
+    // An editor left open holding "12.345", then a click into the main window.
+    typeCell(grid, 1, 1, Opening::FirstKey, "12.345", Qt::Key_unknown);
+    EXPECT_EQ(doc.word(5, x1), 1975);
+    Records expected = records();
+    selectFg(2);
+    QTest::keyClick(fgList(), Qt::Key_Delete);
+    ASSERT_EQ(doc.flightGroupCount(), 6);
+    expected.erase(expected.begin() + 1);
+    expectOnlyWord(expected, 4, x1.offset, 1975);
+
+    // Back in the dialog: it shows no group (or its own, renumbered), and
+    // Escape in a cell it opens puts back only what that cell held.
+    QApplication::setActiveWindow(dialog);
+    if (grid->isEnabled()) typeCell(grid, 2, 2, Opening::F2, "7", Qt::Key_Escape);
+    expectOnlyWord(expected, 4, x1.offset, 1975);
+
+    // Undo of the delete puts group 2 back; the group shown is 5 again.
+    stack()->undo();
+    ASSERT_EQ(doc.flightGroupCount(), 7);
+    selectFg(5);
+    QApplication::setActiveWindow(dialog);
+    typeCell(grid, 2, 2, Opening::DoubleClick, "3", Qt::Key_Return);
+    EXPECT_EQ(doc.word(5, y2), 480);
+    EXPECT_EQ(doc.word(5, x1), 1975);
+    for (int g : {4, 6, 7}) EXPECT_EQ(doc.word(g, y2), 0) << "flight group " << g;
+    for (int g : {4, 6, 7}) EXPECT_EQ(doc.word(g, x1), 0) << "flight group " << g;
+}
+
+}  // namespace
+}  // namespace vessik::testkit
