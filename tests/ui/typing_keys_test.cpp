@@ -211,5 +211,47 @@ TEST_F(KeysTest, TheOrderPointDialogKeepsToItsGroupThroughADeleteAndAnUndo) {
     for (int g : {4, 6, 7}) EXPECT_EQ(doc.word(g, x1), 0) << "flight group " << g;
 }
 
+// --- keys that change the tab page -------------------------------------------
+
+TEST_F(KeysTest, CtrlTabAndCtrlPageKeysChangeThePageFromEveryControl) {
+    openMission(plainMission(2));
+    selectFg(1);
+    const std::uint8_t warhead = byteOf(1, fgrec::Warhead);
+    struct Case {
+        const char* control;
+        int page;  // the page the control is on (-1: outside the tabs)
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    const Case cases[] = {
+        {"ComboFGWarHead", 0, Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {"ComboFGWarHead", 0, Qt::Key_PageUp, Qt::ControlModifier, -1},
+        {"ComboFGWarHead", 0, Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"ComboFGWarHead", 0, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {"ComboShipType", 0, Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"ListFG", -1, Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"ListFG", -1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {"ListFG", -1, Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {"FilterFG", -1, Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"ComboFGOrderType", 3, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {"SGWps", 6, Qt::Key_Tab, Qt::ControlModifier, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + QKeySequence(c.key | c.modifiers).toString().toStdString());
+        const int from = c.page >= 0 ? c.page : 2;
+        clickTab(from);
+        QWidget* control = ctl<QWidget>(c.control);
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        const int fgRow = fgList()->currentRow();
+        QTest::keyClick(control, c.key, c.modifiers);
+        EXPECT_EQ(tabs()->currentIndex(), (from + c.step + 7) % 7);
+        EXPECT_EQ(fgList()->currentRow(), fgRow) << "the flight group list moved";
+    }
+    EXPECT_EQ(byteOf(1, fgrec::Warhead), warhead) << "a key changed the warhead";
+    EXPECT_EQ(stack()->count(), 0) << "a key made a change";
+}
+
 }  // namespace
 }  // namespace vessik::testkit
