@@ -253,5 +253,71 @@ TEST_F(KeysTest, CtrlTabAndCtrlPageKeysChangeThePageFromEveryControl) {
     EXPECT_EQ(stack()->count(), 0) << "a key made a change";
 }
 
+// --- finding a row by typing ------------------------------------------------------
+
+// Types text into a closed drop-down list as one search: the list's search
+// interval is made long enough that no pause of a busy machine splits it,
+// and a new search starts with the first key.
+void searchFor(QComboBox* box, const QString& text) {
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1);
+    QTest::qWait(20);
+    for (int i = 0; i < text.size(); ++i) {
+        QTest::keyClicks(box, text.mid(i, 1));
+        if (i == 0) QApplication::setKeyboardInputInterval(60000);
+        QApplication::processEvents();
+    }
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+TEST_F(KeysTest, TypingToFindACraftIsOneStepAndASpaceIsPartOfTheSearch) {
+    openMission(plainMission(2));
+    selectFg(1);
+    QComboBox* craft = combo("ComboShipType");
+    craft->setFocus();
+    const std::uint8_t first = byteOf(1, fgrec::CraftType);
+    ASSERT_NE(first, 46);
+
+    searchFor(craft, "Strike");
+    EXPECT_EQ(craft->currentText(), "Strike Cruiser");
+    EXPECT_EQ(byteOf(1, fgrec::CraftType), 46);
+    EXPECT_EQ(stack()->count(), 1) << "the rows passed on the way (Shuttle, Stormtrooper Transport) made steps";
+
+    searchFor(craft, "TIE D");
+    EXPECT_FALSE(craft->view()->isVisible()) << "the space opened the list";
+    EXPECT_EQ(craft->currentText(), "TIE Defender");
+    EXPECT_EQ(byteOf(1, fgrec::CraftType), 9);
+    EXPECT_EQ(stack()->count(), 2) << "a new search is a step of its own";
+
+    stack()->undo();
+    EXPECT_EQ(byteOf(1, fgrec::CraftType), 46);
+    stack()->undo();
+    EXPECT_EQ(byteOf(1, fgrec::CraftType), first);
+
+    // A space with no search under way opens the list, as before.
+    QApplication::setKeyboardInputInterval(1);
+    QTest::qWait(20);
+    QTest::keyClick(craft, Qt::Key_Space);
+    EXPECT_TRUE(craft->view()->isVisible());
+    craft->hidePopup();
+    QApplication::setKeyboardInputInterval(400);
+}
+
+// --- the filter box -------------------------------------------------------------------
+
+TEST_F(KeysTest, EscapeInTheFilterBoxClearsIt) {
+    openMission(plainMission(12));
+    QLineEdit* filter = edit("FilterFG");
+    filter->setFocus();
+    typeKeys(filter, "11");
+    int shown = 0;
+    for (int row = 0; row < fgList()->count(); ++row) shown += fgList()->isRowHidden(row) ? 0 : 1;
+    EXPECT_EQ(shown, 1);
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_TRUE(filter->text().isEmpty());
+    for (int row = 0; row < fgList()->count(); ++row) EXPECT_FALSE(fgList()->isRowHidden(row)) << row;
+    EXPECT_TRUE(filter->hasFocus());
+}
+
 }  // namespace
 }  // namespace vessik::testkit
