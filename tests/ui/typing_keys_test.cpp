@@ -319,5 +319,59 @@ TEST_F(KeysTest, EscapeInTheFilterBoxClearsIt) {
     EXPECT_TRUE(filter->hasFocus());
 }
 
+// --- the questions' Alt letters ----------------------------------------------------------
+
+// Each question is the real box, answered by its Alt letter from a timer.
+TEST(QuestionKeys, EveryQuestionAnswersToItsAltLetters) {
+    ui::DialogPrompts prompts;
+    QObject closer;
+    Qt::Key letter = Qt::Key_unknown;
+    QStringList texts;
+    whenBoxOpens(
+        [&](QMessageBox* box) {
+            texts << box->text();
+            QApplication::setActiveWindow(box);
+            QTest::keyClick(box, letter, Qt::AltModifier);
+        },
+        &closer);
+    const auto unsaved = [&] { return QString::number(int(prompts.askUnsaved(nullptr, "m.tie"))); };
+    const auto recovery = [&] { return QString::number(int(prompts.askRecovery(nullptr, "m.tie", "now"))); };
+    static_assert(int(ui::UnsavedAnswer::Save) == 0 && int(ui::UnsavedAnswer::Discard) == 1 &&
+                  int(ui::UnsavedAnswer::Cancel) == 2);
+    static_assert(int(ui::RecoveryAnswer::Open) == 0 && int(ui::RecoveryAnswer::Discard) == 1 &&
+                  int(ui::RecoveryAnswer::Later) == 2);
+    struct Case {
+        const char* name;
+        Qt::Key letter;
+        std::function<QString()> ask;  // the answer, as text
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"unsaved, Alt+S saves", Qt::Key_S, unsaved, "0"},
+        {"unsaved, Alt+D does not save", Qt::Key_D, unsaved, "1"},
+        {"unsaved, Alt+C cancels", Qt::Key_C, unsaved, "2"},
+        {"replace, Alt+Y", Qt::Key_Y, [&] { return QString::number(prompts.confirmReplace(nullptr, "m.tie")); }, "1"},
+        {"replace, Alt+N", Qt::Key_N, [&] { return QString::number(prompts.confirmReplace(nullptr, "m.tie")); }, "0"},
+        {"delete, Alt+Y", Qt::Key_Y, [&] { return QString::number(prompts.confirmDelete(nullptr, "FG 2", {"FG 1"})); }, "1"},
+        {"delete, Alt+N", Qt::Key_N, [&] { return QString::number(prompts.confirmDelete(nullptr, "FG 2", {"FG 1"})); }, "0"},
+        {"read-only, Alt+R replaces", Qt::Key_R,
+         [&] { return QString::number(prompts.confirmReplaceReadOnly(nullptr, "m.tie")); }, "1"},
+        {"changed on disk, Alt+C keeps the file", Qt::Key_C,
+         [&] { return QString::number(prompts.confirmReplaceChanged(nullptr, "m.tie")); }, "0"},
+        {"reload, Alt+R", Qt::Key_R, [&] { return QString::number(prompts.askReload(nullptr, "m.tie", true)); }, "1"},
+        {"reload, Alt+K", Qt::Key_K, [&] { return QString::number(prompts.askReload(nullptr, "m.tie", false)); }, "0"},
+        {"recovery, Alt+O opens", Qt::Key_O, recovery, "0"},
+        {"recovery, Alt+D discards", Qt::Key_D, recovery, "1"},
+        {"recovery, Alt+L is later", Qt::Key_L, recovery, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        letter = c.letter;
+        const qsizetype before = texts.size();
+        EXPECT_EQ(c.ask(), QString::fromLatin1(c.answer));
+        EXPECT_EQ(texts.size(), before + 1) << "the box opened and was answered";
+    }
+}
+
 }  // namespace
 }  // namespace vessik::testkit
