@@ -193,9 +193,13 @@ TEST_F(KeysTest, TheOrderPointDialogKeepsToItsGroupThroughADeleteAndAnUndo) {
     expected.erase(expected.begin() + 1);
     expectOnlyWord(expected, 4, x1.offset, 1975);
 
-    // Back in the dialog: it shows no group (or its own, renumbered), and
-    // Escape in a cell it opens puts back only what that cell held.
+    // The focus going to and fro commits nothing anywhere; back in the
+    // dialog, which shows no group (or its own, renumbered), Escape in a
+    // cell it opens puts back only what that cell held.
+    QApplication::setActiveWindow(window.get());
     QApplication::setActiveWindow(dialog);
+    QApplication::processEvents();
+    expectOnlyWord(expected, 4, x1.offset, 1975);
     if (grid->isEnabled()) typeCell(grid, 2, 2, Opening::F2, "7", Qt::Key_Escape);
     expectOnlyWord(expected, 4, x1.offset, 1975);
 

@@ -217,9 +217,17 @@ void TfrmfgorderCO::SGOrderCOSetEditText(int ACol, int ARow, const QString& Valu
             link_.showError(QString::fromLatin1(coordinateErrorMessage(*error)) + ".");
         return;
     }
+    // Only the editor opened for this cell of the order shown stores: an
+    // editor left from another order or group (closed by a reload but
+    // committing as the focus leaves it) would write into whatever group
+    // the dialog shows now.
+    const WordField field = pointField(ShownOrderSlot, ARow, point::axis(ACol));
+    if (!editStart_ || editStart_->fg != shownFg_ || editStart_->slot != ShownOrderSlot ||
+        editStart_->offset != field.offset)
+        return;
     // Values beyond 16 bits are stored wrapped, as the game reads them.
     const auto stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(std::get<std::int32_t>(units)));
-    storeWord(pointField(ShownOrderSlot, ARow, point::axis(ACol)), stored, EditSession::Typing::Merge);
+    storeWord(field, stored, EditSession::Typing::Merge);
 }
 
 void TfrmfgorderCO::storeWord(WordField field, std::int16_t value, EditSession::Typing typing) {
