@@ -215,6 +215,27 @@ TEST_F(KeysTest, TheOrderPointDialogKeepsToItsGroupThroughADeleteAndAnUndo) {
     for (int g : {4, 6, 7}) EXPECT_EQ(doc.word(g, x1), 0) << "flight group " << g;
 }
 
+// After a double-click in a grid (whose release the test driver, like some
+// desktops, never reports), Home in the flight group list still shows the
+// group it moved to, so Delete removes the group the pages show.
+TEST_F(KeysTest, AKeyMoveInTheListAfterADoubleClickShowsTheGroupDeleteRemoves) {
+    openMission(plainMission(6));
+    selectFg(5);
+    QDialog* dialog = openOrderCoordinates();
+    ASSERT_NE(dialog, nullptr);
+    typeCell(dialog->findChild<QTableWidget*>("SGOrderCO"), 1, 1, Opening::DoubleClick, "2", Qt::Key_Return);
+    QApplication::setActiveWindow(window.get());
+    fgList()->setFocus();
+    QTest::keyClick(fgList(), Qt::Key_Home);
+    EXPECT_EQ(fgList()->currentRow(), 0);
+    EXPECT_EQ(window->currentFg(), 1) << "the list moved, the pages did not";
+    const std::string fifth = doc.text(5, fgrec::Name);
+    QTest::keyClick(fgList(), Qt::Key_Delete);
+    ASSERT_EQ(doc.flightGroupCount(), 5);
+    EXPECT_EQ(doc.text(4, fgrec::Name), fifth) << "another group than the one shown was deleted";
+    EXPECT_EQ(doc.text(1, fgrec::Name), "Group 2");
+}
+
 // --- keys that change the tab page -------------------------------------------
 
 TEST_F(KeysTest, CtrlTabAndCtrlPageKeysChangeThePageFromEveryControl) {

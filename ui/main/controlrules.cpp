@@ -47,13 +47,34 @@ void setRows(QComboBox* box, const QStringList& rows) {
     box->setCurrentIndex(-1);
 }
 
+namespace {
+
+// Whether a key of the list is being handled: a move by the keyboard is the
+// user's choice even while the mouse button reads as held (a double-click
+// elsewhere whose release never arrived), else the list would move with
+// the pages still showing the group before.
+class KeyWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool keying = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) keying = true;
+        if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) keying = false;
+        return false;
+    }
+};
+
+}  // namespace
+
 void onSelect(QListWidget* list, std::function<void(int)> handler) {
     // Code always changes the row with signals blocked, so a change that
     // arrives here is the user's: the keyboard's, or a mouse press, which
     // is answered once, below, whether or not it moved the selection.
     auto h = std::make_shared<std::function<void(int)>>(std::move(handler));
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [h](int row) {
-        if (row >= 0 && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) (*h)(row);
+    auto* keys = new KeyWatch(list);
+    list->installEventFilter(keys);
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [h, keys](int row) {
+        if (row >= 0 && (keys->keying || !(QGuiApplication::mouseButtons() & Qt::LeftButton))) (*h)(row);
     });
     QObject::connect(list, &QAbstractItemView::pressed, list, [h](const QModelIndex& index) {
         if (index.isValid() && (QGuiApplication::mouseButtons() & Qt::LeftButton)) (*h)(index.row());
