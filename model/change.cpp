@@ -106,6 +106,15 @@ ChangeSummary ChangeRecord::summary(bool forward) const {
             s.feeds = kEveryFeed;
         }
     }
+    // Undone, the steps run backwards and each does the opposite.
+    auto renumber = [&s](const ChangeStep& step, bool ahead) {
+        if (const auto* i = std::get_if<FgInsert>(&step)) s.renumbered.push_back({i->position, ahead ? 1 : -1});
+        if (const auto* r = std::get_if<FgRemove>(&step)) s.renumbered.push_back({r->position, ahead ? -1 : 1});
+    };
+    if (forward)
+        for (const ChangeStep& step : steps) renumber(step, true);
+    else
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) renumber(*it, false);
     if (s.structure) {
         // Numbers shift with an insert or a removal: the list is rebuilt
         // anyway, so only the group to show is worked out.
@@ -119,6 +128,16 @@ ChangeSummary ChangeRecord::summary(bool forward) const {
         s.focusFg = s.flightGroups.front();
     }
     return s;
+}
+
+int ChangeSummary::follow(int fg) const {
+    for (const Renumber& r : renumbered) {
+        if (fg <= 0) return 0;
+        if (r.delta > 0 && fg >= r.position) ++fg;
+        else if (r.delta < 0 && fg == r.position) return 0;
+        else if (r.delta < 0 && fg > r.position) --fg;
+    }
+    return fg;
 }
 
 namespace {

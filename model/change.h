@@ -57,6 +57,16 @@ struct ChangeSummary {
     long focusOffset = -1;
 
     bool touches(std::uint32_t bits) const { return (feeds & bits) != 0; }
+    // Records put in (+1) or taken out (-1) at a position, in the order they
+    // happened, so a window can keep to the group it shows.
+    struct Renumber {
+        int position = 0;
+        int delta = 0;
+    };
+    std::vector<Renumber> renumbered;
+    // The number flight group fg (numbered before the change) has after it;
+    // 0 when it was taken out (or fg was 0).
+    int follow(int fg) const;
 };
 
 class ChangeRecord {

@@ -246,3 +246,37 @@ TEST(ChangeRecord, NamesTheGroupAndTheFieldItChanges) {
         EXPECT_EQ(describeChange(r, doc), name);
     }
 }
+
+// A window that shows a flight group keeps to it through deletes and adds,
+// done and undone: the summary gives its new number, or 0 when it went.
+TEST(ChangeRecord, FollowGivesAGroupsNumberAfterTheChange) {
+    MissionDocument doc;
+    doc.newMission();
+    for (int i = 1; i < 8; ++i) doc.addFlightGroup();
+    ChangeRecord del;  // groups 6 and then 2 taken out
+    {
+        const RecordingScope recording(doc, del);
+        doc.deleteFlightGroup(6);
+        doc.deleteFlightGroup(2);
+    }
+    ChangeRecord add;  // one put in at the end
+    {
+        const RecordingScope recording(doc, add);
+        doc.addFlightGroup();
+    }
+
+    const ChangeSummary done = del.summary(true), undone = del.summary(false);
+    const ChangeSummary added = add.summary(true), unadded = add.summary(false);
+    struct Case {
+        const ChangeSummary& what;
+        int before, after;
+    };
+    const Case cases[] = {
+        {done, 1, 1}, {done, 2, 0}, {done, 3, 2}, {done, 5, 4}, {done, 6, 0}, {done, 7, 5}, {done, 8, 6}, {done, 0, 0},
+        {undone, 1, 1}, {undone, 2, 3}, {undone, 4, 5}, {undone, 5, 7}, {undone, 6, 8},
+        {added, 6, 6}, {unadded, 6, 6}, {unadded, 7, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.what.follow(c.before), c.after) << (&c.what == &done ? "done" : &c.what == &undone ? "undone" : "add")
+                                                    << " " << c.before;
+}

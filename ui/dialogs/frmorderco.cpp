@@ -57,8 +57,6 @@ TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent
     SGOrderCO->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGOrderCO->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGOrderCO->setSelectionMode(QAbstractItemView::SingleSelection);
-    SGOrderCO->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                               QAbstractItemView::AnyKeyPressed);
     rules::onCellEdit(SGOrderCO,
                       {[this](int column, int row, const QString& text) { SGOrderCOSetEditText(column, row, text); },
                        [this](int column, int row) { cellEditStarted(column, row); },
@@ -127,15 +125,32 @@ TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent
 }
 
 void TfrmfgorderCO::orderSelectionChanged() {
-    if (isVisible()) load();
+    if (!isVisible()) return;
+    // The main window shows the order again after every change of its flight
+    // group, this dialog's own typing included: the same order keeps the
+    // cell being typed in open and only shows the values again.
+    if (shownFg_ != 0 && shownFg_ == selectedFg() && ShownOrderSlot == selectedSlot())
+        showValues();
+    else
+        load();
 }
 
 void TfrmfgorderCO::documentChanged(const ChangeSummary& what, const QObject* origin) {
-    // Its own edits are shown already (and reloading would close the cell
-    // being typed in); every other change of its flight group is shown again.
+    if (what.structure) {
+        // Groups added or removed renumber the later ones: the dialog keeps to
+        // the group it shows (and an edit begun in it), or shows none when it
+        // went. It is not loaded from the main window's selection here, which
+        // may not have followed yet; the main window shows its order again.
+        if (shownFg_ == 0) return;
+        shownFg_ = what.follow(shownFg_);
+        if (editStart_) editStart_->fg = what.follow(editStart_->fg);
+        if (shownFg_ == 0) showOrder(0, ShownOrderSlot);
+        return;
+    }
+    // Its own edits are shown already; a change of its flight group made
+    // elsewhere is shown in place.
     if (origin == this || !isVisible()) return;
-    if (what.structure || std::find(what.flightGroups.begin(), what.flightGroups.end(), shownFg_) != what.flightGroups.end())
-        load();
+    if (std::find(what.flightGroups.begin(), what.flightGroups.end(), shownFg_) != what.flightGroups.end()) showValues();
 }
 
 void TfrmfgorderCO::showEvent(QShowEvent* event) {
@@ -143,24 +158,42 @@ void TfrmfgorderCO::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) load();
 }
 
-void TfrmfgorderCO::load() {
+int TfrmfgorderCO::selectedFg() const {
+    return link_.document().hasFlightGroup(link_.currentFg()) ? link_.currentFg() : 0;
+}
+
+int TfrmfgorderCO::selectedSlot() const { return std::clamp(link_.currentOrderSlot(), 1, kOrderSlots); }
+
+void TfrmfgorderCO::load() { showOrder(selectedFg(), selectedSlot()); }
+
+void TfrmfgorderCO::showOrder(int fg, int slot) {
     rules::dropCellEditor(SGOrderCO);
-    const MissionDocument& doc = link_.document();
-    shownFg_ = doc.hasFlightGroup(link_.currentFg()) ? link_.currentFg() : 0;
-    ShownOrderSlot = std::clamp(link_.currentOrderSlot(), 1, kOrderSlots);
+    editStart_.reset();
+    shownFg_ = fg;
+    ShownOrderSlot = slot;
 
     static const char* const axes[kAxes] = {"X", "Y", "Z"};
     for (int column = 1; column <= kAxes; ++column) SGOrderCO->item(0, column)->setText(axes[column - 1]);
     for (int p = 1; p <= kPoints; ++p) SGOrderCO->item(p, 0)->setText(QString("Point %1").arg(p));
+    showValues();
 
+    const bool editable = shownFg_ != 0;
+    SGOrderCO->setEnabled(editable);
+    for (QCheckBox* box : useBoxes_) box->setEnabled(editable);
+    lblnofg->setVisible(!editable);
+}
+
+void TfrmfgorderCO::showValues() {
+    const MissionDocument& doc = link_.document();
     const char sep = decimalSeparator();
+    // A cell whose editor is open keeps what is being typed (see showCell).
     for (int p = 1; p <= kPoints; ++p) {
         for (int column = 1; column <= kAxes; ++column) {
             QString text;
             if (shownFg_ != 0)
                 text = QString::fromLatin1(
                     coordinateToText(doc.word(shownFg_, pointField(ShownOrderSlot, p, point::axis(column))), sep));
-            SGOrderCO->item(p, column)->setText(text);
+            rules::showCell(SGOrderCO, column, p, text);
         }
     }
     // A box whose state changes here stores its state as a click would.
@@ -168,11 +201,6 @@ void TfrmfgorderCO::load() {
         const bool used = shownFg_ != 0 && doc.word(shownFg_, pointField(ShownOrderSlot, p, point::Enabled)) == 1;
         rules::setChecked(useBoxes_[static_cast<std::size_t>(p - 1)], used);
     }
-
-    const bool editable = shownFg_ != 0;
-    SGOrderCO->setEnabled(editable);
-    for (QCheckBox* box : useBoxes_) box->setEnabled(editable);
-    lblnofg->setVisible(!editable);
 }
 
 void TfrmfgorderCO::SGOrderCOSetEditText(int ACol, int ARow, const QString& Value) {
@@ -189,9 +217,17 @@ void TfrmfgorderCO::SGOrderCOSetEditText(int ACol, int ARow, const QString& Valu
             link_.showError(QString::fromLatin1(coordinateErrorMessage(*error)) + ".");
         return;
     }
+    // Only the editor opened for this cell of the order shown stores: an
+    // editor left from another order or group (closed by a reload but
+    // committing as the focus leaves it) would write into whatever group
+    // the dialog shows now.
+    const WordField field = pointField(ShownOrderSlot, ARow, point::axis(ACol));
+    if (!editStart_ || editStart_->fg != shownFg_ || editStart_->slot != ShownOrderSlot ||
+        editStart_->offset != field.offset)
+        return;
     // Values beyond 16 bits are stored wrapped, as the game reads them.
     const auto stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(std::get<std::int32_t>(units)));
-    storeWord(pointField(ShownOrderSlot, ARow, point::axis(ACol)), stored, EditSession::Typing::Merge);
+    storeWord(field, stored, EditSession::Typing::Merge);
 }
 
 void TfrmfgorderCO::storeWord(WordField field, std::int16_t value, EditSession::Typing typing) {
@@ -211,7 +247,7 @@ void TfrmfgorderCO::cellEditStarted(int column, int row) {
 void TfrmfgorderCO::showCell(int column, int row) {
     if (shownFg_ == 0 || column < 1 || column > kAxes || row < 1 || row > kPoints) return;
     const std::int16_t value = link_.document().word(shownFg_, pointField(ShownOrderSlot, row, point::axis(column)));
-    SGOrderCO->item(row, column)->setText(QString::fromLatin1(coordinateToText(value, decimalSeparator())));
+    rules::showCell(SGOrderCO, column, row, QString::fromLatin1(coordinateToText(value, decimalSeparator())));
 }
 
 void TfrmfgorderCO::cellReverted(int, int) {

@@ -22,7 +22,8 @@ class EditorLink;
 
 // Edits the eight co-ordinate points of the order selected on the Orders tab.
 // Every edit is stored at once; the dialog always writes to the order it shows
-// and reloads whenever the main window's order selection changes.
+// and reloads whenever the main window's order selection changes. It keeps to
+// its flight group when groups before it are added or removed.
 class TfrmfgorderCO : public QDialog {
     Q_OBJECT
 public:
@@ -42,7 +43,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Shows the order selected in the main window, closing an open cell editor.
     void load();
+    void showOrder(int fg, int slot);  // fg 0: none
+    // Shows the stored values of the order shown again, leaving an open cell editor as it is.
+    void showValues();
+    int selectedFg() const;    // the main window's, 0 for none
+    int selectedSlot() const;  // 1..16
     // Runs on every change of a cell's text by the user (each keystroke).
     void SGOrderCOSetEditText(int ACol, int ARow, const QString& Value);
     void useClicked(int p, bool checked);

@@ -47,13 +47,34 @@ void setRows(QComboBox* box, const QStringList& rows) {
     box->setCurrentIndex(-1);
 }
 
+namespace {
+
+// Whether a key of the list is being handled: a move by the keyboard is the
+// user's choice even while the mouse button reads as held (a double-click
+// elsewhere whose release never arrived), else the list would move with
+// the pages still showing the group before.
+class KeyWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool keying = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) keying = true;
+        if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) keying = false;
+        return false;
+    }
+};
+
+}  // namespace
+
 void onSelect(QListWidget* list, std::function<void(int)> handler) {
     // Code always changes the row with signals blocked, so a change that
     // arrives here is the user's: the keyboard's, or a mouse press, which
     // is answered once, below, whether or not it moved the selection.
     auto h = std::make_shared<std::function<void(int)>>(std::move(handler));
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [h](int row) {
-        if (row >= 0 && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) (*h)(row);
+    auto* keys = new KeyWatch(list);
+    list->installEventFilter(keys);
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [h, keys](int row) {
+        if (row >= 0 && (keys->keying || !(QGuiApplication::mouseButtons() & Qt::LeftButton))) (*h)(row);
     });
     QObject::connect(list, &QAbstractItemView::pressed, list, [h](const QModelIndex& index) {
         if (index.isValid() && (QGuiApplication::mouseButtons() & Qt::LeftButton)) (*h)(index.row());
@@ -223,6 +244,12 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    // Whether the editor of (column, row) is open.
+    bool isOpen(int column, int row) const {
+        return open_ && open_->property(kCellColumn).toInt() == column && open_->property(kCellRow).toInt() == row &&
+               !open_->property(kCellColumn).isNull();
+    }
+
     // Closes an open editor without storing its text (every key was stored already).
     void drop() {
         if (open_) {
@@ -239,6 +266,11 @@ private:
 }  // namespace
 
 void onCellEdit(QTableWidget* grid, CellHandlers handlers) {
+    // A cell opens by a double-click, by F2 or by the first key typed into
+    // it, in every grid alike. A click on the selected cell opens nothing:
+    // it would hold back an F2 pressed right after it.
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
     grid->setItemDelegate(new ReportingDelegate(std::move(handlers), grid));
 }
 
@@ -253,6 +285,10 @@ bool isCellEditor(const QWidget* widget) {
 }
 
 void showCell(QTableWidget* grid, int column, int row, const QString& text) {
+    // The view hands a changed cell text to the cell's open editor, which
+    // would replace what is being typed; the cell shows the stored value
+    // once its editor closes.
+    if (auto* d = dynamic_cast<ReportingDelegate*>(grid->itemDelegate()); d && d->isOpen(column, row)) return;
     QTableWidgetItem* item = grid->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;

@@ -66,7 +66,8 @@ void select(QRadioButton* button);  // runs the handler when it was not selected
 void clearPair(QRadioButton* a, QRadioButton* b);
 
 // --- grids ----------------------------------------------------------------------
-// One rule for every grid: edited(column, row, text) runs on every change of
+// One rule for every grid: a cell opens by a double-click, F2 or the first
+// key typed; edited(column, row, text) runs on every change of
 // the text in a cell's editor, and once more with the final text when the
 // editor closes after the user changed it; opened(column, row) when an editor
 // opens; reverted(column, row) when Escape closes it, putting back the text
@@ -86,6 +87,8 @@ void onCellEdit(QTableWidget* grid, CellHandlers handlers);
 void dropCellEditor(QTableWidget* grid);
 // Whether widget is an editor open in a grid or list cell.
 bool isCellEditor(const QWidget* widget);
+// Shows text in a cell; a cell whose editor is open keeps the editor and
+// its text (the closed handler shows the stored value afterwards).
 void showCell(QTableWidget* grid, int column, int row, const QString& text);
 
 }  // namespace vessik::ui::rules

@@ -55,8 +55,6 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
     SGWps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGWps->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGWps->setSelectionMode(QAbstractItemView::SingleSelection);
-    SGWps->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     // Rows as high as the lists beside them, so the two line up.
     const int rowHeight = ComboFGWpSec[0]->sizeHint().height();
     const int columnWidth = SGWps->fontMetrics().horizontalAdvance(QStringLiteral("-204.80")) + 24;

@@ -12,11 +12,18 @@ namespace vessik::ui {
 
 namespace {
 int displayWritesDepth = 0;
+int typingRunDepth = 0;
+quint64 typingRuns = 0;
 }
 
 EditSession::DisplayWrites::DisplayWrites() { ++displayWritesDepth; }
 EditSession::DisplayWrites::~DisplayWrites() { --displayWritesDepth; }
 bool EditSession::DisplayWrites::active() { return displayWritesDepth > 0; }
+
+EditSession::TypingRun::TypingRun() { ++typingRunDepth; }
+EditSession::TypingRun::~TypingRun() { --typingRunDepth; }
+bool EditSession::TypingRun::active() { return typingRunDepth > 0; }
+void EditSession::startTypingRun() { ++typingRuns; }
 
 // One step of the history: a recorded change, done when pushed (the edit
 // already ran) and redone or undone through the document's own functions.
@@ -26,6 +33,7 @@ public:
     struct TypingKey {
         const void* control = nullptr;
         quint64 focusEpoch = 0;
+        quint64 run = 0;
         bool operator==(const TypingKey&) const = default;
     };
 
@@ -103,7 +111,8 @@ bool EditSession::edit(const QObject* origin, const std::function<void(MissionDo
         return true;
     }
     RecordCommand::TypingKey key;
-    if (typing == Typing::Merge && QApplication::focusWidget()) key = {QApplication::focusWidget(), focusEpoch_};
+    if ((typing == Typing::Merge || TypingRun::active()) && QApplication::focusWidget())
+        key = {QApplication::focusWidget(), focusEpoch_, typingRuns};
     stack_->push(new RecordCommand(*this, std::move(record), text, key));
     emit changed(what, origin);
     emitModified();

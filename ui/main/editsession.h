@@ -53,6 +53,20 @@ public:
         static bool active();
     };
 
+    // While one of these lives, every edit is typing (Typing::Merge): the
+    // rows a drop-down list's keyboard search passes over are one step.
+    // startTypingRun() makes the next typing a step of its own even in the
+    // control that has the focus still (a new search).
+    class TypingRun {
+    public:
+        TypingRun();
+        ~TypingRun();
+        TypingRun(const TypingRun&) = delete;
+        TypingRun& operator=(const TypingRun&) = delete;
+        static bool active();
+    };
+    static void startTypingRun();
+
     // The mission differs from what was last read or saved.
     bool isModified() const;
     // After a save: this is the saved state.

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QSettings>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -172,6 +173,25 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     for (QCheckBox* box : chkShowS)
         connect(box, &QCheckBox::toggled, this, [this] { map_->setOverlaidRegions(overlaidRegions()); });
     map_->setOverlaidRegions(overlaidRegions());
+    // Ctrl+Tab and Ctrl+PageDown show the next tab page, Ctrl+Shift+Tab and
+    // Ctrl+PageUp the previous one, from every control of the window. As
+    // shortcuts they come before the control: a drop-down list would take
+    // them as a search or a move to another row, and the flight group list
+    // lies outside the tabs.
+    const auto pageKeys = [this](std::initializer_list<QKeySequence> keys, int step) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, step] {
+                const int n = TCFG->count();
+                TCFG->setCurrentIndex((TCFG->currentIndex() + step + n) % n);
+            });
+        }
+    };
+    pageKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+             -1);
     // While a cell of a grid is being edited, its keys are stored as they
     // come; an undo then would pull the value from under the open editor.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -480,7 +500,12 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
     if (what.structure) {
         lblTFGs->setText(QString::number(doc_.flightGroupCount()));
         updateStatus();
-        if (!doc_.hasFlightGroup(currentFg_)) showNoFlightGroup();
+        // The pages keep to the group they show, renumbered, or show none
+        // when it went.
+        if (const int followed = what.follow(currentFg_); followed == 0 || !doc_.hasFlightGroup(followed))
+            showNoFlightGroup();
+        else if (followed != currentFg_)
+            setCurrentFg(followed);
         RefreshFgList();
         // The roster's lists on the pages hold the old rows.
         if (!display) reloadPages();

@@ -157,7 +157,7 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     // In a mission of hundreds of groups the user finds one by typing.
     auto* filterRow = new QHBoxLayout;
     auto* filterLabel = label(QStringLiteral("Filte&r:"));
-    FilterFG = named(new QLineEdit, QStringLiteral("FilterFG"));
+    FilterFG = named(new FilterBox, QStringLiteral("FilterFG"));
     FilterFG->setPlaceholderText(QStringLiteral("number, craft or name"));
     FilterFG->setClearButtonEnabled(true);
     FilterFG->setToolTip(QStringLiteral("Shows only the flight groups whose number, craft or name hold every word typed"));

@@ -11,6 +11,12 @@ namespace vessik::ui {
 
 namespace {
 
+// Every button of a question has its Alt letter, as in every desktop
+// application; the platform's own texts of the standard buttons have none.
+void name(QMessageBox& box, QMessageBox::StandardButton which, const QString& text) {
+    if (QAbstractButton* button = box.button(which)) button->setText(text);
+}
+
 const QStringList kMissionFilters = {"Talvoren missions (*.tie)", "All files (*.*)"};
 
 QString runFileDialog(QWidget* parent, FileDialogMode mode) {
@@ -54,9 +60,13 @@ QString DialogPrompts::openMissionFile(QWidget* parent) { return runFileDialog(p
 QString DialogPrompts::saveMissionFile(QWidget* parent) { return runFileDialog(parent, FileDialogMode::Save); }
 
 bool DialogPrompts::confirmReplace(QWidget* parent, const QString& path) {
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(),
-                                 QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                    QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    name(box, QMessageBox::Yes, QStringLiteral("&Yes"));
+    name(box, QMessageBox::No, QStringLiteral("&No"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 UnsavedAnswer DialogPrompts::askUnsaved(QWidget* parent, const QString& missionLabel) {
@@ -64,6 +74,9 @@ UnsavedAnswer DialogPrompts::askUnsaved(QWidget* parent, const QString& missionL
                     QStringLiteral("The mission %1 has unsaved changes.").arg(missionLabel),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setInformativeText(QStringLiteral("Do you want to save them?"));
+    name(box, QMessageBox::Save, QStringLiteral("&Save"));
+    name(box, QMessageBox::Discard, QStringLiteral("&Don't save"));
+    name(box, QMessageBox::Cancel, QStringLiteral("&Cancel"));
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Save:
@@ -82,6 +95,8 @@ bool DialogPrompts::confirmDelete(QWidget* parent, const QString& flightGroup, c
     box.setInformativeText(QStringLiteral("Delete it anyway? These references will name no flight group "
                                           "or another one afterwards."));
     box.setDetailedText(references.join(QLatin1Char('\n')));
+    name(box, QMessageBox::Yes, QStringLiteral("&Yes"));
+    name(box, QMessageBox::No, QStringLiteral("&No"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -97,6 +112,7 @@ bool askYesNo(QWidget* parent, const QString& text, const QString& informative, 
     box.setInformativeText(informative);
     QPushButton* replace = box.addButton(yes, QMessageBox::AcceptRole);
     QPushButton* keep = box.addButton(QMessageBox::Cancel);
+    keep->setText(QStringLiteral("&Cancel"));
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.exec();

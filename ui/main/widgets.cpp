@@ -1,5 +1,7 @@
 #include "widgets.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 
 #include "controlrules.h"
+#include "editsession.h"
 
 namespace vessik::ui {
 
@@ -29,6 +32,41 @@ void ChoiceBox::wheelEvent(QWheelEvent* event) {
         QComboBox::wheelEvent(event);
     else
         event->ignore();  // passes on to the parent, which scrolls
+}
+
+bool ChoiceBox::searching() const {
+    return lastSearchKey_.isValid() && lastSearchKey_.elapsed() < QApplication::keyboardInputInterval();
+}
+
+void ChoiceBox::keyPressEvent(QKeyEvent* event) {
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const QString text = event->text();
+    const bool printable = plain && !text.isEmpty() && text.at(0).isPrint();
+    if (!printable || (event->key() == Qt::Key_Space && !searching())) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    if (!searching()) EditSession::startTypingRun();
+    const EditSession::TypingRun run;
+    if (event->key() == Qt::Key_Space) {
+        // The list opens on a space; as a key without a name it is searched for.
+        QKeyEvent search(event->type(), Qt::Key_unknown, event->modifiers(), text, event->isAutoRepeat(),
+                         static_cast<quint16>(event->count()));
+        QComboBox::keyPressEvent(&search);
+        event->setAccepted(search.isAccepted());
+    } else {
+        QComboBox::keyPressEvent(event);
+    }
+    lastSearchKey_.start();
+}
+
+void FilterBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !text().isEmpty()) {
+        clear();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 CellGrid::CellGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent) {}

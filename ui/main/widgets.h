@@ -3,13 +3,14 @@
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QString>
 #include <QStringList>
 
 class QFont;
 class QLabel;
-class QLineEdit;
 class QWidget;
 
 namespace vessik::ui {
@@ -37,6 +38,24 @@ protected:
     // focus; otherwise it scrolls what lies under it, so scrolling a page
     // never changes a value by accident.
     void wheelEvent(QWheelEvent* event) override;
+    // Letters typed into the closed list find a row ("Strike"): the rows
+    // picked on the way are one step of the history, and a space typed
+    // while searching is part of the search rather than opening the list.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool searching() const;
+    QElapsedTimer lastSearchKey_;
+};
+
+// The filter box above a list: Esc clears it.
+class FilterBox : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The grids of co-ordinates. Tab moves from cell to cell and, after the
