@@ -591,6 +591,7 @@ Result MissionDocument::write(const std::string& path, const SaveOptions& option
     const std::uint64_t revision = revision_;
     WriteOptions w;
     w.replaceReadOnly = options.replaceReadOnly;
+    if (options.keepBackup) w.backupPath = path + ".bak";
     if (!options.replaceChangedFile && path == fileName_ && stamp_.exists) w.expected = stamp_;
     FileStamp written;
     // Written from the blocks themselves: no copy of the file is made.

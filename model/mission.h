@@ -41,6 +41,8 @@ struct FgReference {
 struct SaveOptions {
     bool replaceReadOnly = false;
     bool replaceChangedFile = false;
+    // Keep the file being replaced as PATH.bak (see WriteOptions::backupPath).
+    bool keepBackup = false;
 };
 
 // The note for the user about bytes after the end of a mission, which are not

@@ -50,6 +50,7 @@
 #include "prompts.h"
 #include "qtext.h"
 #include "recovery.h"
+#include "settings.h"
 #include "vocab.h"
 
 namespace vessik::ui {
@@ -593,13 +594,13 @@ bool Tfrmmain::openMissionFile(const QString& path) {
 bool Tfrmmain::writeTo(const QString& path) {
     SaveOptions options;
     if (!confirmSaveOver(path, options)) return false;
-    const QString backupWarning = keepBackup(path);
+    options.keepBackup = settings::backups();
     const Result r = doc_.write(nativePath(path), options);
     if (!r) {
         showError(QString::fromLocal8Bit(r.message()));
     } else {
         edits_->markSaved();
-        afterSave(path, r, backupWarning);
+        afterSave(path, r);
     }
     updateTitle();
     if (r.ok()) problemsAfterSave();

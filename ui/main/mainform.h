@@ -168,9 +168,7 @@ private:
     void afterOpen(const QString& path);
     // Asks what saving over path needs asked; false when the user said no.
     bool confirmSaveOver(const QString& path, SaveOptions& options);
-    // Keeps the file path as it is now as path.bak; a warning when it could not.
-    QString keepBackup(const QString& path);
-    void afterSave(const QString& path, const Result& result, const QString& backupWarning);
+    void afterSave(const QString& path, const Result& result);
     // A marker clicked on the map: its flight group and the row of its point.
     void showMapPick(const MapPick& pick);
     unsigned overlaidRegions() const;
