@@ -433,6 +433,8 @@ std::string keepBackup(const std::string& target, const std::string& backup) {
 
 }  // namespace
 
+void removeLeftoverTemporaryFiles() { removeLeftovers(); }
+
 std::string temporaryNoteFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::string base;
@@ -553,7 +555,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
 
     const std::string dir = dirOf(target);
     // First, so that the space of files left by killed saves is free for this one.
-    removeLeftovers();
+    removeLeftoverTemporaryFiles();
     // A failed write past a size limit (the note's or the file's) must come
     // back as an error, not a signal.
     struct sigaction ignore {}, previous {};
@@ -574,6 +576,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
                 "you can write to, or get write permission on the folder.");
         return fail("", err);
     }
+    if (options.onStep) options.onStep("created");
 
     Result done = Result::success();
     int err = 0;
@@ -626,6 +629,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
             return Result::failure(refusal);
         }
     }
+    if (ok && options.onStep) options.onStep("written");
     // The replaced file is kept before it is replaced, so that a save cut
     // short after this point still leaves one whole version under each name.
     if (ok && exists && !options.backupPath.empty()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,12 +103,19 @@ struct WriteOptions {
     // mode). Whatever was there under this name is replaced, never written
     // through. When it cannot be kept, the save goes on with a warning.
     std::string backupPath;
+    // Told each step of the write ("created": the temporary file exists;
+    // "written": it is complete, about to replace the target), for tests
+    // that stop a writer there.
+    std::function<void(const char* step)> onStep;
 };
 
 // The folder where a save notes each temporary file before creating it (so
 // that a later save can tell a leftover of a killed save from a user's file):
 // $XDG_DATA_HOME/Vessik/vessik/saves, or ~/.local/share/... when that is unset.
 std::string temporaryNoteFolder();
+// Removes what killed saves left (see writeFileAtomically), as every save
+// does first.
+void removeLeftoverTemporaryFiles();
 
 // Writes bytes to a temporary file beside the target, syncs it and renames it
 // over the target, so the old file stays whole until the new one is complete.

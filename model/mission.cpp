@@ -578,6 +578,17 @@ Result MissionDocument::read(const std::string& path) {
     return Result::success();
 }
 
+Result MissionDocument::load(std::span<const std::uint8_t> bytes) {
+    MissionDocument fresh;
+    if (Result r = parse(bytes, fresh); !r) return r;
+    const std::uint64_t revision = revision_ + 1;
+    *this = std::move(fresh);
+    fileName_.clear();
+    stamp_ = {};
+    revision_ = savedRevision_ = revision;
+    return Result::success();
+}
+
 bool MissionDocument::changedOnDisk() const {
     return stamp_.exists && fileStamp(fileName_) != stamp_;
 }

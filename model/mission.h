@@ -61,6 +61,9 @@ public:
     void newMission();
     // Reads a mission file; on any failure the document is left exactly as it was.
     Result read(const std::string& path);
+    // The same from a file image held elsewhere (a recovery copy); the
+    // document then belongs to no file until adoptFileName says which.
+    Result load(std::span<const std::uint8_t> bytes);
     // Writes the mission safely (temporary file, then rename). On success the
     // file name becomes path and the document counts as saved; the result may
     // carry warnings for the user (see writeFileAtomically). Saving onto the

@@ -70,7 +70,10 @@ public:
     int currentOrderSlot() const override;
     int selectedSector() const override;
     QStringList sectorNames() const override;
+    // An error about what was typed: said once per visit of the box.
     void showError(const QString& text) override;
+    // A command's error (a failed save or open): said every time.
+    void showCommandError(const QString& text);
 
     // --- TabHost --------------------------------------------------------------
     const QStringList& displayNameRows() override;
@@ -183,6 +186,7 @@ private:
     QToolButton *UndoButton = nullptr, *RedoButton = nullptr;
     // The error last shown and the control it was about: the same error
     // for the same control is not shown again while the user stays there.
+    void sayError(const QString& text);
     QString lastError_;
     QWidget* lastErrorWidget_ = nullptr;
     bool cellEditing_ = false;

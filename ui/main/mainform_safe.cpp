@@ -125,8 +125,8 @@ void Tfrmmain::offerRecovery() {
 
 bool Tfrmmain::openRecovered(const RecoveryCopy& copy) {
     if (!maybeSave()) return false;
-    if (Result r = doc_.read(nativePath(copy.mission)); !r) {
-        showError(text(r.message()));
+    if (Result r = recovery::load(copy, doc_); !r) {
+        showCommandError(text(r.message()));
         return false;
     }
     // The work belongs to its file, and is unsaved until the user saves it.
