@@ -754,10 +754,13 @@ TEST_F(MainWindowTest, MessageWindowHidesTwoSecondsAfterItAppeared) {
     auto* info = ctl<ui::Tfrminfo>("Tfrminfo");
     auto* timer = info->findChild<QTimer*>("Timer1");
     ASSERT_NE(timer, nullptr);
-    // Timed through the window's timer, not against the wall: see dialog_views_test.
+    // Timed through the window's timer, not against the wall: see
+    // dialog_views_test. The clock starts once the window is up, so the
+    // timer, started when it appeared, has at most 2000 ms less what the
+    // clock shows left.
+    retype(edit("EditFGCount"), "300");
     QElapsedTimer sinceShown;
     sinceShown.start();
-    retype(edit("EditFGCount"), "300");
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(info->windowTitle(), "Error!");
     EXPECT_EQ(info->findChild<QLabel*>("lblinfo")->text(), "Maximum number of ships in FG is 255");
