@@ -42,12 +42,30 @@ std::string startLocationText(std::uint8_t value) {
     return std::to_string(value);
 }
 
-Result save(MissionDocument& doc, const std::string& outPath, bool force) {
+// Why OUT is not replaced without --force, or "" when it may be written.
+// What cannot be written at all (a folder, a device) is left to the save,
+// which refuses it with the reason whatever the flags.
+std::string refusalWithoutForce(const std::string& outPath, const SaveFlags& flags, bool mustBeNew) {
     const SaveTarget target = inspectTarget(outPath);
-    if (target.readOnly && !force)
-        return Result::failure("Cannot save \"" + outPath + "\": it is read-only; give --force to replace it.");
+    if (flags.force || !target.refusal.empty() || !target.exists) return {};
+    if (target.readOnly) return "Cannot save \"" + outPath + "\": it is read-only; give --force to replace it.";
+    if (mustBeNew) return "Cannot save \"" + outPath + "\": it exists; give --force to replace it.";
+    return {};
+}
+
+WriteOptions writeOptions(const std::string& outPath, const SaveFlags& flags) {
+    WriteOptions w;
+    w.replaceReadOnly = flags.force;
+    if (flags.backup) w.backupPath = outPath + ".bak";
+    return w;
+}
+
+Result save(MissionDocument& doc, const std::string& outPath, const SaveFlags& flags, bool mustBeNew) {
+    if (std::string refusal = refusalWithoutForce(outPath, flags, mustBeNew); !refusal.empty())
+        return Result::failure(refusal);
     SaveOptions options;
-    options.replaceReadOnly = force;
+    options.replaceReadOnly = flags.force;
+    options.keepBackup = flags.backup;
     return doc.write(outPath, options);
 }
 
@@ -96,7 +114,10 @@ Result exportSchema(std::string& out) {
     return Result::success();
 }
 
-Result importMission(const std::string& inPath, const std::string& outPath) {
+Result importMission(const std::string& inPath, const std::string& outPath, const SaveFlags& flags) {
+    // Refused before the text is read: a large text takes a while.
+    if (std::string refusal = refusalWithoutForce(outPath, flags, false); !refusal.empty())
+        return Result::failure(refusal);
     std::string text;
     if (Result r = readText(inPath, text); !r) return r;
     std::vector<std::uint8_t> image;
@@ -104,7 +125,7 @@ Result importMission(const std::string& inPath, const std::string& outPath) {
         return Result::failure("Cannot import " + (inPath == "-" ? std::string("standard input") : "\"" + inPath + "\"") +
                                ": " + r.message());
     text = {};
-    return writeFileAtomically(outPath, image);
+    return writeFileAtomically(outPath, image, writeOptions(outPath, flags));
 }
 
 namespace {
@@ -136,7 +157,7 @@ Result exportGroups(const std::string& path, const std::string& list, std::strin
 }
 
 Result pasteMission(const std::string& fragmentPath, const std::string& inPath, const std::string& outPath, int after,
-                    bool force, std::string& out) {
+                    const SaveFlags& flags, std::string& out) {
     std::string text;
     if (Result r = readText(fragmentPath, text); !r) return r;
     GroupFragment fragment;
@@ -152,13 +173,14 @@ Result pasteMission(const std::string& fragmentPath, const std::string& inPath, 
     GroupEdit edit;
     if (Result r = pasteGroups(doc, fragment, after, sameFile(fragment.source, inPath), edit); !r) return r;
     for (const std::string& line : describeOutside(doc, edit.outside)) out += line + "\n";
-    Result r = save(doc, outPath, force);
+    Result r = save(doc, outPath, flags, false);
     if (r && !edit.unfit.empty())
         r.addWarning(std::to_string(edit.unfit.size()) + " references could not follow their group past the 256th");
     return r;
 }
 
-Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to, bool force) {
+Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to,
+                   const SaveFlags& flags) {
     MissionDocument doc;
     if (Result r = doc.read(inPath); !r) return r;
     std::vector<int> groups;
@@ -166,7 +188,7 @@ Result moveMission(const std::string& inPath, const std::string& outPath, const 
         return Result::failure("--groups: " + r.message());
     GroupEdit edit;
     if (Result r = moveGroups(doc, groups, to, edit); !r) return r;
-    Result r = save(doc, outPath, force);
+    Result r = save(doc, outPath, flags, false);
     if (r && !edit.unfit.empty())
         r.addWarning(std::to_string(edit.unfit.size()) + " references could not follow their group past the 256th");
     return r;
@@ -176,17 +198,17 @@ Result writeTextFile(const std::string& path, const std::string& text) {
     return writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-Result newMission(const std::string& outPath, bool force) {
+Result newMission(const std::string& outPath, const SaveFlags& flags) {
     MissionDocument doc;
     doc.newMission();
-    return save(doc, outPath, force);
+    return save(doc, outPath, flags, true);
 }
 
-Result copyMission(const std::string& inPath, const std::string& outPath, bool force) {
+Result copyMission(const std::string& inPath, const std::string& outPath, const SaveFlags& flags) {
     MissionDocument doc;
     if (Result r = doc.read(inPath); !r) return r;
     const std::string dropped = trailingBytesNote(doc.droppedTrailingBytes());
-    Result r = save(doc, outPath, force);
+    Result r = save(doc, outPath, flags, false);
     if (r && !dropped.empty()) r.addWarning("\"" + inPath + "\": " + dropped);
     return r;
 }

@@ -1,6 +1,6 @@
 // The commands of vessik-cli. Each returns a failure with a message for the
 // user, or a success that may carry warnings; output meant for standard
-// output is appended to out. force lets a save replace a read-only file.
+// output is appended to out.
 #pragma once
 
 #include <string>
@@ -10,23 +10,31 @@
 
 namespace vessik::cli {
 
-Result newMission(const std::string& outPath, bool force);
-Result copyMission(const std::string& inPath, const std::string& outPath, bool force);
+// How new, copy and import treat an OUT that exists. Without force, they
+// refuse to replace a read-only file, and new refuses any existing file. A
+// replaced file is kept as OUT.bak unless backup is off.
+struct SaveFlags {
+    bool force = false;
+    bool backup = true;
+};
+
+Result newMission(const std::string& outPath, const SaveFlags& flags);
+Result copyMission(const std::string& inPath, const std::string& outPath, const SaveFlags& flags);
 Result infoMission(const std::string& path, std::string& out);
 Result dumpMission(const std::string& path, std::string& out);
 // The text form: export appends it to out; import reads it from inPath ("-"
 // for standard input) and writes the mission to outPath.
 Result exportMission(const std::string& path, std::string& out);
 Result exportSchema(std::string& out);
-Result importMission(const std::string& inPath, const std::string& outPath);
+Result importMission(const std::string& inPath, const std::string& outPath, const SaveFlags& flags);
 // Several flight groups: export --groups appends the fragment Copy puts on
 // the clipboard; paste inserts a fragment after group `after` (-1: at the
 // end) and appends the references that point outside it, one a line; move
 // moves the groups so the first lands at position to.
 Result exportGroups(const std::string& path, const std::string& list, std::string& out);
 Result pasteMission(const std::string& fragmentPath, const std::string& inPath, const std::string& outPath, int after,
-                    bool force, std::string& out);
-Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to, bool force);
+                    const SaveFlags& flags, std::string& out);
+Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to, const SaveFlags& flags);
 // Writes text to path the safe way missions are written.
 Result writeTextFile(const std::string& path, const std::string& text);
 

@@ -2,6 +2,7 @@
 // and for diffing missions. Exit status 0 on success, 1 on a failure, 2 on a
 // usage error; every message goes to standard error on one line. A reader
 // that closes the pipe early (| head) ends the tool with status 1 and no message.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -48,8 +49,10 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --json        with check: print the problems as JSON\n"
-    "  --force       let new and copy replace an OUT that is read-only\n"
-"  -o OUT        export: write to OUT instead of standard output\n"
+    "  --force       new, copy, import, paste, move: replace an OUT they would refuse otherwise,\n"
+    "                a read-only file (and for new, any existing file)\n"
+    "  --no-backup   new, copy, import, paste, move: do not keep the replaced OUT as OUT.bak\n"
+    "  -o OUT        export: write to OUT instead of standard output\n"
     "  --schema      export: the schema instead of a mission\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
@@ -57,7 +60,9 @@ const char kHelp[] =
     "\n"
     "Files are written through a temporary file, so a failed run leaves any\n"
     "existing OUT as it was and no partial file behind. OUT must be a file:\n"
-    "a folder, a device or a named pipe (or a link to one) is refused.\n"
+    "a folder, a device or a named pipe (or a link to one) is refused. new, copy\n"
+    "and import keep the OUT they replace as OUT.bak (the very file, with its\n"
+    "owner and mode), unless --no-backup is given.\n"
     "Exit status: 0 on success, 1 on failure, 2 on a usage error. check exits with\n"
     "1 when a file has an error or cannot be read; warnings alone give 0.\n";
 
@@ -105,22 +110,26 @@ struct Command {
     const char* name;
     const char* arguments;  // as the help shows them
     std::size_t count;
-    std::function<vessik::Result(const std::vector<std::string>&, bool force, std::string&)> run;
+    std::function<vessik::Result(const std::vector<std::string>&, const vessik::cli::SaveFlags&, std::string&)> run;
     bool exportOptions = false;  // takes -o and --schema
+    bool saveOptions = false;    // writes a mission: takes --force and --no-backup
 };
 
 const Command kCommands[] = {
-    {"new", "OUT", 1, [](const auto& a, bool force, std::string&) { return vessik::cli::newMission(a[0], force); }},
+    {"new", "OUT", 1, [](const auto& a, const auto& flags, std::string&) { return vessik::cli::newMission(a[0], flags); },
+     false, true},
     {"info", "FILE", 1,
-     [](const auto& a, bool, std::string& out) { return vessik::cli::infoMission(a[0], out); }},
+     [](const auto& a, const auto&, std::string& out) { return vessik::cli::infoMission(a[0], out); }},
     {"dump", "FILE", 1,
-     [](const auto& a, bool, std::string& out) { return vessik::cli::dumpMission(a[0], out); }},
+     [](const auto& a, const auto&, std::string& out) { return vessik::cli::dumpMission(a[0], out); }},
     {"copy", "IN OUT", 2,
-     [](const auto& a, bool force, std::string&) { return vessik::cli::copyMission(a[0], a[1], force); }},
-    {"export", "IN", 1, [](const auto& a, bool, std::string& out) { return vessik::cli::exportMission(a[0], out); },
-     true},
+     [](const auto& a, const auto& flags, std::string&) { return vessik::cli::copyMission(a[0], a[1], flags); },
+     false, true},
+    {"export", "IN", 1,
+     [](const auto& a, const auto&, std::string& out) { return vessik::cli::exportMission(a[0], out); }, true},
     {"import", "IN OUT", 2,
-     [](const auto& a, bool, std::string&) { return vessik::cli::importMission(a[0], a[1]); }},
+     [](const auto& a, const auto& flags, std::string&) { return vessik::cli::importMission(a[0], a[1], flags); },
+     false, true},
 };
 
 }  // namespace
@@ -129,7 +138,9 @@ int main(int argc, char** argv) {
     // A closed standard output must come back as a failed write, not end the tool.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> words;
-    bool help = false, version = false, json = false, force = false, optionsEnded = false;
+    bool help = false, version = false, json = false, optionsEnded = false;
+    vessik::cli::SaveFlags flags;
+    bool saveFlagGiven = false;
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -143,7 +154,10 @@ int main(int argc, char** argv) {
             } else if (arg == "--json") {
                 json = true;
             } else if (arg == "--force") {
-                force = true;
+                flags.force = saveFlagGiven = true;
+            } else if (arg == "--no-backup") {
+                flags.backup = false;
+                saveFlagGiven = true;
             } else if (arg == "--schema") {
                 options.schema = true;
             } else if (arg == "--groups" || arg == "--to" || arg == "--after") {
@@ -177,6 +191,12 @@ int main(int argc, char** argv) {
     if (version) return emit("vessik-cli " VESSIK_VERSION "\n");
     if (words.empty()) return usageError("no command given");
     if (json && words[0] != "check") return usageError("'--json' is only for 'check'");
+    const auto writes = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const Command& c) { return c.saveOptions && words[0] == c.name; });
+    const bool movesGroups = words[0] == "paste" || words[0] == "move";
+    if (saveFlagGiven && writes == std::end(kCommands) && !movesGroups)
+        return usageError(std::string("'") + (flags.force ? "--force" : "--no-backup") +
+                          "' is only for new, copy, import, paste and move");
 
     if (words[0] == "check") {
         if (options.schema || options.hasOutput)
@@ -205,11 +225,11 @@ int main(int argc, char** argv) {
         } else if (words[0] == "paste") {
             if (rest.size() != 3 || options.hasGroups || options.hasTo || options.hasOutput)
                 return usageError("'paste' takes FRAGMENT IN OUT [--after N]");
-            r = vessik::cli::pasteMission(rest[0], rest[1], rest[2], options.hasAfter ? options.after : -1, force, out);
+            r = vessik::cli::pasteMission(rest[0], rest[1], rest[2], options.hasAfter ? options.after : -1, flags, out);
         } else {
             if (rest.size() != 2 || !options.hasGroups || !options.hasTo || options.hasAfter || options.hasOutput)
                 return usageError("'move' takes IN OUT --groups LIST --to N");
-            r = vessik::cli::moveMission(rest[0], rest[1], options.groups, options.to, force);
+            r = vessik::cli::moveMission(rest[0], rest[1], options.groups, options.to, flags);
         }
         if (!r) return fail(kFailure, r.message());
         for (const std::string& w : r.warnings()) warn(w);
@@ -231,7 +251,7 @@ int main(int argc, char** argv) {
                               (options.schema ? "" : c.arguments) + ", got " + std::to_string(args.size()) +
                               " argument" + (args.size() == 1 ? "" : "s"));
         std::string out;
-        const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, force, out);
+        const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, flags, out);
         if (!r) return fail(kFailure, r.message());
         for (const std::string& w : r.warnings()) warn(w);
         if (options.hasOutput) {

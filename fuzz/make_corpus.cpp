@@ -72,6 +72,23 @@ int main(int argc, char** argv) {
     cut.insert(cut.begin() + 1, {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
                                  static_cast<std::uint8_t>(at >> 16), static_cast<std::uint8_t>(at >> 24)});
     if (!vessik::testkit::writeBytes(dir + "/seed-cut.in", cut)) return 1;
+    // The other fillings of the fixed blocks, and made-up texts: the same
+    // small mission with each, and one whose every length is long.
+    for (std::uint8_t fill = 1; fill < 4; ++fill) {
+        std::vector<std::uint8_t> in = vessik::fuzzcheck::compactInput(seeds[5]);
+        in[0] = static_cast<std::uint8_t>(fill << vessik::fuzzcheck::kBlockFillShift);
+        if (!vessik::testkit::writeBytes(dir + "/seed-fill-" + std::to_string(fill) + ".in", in)) return 1;
+    }
+    std::vector<std::uint8_t> madeUp = vessik::fuzzcheck::compactInput(seeds[2]);
+    madeUp.resize(1 + 628 + 3646);  // the header and the one flight group
+    madeUp[0] = vessik::fuzzcheck::kMadeUpTexts;
+    for (int table = 0; table < 2; ++table)
+        for (int i = 0; i < 128; ++i) {
+            const int length = i % 4 == 0 ? 32767 : i % 4 == 1 ? 256 : i % 4 == 2 ? -5 : 255;
+            madeUp.push_back(static_cast<std::uint8_t>(length));
+            madeUp.push_back(static_cast<std::uint8_t>(length >> 8));
+        }
+    if (!vessik::testkit::writeBytes(dir + "/seed-made-up-texts.in", madeUp)) return 1;
     std::printf("%zu seeds in %s\n", seeds.size(), dir.c_str());
     return 0;
 }

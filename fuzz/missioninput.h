@@ -10,7 +10,14 @@
 //   byte 0   flags: bit 0 = raw (the rest is the file as it is),
 //                   bit 1 = cut (4 bytes follow, little-endian: the file is
 //                   cut to at most that many bytes, so ends inside a fixed
-//                   block are reachable too)
+//                   block are reachable too),
+//                   bits 2-3 = what the fixed blocks hold: 0 a byte pattern,
+//                   1 zeros, 2 zeros with a byte here and there, 3 all 0xFF
+//                   (the text form writes zero lines and runs of unknown
+//                   bytes differently, which one pattern never shows),
+//                   bit 4 = made-up texts: a positive string length takes no
+//                   characters from the input, they are made up, so long and
+//                   odd lengths (256, 32767) cost the input two bytes
 //   then, unless raw: the 628-byte header, as many flight group records and
 //   messages as its counts say, the tag table and the string table (each
 //   128 entries of a 16-bit length and that many characters), then whatever
@@ -31,6 +38,8 @@ namespace vessik::fuzzcheck {
 
 inline constexpr std::uint8_t kRawInput = 1;
 inline constexpr std::uint8_t kCutInput = 2;
+inline constexpr std::uint8_t kBlockFillShift = 2;  // two bits
+inline constexpr std::uint8_t kMadeUpTexts = 16;
 
 namespace detail {
 
@@ -39,21 +48,38 @@ inline std::int16_t wordAt(const std::uint8_t* p) {
 }
 
 // A fixed block's template: a byte pattern that differs by block and by
-// position, so bytes written back in the wrong place do not go unnoticed.
-inline const std::vector<std::uint8_t>& templateBlock(std::size_t size, std::uint8_t salt) {
-    static std::vector<std::uint8_t> blocks[5];
-    std::vector<std::uint8_t>& b = blocks[salt % 5];
+// position, so bytes written back in the wrong place do not go unnoticed;
+// or, by fill, zeros, zeros with a pattern byte in about one of 61, or 0xFF.
+inline const std::vector<std::uint8_t>& templateBlock(std::size_t size, std::uint8_t salt, unsigned fill = 0) {
+    static std::vector<std::uint8_t> blocks[4][5];
+    std::vector<std::uint8_t>& b = blocks[fill % 4][salt % 5];
     if (b.size() != size) {
         b.resize(size);
         std::uint32_t x = 0x9e3779b9u * (salt + 1u);
-        for (auto& v : b) {
+        for (std::size_t i = 0; i < size; ++i) {
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
-            v = static_cast<std::uint8_t>(x);
+            const auto v = static_cast<std::uint8_t>(x);
+            switch (fill % 4) {
+            case 0: b[i] = v; break;
+            case 1: b[i] = 0; break;
+            case 2: b[i] = (x >> 8) % 61 == 0 ? static_cast<std::uint8_t>(v | 1) : 0; break;
+            default: b[i] = 0xFF; break;
+            }
         }
     }
     return b;
+}
+
+// Made-up characters of a text: letters, a zero now and then, and bytes
+// beyond ASCII, which the text form writes as Latin-1.
+inline void appendMadeUpText(std::vector<std::uint8_t>& out, std::size_t n, std::size_t entry) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = i + entry * 7;
+        out.push_back(k % 53 == 52 ? 0 : k % 17 == 16 ? static_cast<std::uint8_t>(0xC0 + k % 64)
+                                                       : static_cast<std::uint8_t>('a' + k % 26));
+    }
 }
 
 // Copies n bytes of the input at pos to out; false (copying what there is) when it runs out.
@@ -65,17 +91,22 @@ inline bool take(std::span<const std::uint8_t> in, std::size_t& pos, std::size_t
     return have == n;
 }
 
-inline bool takeStringTable(std::span<const std::uint8_t> in, std::size_t& pos, std::vector<std::uint8_t>& out) {
+inline bool takeStringTable(std::span<const std::uint8_t> in, std::size_t& pos, std::vector<std::uint8_t>& out,
+                            bool madeUp = false) {
     for (std::size_t i = 0; i < block::kStringTableEntries; ++i) {
         if (!take(in, pos, 2, out)) return false;
         const std::int16_t length = wordAt(out.data() + out.size() - 2);
-        if (length > 0 && !take(in, pos, static_cast<std::size_t>(length), out)) return false;
+        if (length <= 0) continue;
+        if (madeUp)
+            appendMadeUpText(out, static_cast<std::size_t>(length), i);
+        else if (!take(in, pos, static_cast<std::size_t>(length), out))
+            return false;
     }
     return true;
 }
 
-inline void appendTemplate(std::vector<std::uint8_t>& out, std::size_t size, std::uint8_t salt) {
-    const std::vector<std::uint8_t>& t = templateBlock(size, salt);
+inline void appendTemplate(std::vector<std::uint8_t>& out, std::size_t size, std::uint8_t salt, unsigned fill = 0) {
+    const std::vector<std::uint8_t>& t = templateBlock(size, salt, fill);
     out.insert(out.end(), t.begin(), t.end());
 }
 
@@ -99,17 +130,19 @@ inline void expandInput(std::span<const std::uint8_t> input, std::vector<std::ui
     } else {
         [&] {
             using namespace detail;
+            const unsigned fill = (flags >> kBlockFillShift) & 3u;
+            const bool madeUp = flags & kMadeUpTexts;
             if (!take(input, pos, block::kHeader, out)) return;
             const int fgCount = wordAt(out.data() + hdr::FlightGroupCount.offset);
             const int msgCount = wordAt(out.data() + hdr::MessageCount.offset);
-            appendTemplate(out, block::kHeaderRest, 0);
+            appendTemplate(out, block::kHeaderRest, 0, fill);
             if (fgCount > 0 && !take(input, pos, static_cast<std::size_t>(fgCount) * block::kFlightGroup, out)) return;
             if (msgCount > 0 && !take(input, pos, static_cast<std::size_t>(msgCount) * block::kMessage, out)) return;
-            appendTemplate(out, block::kOpaqueA, 1);
-            appendTemplate(out, block::kOpaqueB, 2);
-            appendTemplate(out, block::kOpaqueC, 3);
-            if (!takeStringTable(input, pos, out) || !takeStringTable(input, pos, out)) return;
-            appendTemplate(out, block::kTail, 4);
+            appendTemplate(out, block::kOpaqueA, 1, fill);
+            appendTemplate(out, block::kOpaqueB, 2, fill);
+            appendTemplate(out, block::kOpaqueC, 3, fill);
+            if (!takeStringTable(input, pos, out, madeUp) || !takeStringTable(input, pos, out, madeUp)) return;
+            appendTemplate(out, block::kTail, 4, fill);
             take(input, pos, input.size() - pos, out);
         }();
     }

@@ -69,7 +69,7 @@ import_status=0
 mkdir -p "$build/text-corpus"
 "$build/make_text_corpus" "$build/text-corpus"
 "$build/import_fuzzer" \
-  -max_total_time="$import_seconds" -max_len=400000 -len_control=0 \
+  -max_total_time="$import_seconds" -max_len=400000 -len_control=0 -dict=fuzz/import.dict \
   -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
   -artifact_prefix=fuzz/regressions/import- \
   "$build/text-corpus" >"$build/import-fuzz.log" 2>&1 || import_status=$?

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -93,18 +95,6 @@ bool writeAll(int fd, std::span<const std::span<const std::uint8_t>> pieces, int
 }
 
 
-// When this process started, as the file system's clock tells it. A temporary
-// file last written before then cannot belong to a save of this process.
-const timespec kProcessStart = [] {
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return t;
-}();
-
-// A temporary file that nobody holds and nobody wrote for this long is left
-// over, whichever process made it.
-constexpr time_t kAbandonedAfterSeconds = 60;
-
 FileStamp stampOf(const struct stat& st) {
     FileStamp s;
     s.exists = true;
@@ -157,53 +147,176 @@ std::string groupName(gid_t gid) {
     return name;
 }
 
-bool olderThan(const timespec& a, const timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+// ------------------------------------------------- temporary files and notes
+//
+// A save writes a temporary file beside the target. Only a save may remove a
+// temporary file a killed save left, and only one this program provably made:
+// its name carries the program's marker, and before it is created a note
+// naming it is written into the note folder and locked for as long as the
+// saving process lives. The note also records the file's device and inode
+// once it exists. A later save removes a file only when its note is no longer
+// locked (the saver is gone) and the name still leads to that very file. A
+// file that merely looks like a temporary name has no note and is never
+// touched.
+
+// Put between the target's name and the random letters: ".m.tie.vessik-Ab12Cd".
+constexpr char kTempMarker[] = ".vessik-";
+constexpr char kNoteSuffix[] = ".note";
+constexpr char kNoteHead[] = "vessik temporary file 1\n";
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return path;
+    return std::string(buf) + "/" + path;
 }
 
-// Whether name is one of our temporary names for the target: the prefix and
-// exactly the six letters or digits mkostemp puts in.
-bool isTempName(const char* name, const std::string& prefix) {
-    const std::size_t n = std::strlen(name);
-    if (n != prefix.size() + 6 || std::strncmp(name, prefix.data(), prefix.size()) != 0) return false;
-    for (std::size_t i = prefix.size(); i < n; ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+bool makeFolders(const std::string& path) {
+    std::size_t at = 1;
+    while (at <= path.size()) {
+        at = path.find('/', at);
+        if (at == std::string::npos) at = path.size();
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        ++at;
     }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string randomLetters(std::size_t n) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char raw[16];
+    if (getentropy(raw, sizeof raw) != 0) {
+        // No entropy source: the time and the process still make a name that
+        // O_EXCL keeps from clashing.
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        std::uint64_t v = static_cast<std::uint64_t>(t.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
+        for (unsigned char& c : raw) c = static_cast<unsigned char>(v >>= 3);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += kLetters[raw[i % sizeof raw] % (sizeof kLetters - 1)];
+    return out;
+}
+
+// The note of one temporary file. Without a note folder the save still goes
+// on; a file it leaves when killed is then never removed, which is the safe
+// way to fail.
+class TempNote {
+public:
+    TempNote() = default;
+    TempNote(const TempNote&) = delete;
+    TempNote& operator=(const TempNote&) = delete;
+    ~TempNote() { drop(); }
+
+    // Records that path is about to be made; replaces what the note said.
+    void name(const std::string& path) {
+        if (fd_ < 0 && !open()) return;
+        const std::string text = kNoteHead + absolute(path) + "\n";
+        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+            drop();
+        else
+            size_ = static_cast<off_t>(text.size());
+    }
+    // Records which file the name leads to now that it exists.
+    void identify(const struct stat& st) {
+        if (fd_ < 0) return;
+        const std::string text = std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+                                 std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
+        if (pwrite(fd_, text.data(), text.size(), size_) != static_cast<ssize_t>(text.size())) drop();
+    }
+    // The file is renamed or removed: nothing is left to clean.
+    void drop() {
+        if (fd_ < 0) return;
+        ::unlink(path_.c_str());  // before the lock goes with the close
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    bool open() {
+        const std::string folder = temporaryNoteFolder();
+        if (folder.empty() || !makeFolders(folder)) return false;
+        // Made and locked under a name the cleanup passes over, then given
+        // its real name, so that no note is ever seen unlocked by its writer.
+        std::string making = folder + "/making-XXXXXX";
+        fd_ = mkostemp(making.data(), O_CLOEXEC);
+        if (fd_ < 0) return false;
+        path_ = making + kNoteSuffix;
+        if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::rename(making.c_str(), path_.c_str()) != 0) {
+            ::unlink(making.c_str());
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+    int fd_ = -1;
+    off_t size_ = 0;
+    std::string path_;
+};
+
+// Reads a note: the temporary file's path and, when it was made, its identity.
+bool parseNote(int fd, std::string& path, bool& identified, dev_t& dev, ino_t& ino) {
+    char buf[PATH_MAX + 128];
+    const ssize_t n = pread(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    const std::string text(buf, static_cast<std::size_t>(n));
+    const std::size_t head = sizeof kNoteHead - 1;
+    if (text.compare(0, head, kNoteHead) != 0) return false;
+    const std::size_t end = text.find('\n', head);
+    if (end == std::string::npos) return false;
+    path = text.substr(head, end - head);
+    unsigned long long d = 0, i = 0;
+    identified = std::sscanf(text.c_str() + end + 1, "%llu %llu", &d, &i) == 2;
+    dev = static_cast<dev_t>(d);
+    ino = static_cast<ino_t>(i);
     return true;
 }
 
-// Removes temporary files an earlier save of the same target left behind when
-// it was killed. A save holds an exclusive lock on its temporary file from
-// creation to rename, so a file someone holds is a save in progress and stays.
-// An unlocked one is removed only when it is old enough that it cannot be a
-// save that has created its file but not yet locked it: written to before this
-// process started (its lock comes before its first byte, so a non-empty file
-// was locked when written), or not touched for a minute. Nothing else is
-// touched: plain files of exactly our name pattern, with no other hard link.
-void removeLeftovers(const std::string& dir, const std::string& prefix) {
-    DIR* d = opendir(dir.c_str());
+// Removes what killed saves left: for every note whose writer is gone, the
+// file it names if that is still the file the save made, then the note.
+void removeLeftovers() {
+    const std::string folder = temporaryNoteFolder();
+    if (folder.empty()) return;
+    DIR* d = opendir(folder.c_str());
     if (!d) return;
     const int dfd = dirfd(d);
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const timespec stale{now.tv_sec - kAbandonedAfterSeconds, now.tv_nsec};
     while (const dirent* e = readdir(d)) {
-        if (!isTempName(e->d_name, prefix)) continue;
-        struct stat st;
-        // Checked before opening: opening a device can act on it.
-        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        const std::string entry = e->d_name;
+        const bool note = entry.size() > sizeof kNoteSuffix - 1 && entry.ends_with(kNoteSuffix);
+        const bool making = entry.starts_with("making-") && !note;
+        if (!note && !making) continue;
         const int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held;
-        const bool abandoned = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
-                               held.st_dev == st.st_dev && held.st_ino == st.st_ino &&
-                               (olderThan(held.st_mtim, stale) ||
-                                (held.st_size > 0 && olderThan(held.st_mtim, kProcessStart))) &&
-                               flock(fd, LOCK_EX | LOCK_NB) == 0;
-        // The name must still be the file we locked.
+        // A locked note belongs to a save that is still running.
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        if (making) {
+            // A note its writer never finished; young ones may not be locked yet.
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            if (held.st_mtim.tv_sec + 60 < now.tv_sec) unlinkat(dfd, e->d_name, 0);
+            ::close(fd);
+            continue;
+        }
+        std::string path;
+        bool identified = false;
+        dev_t dev{};
+        ino_t ino{};
+        if (parseNote(fd, path, identified, dev, ino) && identified && baseOf(path).find(kTempMarker) != std::string::npos) {
+            struct stat st;
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino)
+                ::unlink(path.c_str());
+        }
+        // The name must still be the note we locked.
         struct stat again;
-        if (abandoned && fstatat(dfd, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == held.st_dev &&
+        if (fstatat(dfd, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == held.st_dev &&
             again.st_ino == held.st_ino)
             unlinkat(dfd, e->d_name, 0);
         ::close(fd);
@@ -211,7 +324,129 @@ void removeLeftovers(const std::string& dir, const std::string& prefix) {
     closedir(d);
 }
 
+// Creates a new temporary file of our naming beside base (".BASE.vessik-Ab12Cd"
+// in dir), noted before it exists. Returns the descriptor, or -1 with errno.
+int createTemp(const std::string& dir, const std::string& base, TempNote& note, std::string& path) {
+    const std::string prefix = dir + "/." + base.substr(0, kTempNameStem) + kTempMarker;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix + randomLetters(6);
+        note.name(path);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        struct stat st;
+        if (fstat(fd, &st) == 0) note.identify(st);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool copyBytes(int from, int to, int& err) {
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(from, buf, sizeof buf);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(buf), static_cast<std::size_t>(n));
+        if (!writeAll(to, std::span(&piece, 1), err)) return false;
+    }
+}
+
+// Keeps the file at target (about to be replaced) as backup: a hard link made
+// under a temporary name and renamed over backup, so that whatever backup was
+// (a link to another file, say) is replaced and never written through, and
+// the backup is the replaced file itself, with its owner, group and mode.
+// Where no link can be made, a copy given the same owner, group and mode
+// first; when even that cannot be, no backup. Returns "" or the reason.
+std::string keepBackup(const std::string& target, const std::string& backup) {
+    const std::string dir = dirOf(backup), base = baseOf(backup);
+    struct stat old;
+    if (lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return {};
+    TempNote note;
+    std::string tmp;
+    int linkErr = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = dir + "/." + base.substr(0, kTempNameStem) + kTempMarker + randomLetters(6);
+        note.name(tmp);
+        note.identify(old);  // a link is the same file: known before it exists
+        if (::link(target.c_str(), tmp.c_str()) == 0) {
+            linkErr = 0;
+            break;
+        }
+        linkErr = errno;
+        if (linkErr != EEXIST) break;
+    }
+    if (linkErr == 0) {
+        if (std::rename(tmp.c_str(), backup.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(tmp.c_str());
+            return reason(err);
+        }
+        return {};
+    }
+    // Folders on other file systems, file systems without hard links, and
+    // links the system refuses for files of other users: a copy instead.
+    if (linkErr != EXDEV && linkErr != EPERM && linkErr != EMLINK && linkErr != ENOTSUP &&
+        linkErr != EOPNOTSUPP && linkErr != ENOSYS)
+        return reason(linkErr);
+    const int src = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (src < 0) return reason(errno);
+    struct stat st;
+    if (fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(src);
+        return "it is no longer a plain file";
+    }
+    const int fd = createTemp(dir, base, note, tmp);
+    if (fd < 0) {
+        const int err = errno;
+        ::close(src);
+        return reason(err);
+    }
+    std::string why;
+    int err = 0;
+    struct stat mine;
+    if (fstat(fd, &mine) != 0) {
+        why = reason(errno);
+    } else if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // A backup readable by others than the file was is worse than none.
+        why = "this account cannot give the copy the owner and group of the file (" + userName(st.st_uid) + ", " +
+              groupName(st.st_gid) + ")";
+    } else if (fchmod(fd, st.st_mode & 07777) != 0) {
+        why = reason(errno);
+    } else if (!copyBytes(src, fd, err) || fsync(fd) != 0) {
+        why = reason(err ? err : errno);
+    } else if (std::rename(tmp.c_str(), backup.c_str()) != 0) {
+        why = reason(errno);
+    }
+    if (!why.empty()) ::unlink(tmp.c_str());
+    ::close(fd);
+    ::close(src);
+    return why;
+}
+
 }  // namespace
+
+void removeLeftoverTemporaryFiles() { removeLeftovers(); }
+
+std::string temporaryNoteFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (data && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return {};
+        base = std::string(home) + "/.local/share";
+    }
+    return base + "/Vessik/vessik/saves";
+}
 
 FileReader::~FileReader() {
     if (fd_ >= 0) ::close(fd_);
@@ -319,13 +554,19 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
     }
 
     const std::string dir = dirOf(target);
-    const std::string prefix = "." + baseOf(target).substr(0, kTempNameStem) + ".";
     // First, so that the space of files left by killed saves is free for this one.
-    removeLeftovers(dir, prefix);
-    std::string tmp = dir + "/" + prefix + "XXXXXX";
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    removeLeftoverTemporaryFiles();
+    // A failed write past a size limit (the note's or the file's) must come
+    // back as an error, not a signal.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    TempNote note;
+    std::string tmp;
+    const int fd = createTemp(dir, baseOf(target), note, tmp);
     if (fd < 0) {
         const int err = errno;
+        sigaction(SIGXFSZ, &previous, nullptr);
         if ((err == EACCES || err == EPERM) && exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
             return Result::failure(
                 "Cannot save \"" + path + "\": the folder \"" + dir + "\" does not let this account create files (" +
@@ -335,14 +576,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
                 "you can write to, or get write permission on the folder.");
         return fail("", err);
     }
-    // Held until the file is renamed, so a save of the same target elsewhere
-    // does not take it for a leftover. A file system without locks still saves.
-    flock(fd, LOCK_EX | LOCK_NB);
-
-    // A failed write past a size limit must come back as an error, not a signal.
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
+    if (options.onStep) options.onStep("created");
 
     Result done = Result::success();
     int err = 0;
@@ -395,7 +629,13 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
             return Result::failure(refusal);
         }
     }
-    // Renamed while still open and locked: see flock above.
+    if (ok && options.onStep) options.onStep("written");
+    // The replaced file is kept before it is replaced, so that a save cut
+    // short after this point still leaves one whole version under each name.
+    if (ok && exists && !options.backupPath.empty()) {
+        if (std::string why = keepBackup(target, options.backupPath); !why.empty())
+            done.addWarning("The previous version was not kept as \"" + options.backupPath + "\": " + why + ".");
+    }
     ok = ok && (std::rename(tmp.c_str(), target.c_str()) == 0 || (err = errno, false));
     struct stat mine;
     if (ok && written) *written = fstat(fd, &mine) == 0 ? stampOf(mine) : fileStamp(target);
@@ -406,6 +646,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
         ::unlink(tmp.c_str());
         return fail("", err);
     }
+    note.drop();
     if (closeResult != 0 && closeErr != EINTR)
         done.addWarning("\"" + path + "\" was saved, but closing it reported: " + reason(closeErr) + ".");
     // Make the rename itself durable. The file is replaced whatever happens

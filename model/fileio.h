@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,7 +98,24 @@ struct WriteOptions {
     // When set, an existing target whose stamp differs (another program wrote
     // it) is left alone and the save refused.
     std::optional<FileStamp> expected;
+    // When not empty and the target exists, the file being replaced is kept
+    // under this name (a hard link to it, or a copy with its owner, group and
+    // mode). Whatever was there under this name is replaced, never written
+    // through. When it cannot be kept, the save goes on with a warning.
+    std::string backupPath;
+    // Told each step of the write ("created": the temporary file exists;
+    // "written": it is complete, about to replace the target), for tests
+    // that stop a writer there.
+    std::function<void(const char* step)> onStep;
 };
+
+// The folder where a save notes each temporary file before creating it (so
+// that a later save can tell a leftover of a killed save from a user's file):
+// $XDG_DATA_HOME/Vessik/vessik/saves, or ~/.local/share/... when that is unset.
+std::string temporaryNoteFolder();
+// Removes what killed saves left (see writeFileAtomically), as every save
+// does first.
+void removeLeftoverTemporaryFiles();
 
 // Writes bytes to a temporary file beside the target, syncs it and renames it
 // over the target, so the old file stays whole until the new one is complete.
@@ -109,8 +127,9 @@ struct WriteOptions {
 // stamp of the new file, and the result carries warnings about what the user
 // should know (owner not kept, hard links broken, folder not synced).
 //
-// Before writing, temporary files of earlier saves of the same target that
-// were left behind (the saving process was killed) are removed.
+// Before writing, temporary files that earlier saves left behind when they
+// were killed are removed: only files this program noted before creating
+// them, whose saver is gone and which are still the very file it made.
 Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                            const WriteOptions& options = {}, FileStamp* written = nullptr);
 // The same for a file made of pieces, written in order as one (gathered

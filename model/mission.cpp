@@ -569,6 +569,17 @@ Result MissionDocument::read(const std::string& path) {
     return Result::success();
 }
 
+Result MissionDocument::load(std::span<const std::uint8_t> bytes) {
+    MissionDocument fresh;
+    if (Result r = parse(bytes, fresh); !r) return r;
+    const std::uint64_t revision = revision_ + 1;
+    *this = std::move(fresh);
+    fileName_.clear();
+    stamp_ = {};
+    revision_ = savedRevision_ = revision;
+    return Result::success();
+}
+
 bool MissionDocument::changedOnDisk() const {
     return stamp_.exists && fileStamp(fileName_) != stamp_;
 }
@@ -582,6 +593,7 @@ Result MissionDocument::write(const std::string& path, const SaveOptions& option
     const std::uint64_t revision = revision_;
     WriteOptions w;
     w.replaceReadOnly = options.replaceReadOnly;
+    if (options.keepBackup) w.backupPath = path + ".bak";
     if (!options.replaceChangedFile && path == fileName_ && stamp_.exists) w.expected = stamp_;
     FileStamp written;
     // Written from the blocks themselves: no copy of the file is made.

@@ -36,6 +36,8 @@ struct StringSlot {
 struct SaveOptions {
     bool replaceReadOnly = false;
     bool replaceChangedFile = false;
+    // Keep the file being replaced as PATH.bak (see WriteOptions::backupPath).
+    bool keepBackup = false;
 };
 
 // The note for the user about bytes after the end of a mission, which are not
@@ -54,6 +56,9 @@ public:
     void newMission();
     // Reads a mission file; on any failure the document is left exactly as it was.
     Result read(const std::string& path);
+    // The same from a file image held elsewhere (a recovery copy); the
+    // document then belongs to no file until adoptFileName says which.
+    Result load(std::span<const std::uint8_t> bytes);
     // Writes the mission safely (temporary file, then rename). On success the
     // file name becomes path and the document counts as saved; the result may
     // carry warnings for the user (see writeFileAtomically). Saving onto the

@@ -528,6 +528,9 @@ public:
 
 private:
     static constexpr int kFlightGroups = 1, kMessages = 2;
+    // The text form nests seven deep (an order point in a flight group);
+    // the limit leaves room and stays far from what recursion can bear.
+    static constexpr std::size_t kMissionDepth = 7, kMaxDepth = 16;
     struct Frame {
         bool array = false;
         std::size_t index = 0;  // array: the current element
@@ -545,6 +548,12 @@ private:
     }
 
     void push(bool array) {
+        // Refused as it is met: a deeper tree would only be built to be
+        // refused, and copying or walking one thousands deep overruns the stack.
+        if (depth_ >= kMaxDepth)
+            fail(containerPath(), "nested more than " + std::to_string(kMaxDepth) +
+                                      " levels deep; a mission's text form goes " + std::to_string(kMissionDepth) +
+                                      " deep");
         if (frames_.size() == depth_) frames_.emplace_back();
         Frame& f = frames_[depth_++];
         f.array = array;
@@ -577,6 +586,17 @@ private:
             f.keys.push_back(k);
         ++f.nKeys;
         f.key.assign(k);
+    }
+
+    // The path of the value that begins now, inside the containers open at present.
+    Path containerPath() const {
+        std::string s = "$";
+        for (std::size_t i = 0; i < depth_; ++i) {
+            const Frame& f = frames_[i];
+            s += f.array ? "[" + std::to_string(f.index) + "]" : pathText(member(Path{nullptr, ""}, f.key));
+        }
+        scratch_ = s;
+        return Path{nullptr, scratch_};
     }
 
     // The path of key k in the object at depth d.

@@ -68,6 +68,9 @@ std::string fileText(const std::string& path) {
 
 RunResult runCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
     static TempDir capture;
+    // The notes of the tool's temporary files go to a folder of the tests' own.
+    static const bool dataSet = setenv("XDG_DATA_HOME", capture.file("data").c_str(), 1) == 0;
+    (void)dataSet;
     const std::string outPath = options.stdoutPath.empty() ? capture.file("stdout") : options.stdoutPath;
     const std::string errPath = capture.file("stderr");
     std::vector<std::string> words{VESSIK_CLI_PATH};
@@ -255,7 +258,6 @@ TEST_F(CliTest, CopyReplacesALongerExistingFileWhole) {
 // -------------------------------------------------------------------- new
 
 TEST_F(CliTest, NewWritesTheDefaultMission) {
-    ASSERT_TRUE(writeBytes(out, std::vector<std::uint8_t>(200000, 0x55)));  // replaced, not patched
     const RunResult r = runCli({"new", out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
@@ -265,6 +267,72 @@ TEST_F(CliTest, NewWritesTheDefaultMission) {
     expected.newMission();
     EXPECT_TRUE(bytes == expected.serialize());
     EXPECT_EQ(sortedEntries(dir), std::vector<std::string>{"out.tie"});
+}
+
+// new makes a file: one that exists is replaced only with --force, and is
+// then kept as OUT.bak, as copy and import keep what they replace.
+TEST_F(CliTest, NewReplacesAnExistingFileOnlyWithForce) {
+    const std::vector<std::uint8_t> old(200000, 0x55);
+    ASSERT_TRUE(writeBytes(out, old));
+    expectFailure(runCli({"new", out}), 1, {"Cannot save \"" + out + "\": it exists; give --force to replace it."});
+    EXPECT_TRUE(readBytes(out) == old);
+    const RunResult r = runCli({"new", "--force", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(readBytes(out).size(), 109658u);  // replaced, not patched
+    EXPECT_TRUE(readBytes(out + ".bak") == old);
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"out.tie", "out.tie.bak"}));
+}
+
+// copy and import keep the file they replace as OUT.bak: the very file (a
+// hard link, so its owner and mode and no copy), made under a temporary name
+// and renamed over OUT.bak, so a link already there is replaced, never
+// written through. --no-backup keeps none.
+TEST_F(CliTest, CopyAndImportKeepTheReplacedFile) {
+    MissionShape shape;
+    shape.flightGroups = 2;
+    const MissionImage image(shape);
+    ASSERT_TRUE(writeBytes(in, image.bytes));
+    const std::vector<std::uint8_t> first(3000, 0x11);
+    ASSERT_TRUE(writeBytes(out, first));
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    struct stat before;
+    ASSERT_EQ(stat(out.c_str(), &before), 0);
+
+    const RunResult copied = runCli({"copy", in, out});
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(copied.err, "");
+    EXPECT_TRUE(readBytes(out) == image.bytes);
+    EXPECT_TRUE(readBytes(out + ".bak") == first);
+    struct stat bak;
+    ASSERT_EQ(stat((out + ".bak").c_str(), &bak), 0);
+    EXPECT_EQ(bak.st_ino, before.st_ino) << "the backup is the replaced file itself";
+    EXPECT_EQ(bak.st_mode & 07777, 0640u);
+    EXPECT_EQ(bak.st_nlink, 1u);
+
+    // A backup name that leads elsewhere: the link goes, its target stays.
+    const std::string victim = dir.file("victim.txt");
+    ASSERT_TRUE(writeBytes(victim, {'k', 'e', 'e', 'p'}));
+    ASSERT_EQ(unlink((out + ".bak").c_str()), 0);
+    ASSERT_EQ(symlink("victim.txt", (out + ".bak").c_str()), 0);
+    const std::string json = dir.file("m.json");
+    ASSERT_EQ(runCli({"export", in, "-o", json}).status, 0);
+    const RunResult imported = runCli({"import", json, out});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(readBytes(victim) == (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    ASSERT_EQ(lstat((out + ".bak").c_str(), &bak), 0);
+    EXPECT_TRUE(S_ISREG(bak.st_mode));
+    EXPECT_TRUE(readBytes(out + ".bak") == image.bytes) << "the file import replaced";
+
+    ASSERT_TRUE(writeBytes(out, first));
+    for (const auto& args : std::vector<std::vector<std::string>>{{"copy", "--no-backup", in, out},
+                                                                  {"import", "--no-backup", json, out}}) {
+        SCOPED_TRACE(args[0]);
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(readBytes(out + ".bak") == image.bytes) << "left as it was";
+    }
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "m.json", "out.tie", "out.tie.bak", "victim.txt"}));
 }
 
 // -------------------------------------------------------- malformed input
@@ -450,22 +518,39 @@ TEST_F(CliTest, OutputThatIsNotAFileIsRefused) {
 
 TEST_F(CliTest, ReadOnlyOutputNeedsForce) {
     ASSERT_TRUE(writeBytes(in, standardImage().bytes));
+    const std::string json = dir.file("in.json");
+    ASSERT_EQ(runCli({"export", in, "-o", json}).status, 0);
     const std::vector<std::uint8_t> old(500, 0x42);
     ASSERT_TRUE(writeBytes(out, old));
     ASSERT_EQ(chmod(out.c_str(), 0444), 0);
-    for (const auto& args : std::vector<std::vector<std::string>>{{"copy", in, out}, {"new", out}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"copy", in, out}, {"new", out}, {"import", json, out}}) {
         SCOPED_TRACE(args[0]);
-        expectFailure(runCli(args), 1, {"\"" + out + "\"", "read-only", "--force"});
+        expectFailure(runCli(args), 1, {"Cannot save \"" + out + "\": it is read-only; give --force to replace it."});
         EXPECT_TRUE(readBytes(out) == old);
     }
-    const RunResult r = runCli({"copy", "--force", in, out});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(readBytes(out) == standardImage().bytes);
-    struct stat st;
-    ASSERT_EQ(stat(out.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0444u);  // still read-only
-    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie"}));
+    // --force means the same to each: replace it, keep it read-only, keep the old one.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"copy", "--force", in, out}, {"new", "--force", out}, {"import", "--force", json, out}}) {
+        SCOPED_TRACE(args[0]);
+        ASSERT_TRUE(writeBytes(out, old) || (chmod(out.c_str(), 0644) == 0 && writeBytes(out, old)));
+        ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+        const RunResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        MissionDocument written;
+        EXPECT_TRUE(written.read(out).ok());
+        EXPECT_TRUE(readBytes(out + ".bak") == old);
+        struct stat st;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);  // still read-only
+    }
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.json", "in.tie", "out.tie", "out.tie.bak"}));
+    // Only the commands that write a mission take the save options.
+    for (const char* option : {"--force", "--no-backup"}) {
+        const RunResult r = runCli({"info", option, in});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.err.find(std::string("'") + option + "' is only for new, copy, import, paste and move"), std::string::npos) << r.err;
+    }
 }
 
 // ------------------------------------------------------------------ usage
@@ -517,7 +602,8 @@ TEST_F(CliTest, HelpAndVersion) {
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out.starts_with("Usage: vessik-cli")) << r.out;
         for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "check FILE...", "export IN [-o OUT]",
-                                  "export --schema", "import IN OUT", "--json", "--version", "--force"})
+                                  "export --schema", "import IN OUT", "--json", "--version", "--force",
+                                  "--no-backup", "OUT.bak"})
             EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
     }
     const RunResult v = runCli({"--version"});
@@ -1044,6 +1130,40 @@ TEST_F(CliTest, ImportRefusesABadTextAndWritesNothing) {
     expectFailure(runCli({"import", dir.path(), out}), 1, {"not a file"});
     EXPECT_TRUE(readBytes(out) == old);
     EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"bad.json", "in.tie", "out.tie"}));
+}
+
+// Nesting is refused as it is read, wherever it is and however deep: a tree
+// thousands deep overran the stack when it was copied.
+TEST_F(CliTest, ImportRefusesDeepNestingAnywhere) {
+    ASSERT_EQ(runCli({"new", in}).status, 0);
+    const std::string text = runCli({"export", in}).out;
+    struct Place {
+        const char* name;
+        std::string from, to;  // the text replaced; the deep value goes at "@"
+        std::string path;      // where the refusal points
+    };
+    const std::vector<Place> places = {
+        {"value in a flight group", "\"CraftCount\": 1,", "\"CraftCount\": @,", "$.FlightGroups[0].CraftCount[0][0]"},
+        {"Unknown of a flight group", "\"Unknown\": []\n    }\n  ]", "\"Unknown\": [@]\n    }\n  ]",
+         "$.FlightGroups[0].Unknown[0][0]"},
+        {"Unknown of the header", "\"Unknown\": []", "\"Unknown\": [@]", "$.Header.Unknown[0][0]"},
+    };
+    const std::string json = dir.file("deep.json");
+    for (const Place& place : places) {
+        const std::size_t at = text.find(place.from);
+        ASSERT_NE(at, std::string::npos) << place.name;
+        for (std::size_t depth : {50000u, 1000000u}) {
+            SCOPED_TRACE(std::string(place.name) + ", " + std::to_string(depth) + " deep");
+            std::string deep = place.to;
+            deep.replace(deep.find('@'), 1, std::string(depth, '[') + std::string(depth, ']'));
+            std::string bad = text;
+            bad.replace(at, place.from.size(), deep);
+            ASSERT_TRUE(writeBytes(json, std::vector<std::uint8_t>(bad.begin(), bad.end())));
+            expectFailure(runCli({"import", json, out}), 1,
+                          {"Cannot import \"" + json + "\": " + place.path, "nested more than 16 levels deep"});
+            EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"deep.json", "in.tie"}));
+        }
+    }
 }
 
 TEST_F(CliTest, ExportSchema) {

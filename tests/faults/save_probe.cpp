@@ -4,10 +4,11 @@
 // process, so that the save can meet a full private disk, a file size limit,
 // a failing fsync or the rights of another user.
 //
-// Usage: save_probe OPEN SAVE NAME REPORT [--fsize BYTES] [--force] [--watch FOLDER]...
+// Usage: save_probe OPEN SAVE NAME REPORT [--fsize BYTES] [--force] [--backup] [--watch FOLDER]...
 //   REPORT is a folder that receives result.txt, before.snap and after.snap.
 //   --fsize sets the file size limit for the save only.
 //   --force saves as a user does who agreed to replace a read-only file.
+//   --backup keeps the replaced file as SAVE.bak, as the editor does by default.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -22,7 +23,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: save_probe OPEN SAVE NAME REPORT [--fsize BYTES] [--force] [--watch FOLDER]...\n");
+    std::fprintf(stderr, "usage: save_probe OPEN SAVE NAME REPORT [--fsize BYTES] [--force] [--backup] [--watch FOLDER]...\n");
     return 2;
 }
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
         const std::string opt = argv[i];
         if (opt == "--force") {
             options.replaceReadOnly = true;
+        } else if (opt == "--backup") {
+            options.keepBackup = true;
         } else if (i + 1 >= argc) {
             return usage();
         } else if (opt == "--fsize") {

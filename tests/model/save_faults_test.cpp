@@ -61,8 +61,11 @@ enum class Fault {
     OwnedByAnother,       // run as root: the owner and group are kept
     OwnerCannotBeKept,    // run as an ordinary user on a file of another user
     HardLink,
-    LeftoverOfKilledSave,
-    LeftoverInUse,
+    LookalikesOfTemporaryFiles,
+    PrivateFileBackedUp,        // run as root: a 0600 file of 4242:4343
+    PrivateFileCopiedAsBackup,  // the same where no hard link can be made
+    BackupNameIsALink,          // NAME.bak leads to another file
+    BackupOwnerCannotBeKept,    // an ordinary user, no hard link: no backup
 };
 
 struct SaveCase {
@@ -73,6 +76,7 @@ struct SaveCase {
     const char* says = nullptr;  // a part of the refusal, or of a warning when it saves
     long long (*sizeLimit)(long long) = nullptr;  // from the size of the file written
     bool force = false;          // the user agreed to replace a read-only file
+    bool backup = false;         // the replaced file is to be kept as NAME.bak
 };
 
 const SaveCase kCases[] = {
@@ -103,8 +107,12 @@ const SaveCase kCases[] = {
     {"OwnerAndGroupKept", Fault::OwnedByAnother, true},
     {"OwnerThatCannotBeKeptIsReported", Fault::OwnerCannotBeKept, true, 0, "now belongs to user 65534"},
     {"HardLinkBrokenIsReported", Fault::HardLink, true, 0, "another name (a hard link)"},
-    {"LeftoverOfAKilledSaveRemoved", Fault::LeftoverOfKilledSave, true},
-    {"LeftoverInUseKept", Fault::LeftoverInUse, true},
+    {"FilesThatOnlyLookLikeTemporaryFilesKept", Fault::LookalikesOfTemporaryFiles, true},
+    {"BackupIsTheReplacedFileWithItsOwnerAndMode", Fault::PrivateFileBackedUp, true, 0, nullptr, nullptr, false, true},
+    {"BackupCopyGetsTheOwnerAndMode", Fault::PrivateFileCopiedAsBackup, true, 0, nullptr, nullptr, false, true},
+    {"BackupReplacesALinkAndNeverWritesThroughIt", Fault::BackupNameIsALink, true, 0, nullptr, nullptr, false, true},
+    {"BackupNotWrittenWhenItCannotKeepTheOwner", Fault::BackupOwnerCannotBeKept, true, 0,
+     "The previous version was not kept", nullptr, false, true},
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
@@ -340,47 +348,63 @@ Scene prepare(const SaveCase& c, const TempDir& dir, const std::vector<std::uint
         };
         break;
     }
-    case Fault::LeftoverOfKilledSave: {
+    case Fault::LookalikesOfTemporaryFiles:
         vessik::testkit::writeBytes(s.receiver, old);
-        const std::string leftover = work + "/.m.tie.Ab12Cd";
-        makeOldFile(leftover, "half a mission");
-        // Near misses of the name pattern, a temporary file of another target,
-        // and entries of the right name that are not plain files: all stay.
-        for (const char* name : {".m.tie.Ab12C", ".m.tie.Ab12Cde", ".m.tie.Ab-2Cd", ".n.tie.Ab12Cd", "m.tie.Ab12Cd",
-                                 ".m.tieXAb12Cd", "..m.tie.Ab12Cd"})
-            makeOldFile(work + "/" + name, "not ours");
-        mkdir((work + "/.m.tie.Dir123").c_str(), 0755);
-        symlink("m.tie", (work + "/.m.tie.Lnk123").c_str());
-        mkfifo((work + "/.m.tie.Fifo12").c_str(), 0644);
-        makeOldFile(work + "/keep.tie", "linked");
-        link((work + "/keep.tie").c_str(), (work + "/.m.tie.Hard12").c_str());
-        s.expectBefore[leftover] = "file half a mission";
-        s.alsoChanges = [leftover](Snapshot& want) {
-            want.erase(leftover);
-            want.erase(leftover + "#meta");
+        // Hidden files beside the target that a user or another program made,
+        // old and not empty, some with the very form of this program's
+        // temporary names: no save made them, so every one stays.
+        for (const char* name : {".m.tie.backup", ".m.tie.v2copy", ".m.tie.oldone", ".m.tie.Ab12Cd",
+                                 ".m.tie.vessik-Ab12Cd", ".m.tie.bak.vessik-Xy34Zw", ".n.tie.vessik-Ab12Cd"}) {
+            makeOldFile(work + "/" + name, "the user's own");
+            s.expectBefore[work + "/" + name] = "file the user's own";
+        }
+        break;
+    case Fault::PrivateFileBackedUp:
+    case Fault::PrivateFileCopiedAsBackup:
+        vessik::testkit::writeBytes(s.receiver, old);
+        chmod(s.receiver.c_str(), 0600);
+        if (geteuid() != 0 || chown(s.receiver.c_str(), 4242, 4343) != 0) s.skip = "only root can give a file away";
+        s.expectBefore[s.receiver + "#meta"] = "mode 0600 uid 4242 gid 4343 links 1";
+        if (c.fault == Fault::PrivateFileCopiedAsBackup) s.env["VESSIK_FAIL_LINK"] = "EXDEV";
+        s.alsoChanges = [r = s.receiver, old](Snapshot& want) {
+            want[r + ".bak"] = "file " + asText(old);
+            want[r + ".bak#meta"] = "mode 0600 uid 4242 gid 4343 links 1";
+        };
+        break;
+    case Fault::BackupNameIsALink: {
+        vessik::testkit::writeBytes(s.receiver, old);
+        const std::string victim = work + "/victim.txt";
+        std::ofstream(victim) << "the victim";
+        symlink("victim.txt", (s.receiver + ".bak").c_str());
+        s.expectBefore[s.receiver + ".bak"] = "link victim.txt";
+        s.expectBefore[victim] = "file the victim";
+        s.alsoChanges = [r = s.receiver, old](Snapshot& want) {
+            want[r + ".bak"] = "file " + asText(old);
+            want[r + ".bak#meta"] = want[r + "#meta"];
         };
         break;
     }
-    case Fault::LeftoverInUse: {
+    case Fault::BackupOwnerCannotBeKept:
         vessik::testkit::writeBytes(s.receiver, old);
-        // One held and locked as a save in progress holds it; one just created
-        // (empty, not yet locked) by a save that started a moment ago.
-        const std::string held = work + "/.m.tie.Held12";
-        makeOldFile(held, "being written");
-        const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) s.skip = "cannot lock " + held;
-        s.held.push_back(fd);
-        std::ofstream(work + "/.m.tie.Fresh1");
-        s.expectBefore[held] = "file being written";
-        s.expectBefore[work + "/.m.tie.Fresh1"] = "file ";
+        if (geteuid() != 0 || chown(s.receiver.c_str(), 4242, 4343) != 0) s.skip = "only root can give a file away";
+        chmod(s.receiver.c_str(), 0666);
+        chmod(work.c_str(), 0777);
+        runAsNobody(s);
+        s.env["VESSIK_FAIL_LINK"] = "EPERM";
+        s.expectBefore[s.receiver + "#meta"] = "mode 0666 uid 4242 gid 4343 links 1";
+        // The file becomes the saver's (said in a warning); no copy of the
+        // old one under a name others could read.
+        s.alsoChanges = [r = s.receiver](Snapshot& want) { want[r + "#meta"] = "mode 0666 uid 65534 gid 65534 links 1"; };
         break;
-    }
     }
     if (!s.receiver.empty() && !s.expectBefore.count(s.receiver)) s.expectBefore[s.receiver] = "file " + asText(old);
     if (c.sizeLimit) s.sizeLimit = c.sizeLimit(static_cast<long long>(newSize));
-    if (c.fault == Fault::FailingFsync || c.fault == Fault::FailingFolderSync) {
+    // Notes of temporary files go to a folder of the test's own.
+    s.env["XDG_DATA_HOME"] = dir.file("report/data");
+    if (c.fault == Fault::FailingFsync || c.fault == Fault::FailingFolderSync || s.env.count("VESSIK_FAIL_LINK")) {
         s.env["LD_PRELOAD"] = kFailFsync;
-        s.env["VESSIK_FAIL_FSYNC"] = c.fault == Fault::FailingFolderSync ? "folders" : "1";
+        if (!s.env.count("VESSIK_FAIL_LINK"))
+            s.env["VESSIK_FAIL_FSYNC"] = c.fault == Fault::FailingFolderSync ? "folders" : "1";
         // A sanitized probe wants its runtime first; the shim comes first here.
         const char* asan = std::getenv("ASAN_OPTIONS");
         s.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
@@ -428,6 +452,7 @@ TEST_P(SaveUnderFault, KeepsThePreviousFileOrSavesTheWholeMission) {
     argv.insert(argv.end(), {kProbe, s.openPath, s.savePath, newName, report});
     if (s.sizeLimit >= 0) argv.insert(argv.end(), {"--fsize", std::to_string(s.sizeLimit)});
     if (c.force) argv.push_back("--force");
+    if (c.backup) argv.push_back("--backup");
     for (const std::string& w : s.watched) argv.insert(argv.end(), {"--watch", w});
     const ChildRun run = runChild(argv, s.env);
     ASSERT_TRUE(exitedCleanly(run)) << describe(run);
@@ -496,14 +521,20 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 // A save killed while it writes leaves its temporary file behind. While the
 // killed process still lived, another save of the same file had to leave that
-// file alone (its saver held it); once it is dead, the next save removes it.
-TEST(KilledSave, ItsTemporaryFileStaysWhileItLivesAndGoesWithTheNextSave) {
+// file alone (its saver held it); once it is dead, the next save removes it,
+// but only while the name still leads to the file that save made: a file the
+// user put under the same name afterwards stays.
+class KilledSave : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KilledSave, ItsTemporaryFileStaysWhileItLivesAndGoesWithTheNextSave) {
+    const bool replacedByUser = GetParam();
     TempDir dir;
     const std::string report = dir.file("report"), work = dir.file("work"), target = work + "/m.tie";
     ASSERT_EQ(mkdir(report.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     const auto old = vessik::testkit::makeMissionBytes({.flightGroups = 2, .messages = 1, .seed = 62});
     ASSERT_TRUE(vessik::testkit::writeBytes(target, old));
+    const std::string data = dir.file("data");
 
     // The first save hangs in fsync, after writing the whole temporary file.
     const pid_t hung = fork();
@@ -512,6 +543,7 @@ TEST(KilledSave, ItsTemporaryFileStaysWhileItLivesAndGoesWithTheNextSave) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
         setenv("LD_PRELOAD", kFailFsync.c_str(), 1);
         setenv("VESSIK_FAIL_FSYNC", "hang", 1);
         const char* asan = std::getenv("ASAN_OPTIONS");
@@ -542,7 +574,7 @@ TEST(KilledSave, ItsTemporaryFileStaysWhileItLivesAndGoesWithTheNextSave) {
     ASSERT_FALSE(temp.empty()) << "the first save never wrote its temporary file";
 
     auto saveAgain = [&](const std::string& name) {
-        const ChildRun r = runChild({kProbe, target, target, name, report}, {});
+        const ChildRun r = runChild({kProbe, target, target, name, report}, {{"XDG_DATA_HOME", data}});
         ASSERT_TRUE(exitedCleanly(r)) << describe(r);
         std::ifstream f(report + "/result.txt");
         std::string first;
@@ -558,12 +590,24 @@ TEST(KilledSave, ItsTemporaryFileStaysWhileItLivesAndGoesWithTheNextSave) {
     reaper.pid = 0;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the first save ended on its own: " << status;
     EXPECT_EQ(access(temp.c_str(), F_OK), 0) << "a killed save leaves its temporary file";
+    if (replacedByUser) {
+        std::ofstream(work + "/mine", std::ios::binary) << "the user's own";
+        ASSERT_EQ(rename((work + "/mine").c_str(), temp.c_str()), 0);
+    }
 
     saveAgain("Third");
-    EXPECT_EQ(namesIn(work), std::vector<std::string>{"m.tie"});
+    if (replacedByUser)
+        EXPECT_EQ(vessik::faults::readWhole(temp), "the user's own");
+    else
+        EXPECT_EQ(namesIn(work), std::vector<std::string>{"m.tie"});
     MissionDocument saved;
     ASSERT_TRUE(saved.read(target).ok());
     EXPECT_EQ(saved.text(1, fgrec::Name), "Third");
+    // Whatever happened to the file, its note has served and is gone.
+    EXPECT_TRUE(namesIn(data + "/Vessik/vessik/saves").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(, KilledSave, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ReplacedByTheUser" : "Untouched"; });
 
 }  // namespace

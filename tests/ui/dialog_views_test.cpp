@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -183,34 +184,50 @@ TEST(BriefingViewer, OneEntryPerSlotWithEachTextWhole) {
 
 // ------------------------------------------------------------ message window
 
+// The two-second rule is read off the window's timer (its interval and the
+// time it has left) against a clock started before the window could start
+// it, so a busy machine makes no difference: only lower bounds on time.
 TEST(MessageWindow, HidesTwoSecondsAfterItBecameVisible) {
     vessik::ui::Tfrminfo info(nullptr);
     auto* text = info.findChild<QLabel*>("lblinfo");
+    auto* timer = info.findChild<QTimer*>("Timer1");
     ASSERT_NE(text, nullptr);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive()) << "not running until the window is shown";
 
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     info.showMessage("Error!", "Maximum number of ships in FG is 255");
     EXPECT_TRUE(info.isVisible());
     EXPECT_EQ(info.windowTitle(), "Error!");
     EXPECT_EQ(text->text(), "Maximum number of ships in FG is 255");
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 2000);
+    // Started by this showing: at most 2000 ms left, and no less than the
+    // full period minus the time since just before it.
+    EXPECT_LE(timer->remainingTime(), 2000);
+    EXPECT_GE(timer->remainingTime() + sinceShown.elapsed(), 1999);
 
-    QTest::qWait(1000);
+    QTest::qWait(200);
     ASSERT_TRUE(info.isVisible());
     info.showMessage("Second", "Another warning");  // does not prolong the period
     EXPECT_EQ(info.windowTitle(), "Second");
     EXPECT_EQ(text->text(), "Another warning");
-    QTRY_VERIFY_WITH_TIMEOUT(info.isHidden(), 2500);
-    const qint64 hiddenAfter = clock.elapsed();
-    EXPECT_GE(hiddenAfter, 1900);
-    EXPECT_LT(hiddenAfter, 2900) << "the second message restarted the period";
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_LE(timer->remainingTime(), 2000 - sinceShown.elapsed() + 1) << "the second message restarted the period";
+
+    QTRY_VERIFY_WITH_TIMEOUT(info.isHidden(), 60000);
+    EXPECT_GE(sinceShown.elapsed(), 1990);
+    EXPECT_FALSE(timer->isActive());
 
     // The next showing after it hid starts a new period.
-    clock.restart();
+    sinceShown.restart();
     info.showMessage("Error!", "Third");
     EXPECT_TRUE(info.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(info.isHidden(), 3500);
-    EXPECT_GE(clock.elapsed(), 1900);
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_GE(timer->remainingTime() + sinceShown.elapsed(), 1999);
+    QTRY_VERIFY_WITH_TIMEOUT(info.isHidden(), 60000);
+    EXPECT_GE(sinceShown.elapsed(), 1990);
 }
 
 // ------------------------------------------------------------ About box

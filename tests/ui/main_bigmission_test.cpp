@@ -113,29 +113,44 @@ TEST_F(BigMissionTest, TypingInTheListJumpsByName) {
     openGroups(kFleet);
     selectFg(1);
     fgList()->setFocus();
+    // Whether keys count as one word depends on the time between them. The
+    // interval is set for each key instead of racing the clock: an hour for a
+    // key that continues a word, nothing for the first key after a pause.
+    const int interval = QApplication::keyboardInputInterval();
+    struct Restore {
+        int interval;
+        ~Restore() { QApplication::setKeyboardInputInterval(interval); }
+    } restore{interval};
+    auto type = [&](const char* keys, bool afterPause) {
+        for (const char* k = keys; *k; ++k) {
+            const bool newWord = afterPause && k == keys;
+            QApplication::setKeyboardInputInterval(newWord ? 0 : 3600000);
+            if (newWord) QTest::qWait(5);  // any time at all is longer than no interval
+            QTest::keyClick(fgList(), *k);
+        }
+    };
     const struct {
         const char* keys;
+        bool afterPause;
         int expected;
     } steps[] = {
-        {"g", 2},    // Gold: by name, not by the "(count)" at the row's start
-        {"r", 5},    // "gr" typed quickly: Green
-        {"t", 10},   // a pause (see below) starts a new word: Ten
-        {"t", 11},   // the same letter again: the next name with it, Tally
-        {"re", 1},   // wraps to the first "Re": Red
+        {"g", true, 2},    // Gold: by name, not by the "(count)" at the row's start
+        {"r", false, 5},   // "gr" typed quickly: Green
+        {"t", true, 10},   // a pause starts a new word: Ten
+        {"t", true, 11},   // the same letter again: the next name with it, Tally
+        {"re", true, 1},   // wraps to the first "Re": Red
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.keys);
-        QTest::keyClicks(fgList(), QString::fromLatin1(s.keys));
+        type(s.keys, s.afterPause);
         EXPECT_EQ(window->currentFg(), s.expected);
         EXPECT_EQ(fgList()->currentRow(), s.expected - 1);
         EXPECT_EQ(edit("EditFGName")->text(), QString::fromLatin1(kFleet[s.expected - 1].name));
-        if (std::string_view(s.keys) != "g") QTest::qWait(QApplication::keyboardInputInterval() + 50);
     }
     // Hidden rows are passed over.
     retype(filter(), "gold");
     fgList()->setFocus();
-    QTest::qWait(QApplication::keyboardInputInterval() + 50);
-    QTest::keyClicks(fgList(), "r");
+    type("r", true);
     EXPECT_EQ(window->currentFg(), 1) << "no visible name starts with r but the current one";
 }
 

@@ -752,21 +752,29 @@ TEST_F(MainWindowTest, ReplacingTheMissionOrDeletingWritesNothingThroughTheOpenO
 TEST_F(MainWindowTest, MessageWindowHidesTwoSecondsAfterItAppeared) {
     selectFg(1);
     auto* info = ctl<ui::Tfrminfo>("Tfrminfo");
-    QElapsedTimer clock;
+    auto* timer = info->findChild<QTimer*>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    // Timed through the window's timer, not against the wall: see
+    // dialog_views_test. The clock starts once the window is up, so the
+    // timer, started when it appeared, has at most 2000 ms less what the
+    // clock shows left.
     retype(edit("EditFGCount"), "300");
-    clock.start();
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(info->windowTitle(), "Error!");
     EXPECT_EQ(info->findChild<QLabel*>("lblinfo")->text(), "Maximum number of ships in FG is 255");
     EXPECT_EQ(byteOf(1, fgrec::CraftCount), 30) << "\"3\" and \"30\" were stored on the way, \"300\" not";
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 2000);
     QTest::qWait(1000);
     retype(edit("EditFGCount"), "256");  // a second warning a second later
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(byteOf(1, fgrec::CraftCount), 25);
-    QTRY_VERIFY_WITH_TIMEOUT(!info->isVisible(), 3000);
-    const qint64 shown = clock.elapsed();
-    EXPECT_GE(shown, 1900);
-    EXPECT_LE(shown, 2600) << "the second warning must not prolong the window";
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_LE(timer->remainingTime(), 2000 - sinceShown.elapsed() + 1) << "the second warning must not prolong the window";
+    QTRY_VERIFY_WITH_TIMEOUT(!info->isVisible(), 60000);
+    EXPECT_GE(sinceShown.elapsed(), 1990);
     EXPECT_TRUE(window->isEnabled());
 }
 
@@ -793,6 +801,50 @@ TEST(MainWindowDialogs, ErrorsAndQuestionsUseTheApplicationTitle) {
     });
     window.NewMissionCommand();
     EXPECT_EQ(doc.flightGroupCount(), 2) << "Cancel left the mission as it was";
+}
+
+// A failed save is said every time, wherever the focus is: the rule that says
+// an error about typed text once per visit of a box must not swallow a
+// command's error (the same failure twice, with the focus in the filter box,
+// gave one box).
+TEST(MainWindowDialogs, AFailedSaveIsSaidEveryTimeWhereverTheFocusIs) {
+    TempDir dir;
+    const std::string path = dir.file("m.tie");
+    ASSERT_TRUE(writeBytes(path, makeMissionBytes(MissionShape{})));
+    MissionDocument doc;
+    ui::Tfrmmain window(doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));
+    QApplication::setActiveWindow(&window);
+    const std::vector<std::uint8_t> old = readBytes(path);
+    auto* filter = window.findChild<QLineEdit*>("FilterFG");
+    ASSERT_NE(filter, nullptr);
+    QStringList said;
+    for (int i = 1; i <= 2; ++i) {
+        // Keys go to the window in front; the box closed before may have left none.
+        QApplication::setActiveWindow(&window);
+        filter->setFocus();
+        QTest::keyClick(filter, Qt::Key_Space);
+        ASSERT_EQ(QApplication::focusWidget(), filter);
+        whenBoxOpens([&](QMessageBox* box) {
+            said << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        // The file size limit is too small for a mission: every save fails.
+        rlimit keep{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+        rlimit small = keep;
+        small.rlim_cur = 8192;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QTest::keyClick(filter, Qt::Key_S, Qt::ControlModifier);
+        setrlimit(RLIMIT_FSIZE, &keep);
+        std::signal(SIGXFSZ, previous);
+        QTRY_COMPARE_WITH_TIMEOUT(said.size(), i, 20000);
+        EXPECT_TRUE(said.last().contains("File too large")) << said.last().toStdString();
+        EXPECT_EQ(readBytes(path), old);
+    }
 }
 
 TEST(MainWindowDialogs, MissionFileDialogs) {

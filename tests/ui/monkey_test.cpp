@@ -706,6 +706,9 @@ public:
         steps_.clear();
         last_ = std::make_shared<const std::vector<std::uint8_t>>(doc_.serialize());
         opened_ = saved_ = last_;
+        // The mission as read or made is the clean state, even when the very
+        // first action changes it: the mark compares against this.
+        cleanBytes_ = *last_;
         clean_ = 0;
         rewrittenSinceSave_ = false;
     }

@@ -3,6 +3,7 @@
 // after the mission, backups, recovery copies, and what the editor keeps
 // between runs (recent files, window geometry).
 #include <QDir>
+#include <algorithm>
 #include <QMessageBox>
 #include <functional>
 #include <QFile>
@@ -216,16 +217,19 @@ TEST_F(SafetyTest, BackupKeepsThePreviousVersionUnlessTurnedOff) {
 TEST_F(SafetyTest, RecoveryCopyFollowsUnsavedWork) {
     const std::string path = openRandomMission(3);
     const QDir folder(ui::recovery::folder());
-    auto copies = [&] { return folder.entryList({"*.tie"}, QDir::Files); };
+    auto copies = [&] { return folder.entryList({"*.recovery"}, QDir::Files); };
     EXPECT_FALSE(window->autosaveNow()) << "nothing unsaved yet";
 
     editName("Autosaved");
     ASSERT_TRUE(window->autosaveNow());
     ASSERT_EQ(copies().size(), 1);
-    EXPECT_EQ(readBytes(folder.filePath(copies().constFirst()).toStdString()), doc.serialize());
-    QFile note(folder.filePath(QString(copies().constFirst()).replace(".tie", ".json")));
-    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(note.readAll().contains(QFile::encodeName(q(path))));
+    // One file: the file it belongs to, then the mission.
+    const std::vector<std::uint8_t> copy = readBytes(folder.filePath(copies().constFirst()).toStdString());
+    const std::vector<std::uint8_t> mission = doc.serialize();
+    ASSERT_GT(copy.size(), mission.size());
+    EXPECT_TRUE(std::equal(mission.begin(), mission.end(), copy.end() - static_cast<std::ptrdiff_t>(mission.size())));
+    const std::string head(copy.begin(), copy.end() - static_cast<std::ptrdiff_t>(mission.size()));
+    EXPECT_NE(head.find(path), std::string::npos) << head;
     // The copy belongs to a running editor: not offered.
     EXPECT_TRUE(ui::recovery::orphans().empty());
 
@@ -252,10 +256,10 @@ TEST_F(SafetyTest, EveryFiftiethChangeWritesTheCopy) {
     selectFg(1);
     const QDir folder(ui::recovery::folder());
     retype(edit("EditFGName"), QString(19, 'x'));
-    EXPECT_TRUE(folder.entryList({"*.tie"}, QDir::Files).isEmpty());
-    for (int i = 0; i < 40 && folder.entryList({"*.tie"}, QDir::Files).isEmpty(); ++i)
+    EXPECT_TRUE(folder.entryList({"*.recovery"}, QDir::Files).isEmpty());
+    for (int i = 0; i < 40 && folder.entryList({"*.recovery"}, QDir::Files).isEmpty(); ++i)
         retype(edit("EditFGName"), QString("n%1").arg(i));
-    EXPECT_EQ(folder.entryList({"*.tie"}, QDir::Files).size(), 1);
+    EXPECT_EQ(folder.entryList({"*.recovery"}, QDir::Files).size(), 1);
 }
 
 TEST_F(SafetyTest, RecentFilesAndGeometrySurviveARestart) {

@@ -51,6 +51,7 @@
 #include "prompts.h"
 #include "qtext.h"
 #include "recovery.h"
+#include "settings.h"
 #include "vocab.h"
 
 namespace vessik::ui {
@@ -328,12 +329,23 @@ bool Tfrmmain::selectFlightGroup(int fg) {
 void Tfrmmain::showPage(int index) { TCFG->setCurrentIndex(index); }
 
 void Tfrmmain::showError(const QString& text) {
-    // The same error about the text in the same box is said once; a
-    // command's error (a failed save) is said every time.
+    // The same error about the text in the same box is said once per visit.
+    // Only errors about what is typed come here; a command's error goes to
+    // showCommandError, whatever box has the focus.
     QWidget* about = QApplication::focusWidget();
     if (qobject_cast<QLineEdit*>(about) && text == lastError_ && about == lastErrorWidget_) return;
     lastError_ = text;
     lastErrorWidget_ = about;
+    sayError(text);
+}
+
+void Tfrmmain::showCommandError(const QString& text) {
+    // A command that failed (a save, an open) is said every time: the user
+    // asked for it, and may not look at the file to see it was not done.
+    sayError(text);
+}
+
+void Tfrmmain::sayError(const QString& text) {
     // A box has its own event loop. Opened here, inside the handler of the
     // control that reports it, that loop would run while the control's own
     // key handling is still on the stack (and may delete it): it opens once
@@ -603,7 +615,7 @@ void Tfrmmain::NewMissionCommand() {
 
 bool Tfrmmain::readFrom(const QString& path) {
     if (Result r = doc_.read(nativePath(path)); !r) {
-        showError(QString::fromLocal8Bit(r.message()));
+        showCommandError(QString::fromLocal8Bit(r.message()));
         return false;
     }
     showNoFlightGroup();  // before the refresh: see showNoFlightGroup
@@ -631,13 +643,13 @@ bool Tfrmmain::openMissionFile(const QString& path) {
 bool Tfrmmain::writeTo(const QString& path) {
     SaveOptions options;
     if (!confirmSaveOver(path, options)) return false;
-    const QString backupWarning = keepBackup(path);
+    options.keepBackup = settings::backups();
     const Result r = doc_.write(nativePath(path), options);
     if (!r) {
-        showError(QString::fromLocal8Bit(r.message()));
+        showCommandError(QString::fromLocal8Bit(r.message()));
     } else {
         edits_->markSaved();
-        afterSave(path, r, backupWarning);
+        afterSave(path, r);
     }
     updateTitle();
     if (r.ok()) problemsAfterSave();
@@ -668,7 +680,7 @@ bool Tfrmmain::SaveMissionAsCommand() { return saveWithDialog(); }
 void Tfrmmain::AddFlightGroupCommand() {
     if (!doc_.loaded()) return;
     if (doc_.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
-        showError(QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
+        showCommandError(QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
         return;
     }
     if (edits_->edit(this, [](MissionDocument& d) { d.addFlightGroup(); }))

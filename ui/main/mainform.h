@@ -71,7 +71,10 @@ public:
     int currentOrderSlot() const override;
     int selectedSector() const override;
     QStringList sectorNames() const override;
+    // An error about what was typed: said once per visit of the box.
     void showError(const QString& text) override;
+    // A command's error (a failed save or open): said every time.
+    void showCommandError(const QString& text);
 
     // --- TabHost --------------------------------------------------------------
     const QStringList& displayNameRows() override;
@@ -169,9 +172,7 @@ private:
     void afterOpen(const QString& path);
     // Asks what saving over path needs asked; false when the user said no.
     bool confirmSaveOver(const QString& path, SaveOptions& options);
-    // Keeps the file path as it is now as path.bak; a warning when it could not.
-    QString keepBackup(const QString& path);
-    void afterSave(const QString& path, const Result& result, const QString& backupWarning);
+    void afterSave(const QString& path, const Result& result);
     // A marker clicked on the map: its flight group and the row of its point.
     void showMapPick(const MapPick& pick);
     unsigned overlaidRegions() const;
@@ -204,6 +205,7 @@ private:
     QToolButton *UndoButton = nullptr, *RedoButton = nullptr;
     // The error last shown and the control it was about: the same error
     // for the same control is not shown again while the user stays there.
+    void sayError(const QString& text);
     QString lastError_;
     QWidget* lastErrorWidget_ = nullptr;
     bool cellEditing_ = false;

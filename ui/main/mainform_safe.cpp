@@ -125,8 +125,8 @@ void Tfrmmain::offerRecovery() {
 
 bool Tfrmmain::openRecovered(const RecoveryCopy& copy) {
     if (!maybeSave()) return false;
-    if (Result r = doc_.read(nativePath(copy.mission)); !r) {
-        showError(text(r.message()));
+    if (Result r = recovery::load(copy, doc_); !r) {
+        showCommandError(text(r.message()));
         return false;
     }
     // The work belongs to its file, and is unsaved until the user saves it.
@@ -161,25 +161,12 @@ bool Tfrmmain::confirmSaveOver(const QString& path, SaveOptions& options) {
     return true;
 }
 
-QString Tfrmmain::keepBackup(const QString& path) {
-    if (!settings::backups()) return {};
-    const SaveTarget target = inspectTarget(nativePath(path));
-    if (!target.exists || !target.regular) return {};
-    const QString backup = path + QStringLiteral(".bak");
-    std::vector<std::uint8_t> old;
-    Result r = readFileBytes(target.resolved, old);
-    if (r) r = writeFileAtomically(nativePath(backup), old);
-    if (!r) return QStringLiteral("The previous version was not kept as %1: %2").arg(backup, text(r.message()));
-    return {};
-}
-
-void Tfrmmain::afterSave(const QString& path, const Result& result, const QString& backupWarning) {
+void Tfrmmain::afterSave(const QString& path, const Result& result) {
     settings::addRecentFile(path);
     fillRecentMenu();
     reloadAsked_ = {};
     QStringList notes;
     for (const std::string& w : result.warnings()) notes << text(w);
-    if (!backupWarning.isEmpty()) notes << backupWarning;
     if (notes.isEmpty()) {
         statusBar()->showMessage(QStringLiteral("Saved %1").arg(path), 5000);
         return;

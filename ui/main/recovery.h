@@ -1,13 +1,16 @@
 // Recovery copies of unsaved work. While a mission has unsaved changes the
-// window writes a copy of it, with a note naming the file it belongs to,
-// into the application's data folder (never beside or over the user's
-// file). A clean exit or a save removes it; what an editor that crashed or
-// was killed left behind is offered when the editor starts next.
+// window writes a copy of it into the application's data folder (never beside
+// or over the user's file). A copy is one file that holds both the name of
+// the file the work belongs to and the mission, written whole or not at all,
+// so there is never a copy without its description or the other way round. A
+// clean exit or a save removes it; what an editor that crashed or was killed
+// left behind is offered when the editor starts next.
 #pragma once
 
 #include <QDateTime>
 #include <QLockFile>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,10 +24,9 @@ namespace vessik::ui {
 
 // A copy left behind by an editor that is no longer running.
 struct RecoveryCopy {
-    QString mission;  // the copy itself, a mission file
-    QString note;     // the note that names the file it belongs to
-    QString lock;     // held by the editor that writes the copy
-    QString file;     // the file it belongs to; empty for an untitled mission
+    QString path;  // the copy: the file name and the mission
+    QString lock;  // held by the editor that writes the copy
+    QString file;  // the file it belongs to; empty for an untitled mission
     QDateTime written;
 };
 
@@ -32,8 +34,11 @@ namespace recovery {
 
 QString folder();
 // Copies whose editor is gone and that are newer than their file (or whose
-// file is gone, or that belong to no file), newest first.
+// file is gone, or that belong to no file), newest first. Removes on the way
+// what dead writers left: temporary files of writes cut short and locks.
 std::vector<RecoveryCopy> orphans();
+// Reads the mission of a copy into doc (which then belongs to no file).
+Result load(const RecoveryCopy& copy, MissionDocument& doc);
 void remove(const RecoveryCopy& copy);
 
 }  // namespace recovery
@@ -47,17 +52,25 @@ public:
     RecoveryWriter(const RecoveryWriter&) = delete;
     RecoveryWriter& operator=(const RecoveryWriter&) = delete;
 
-    // Writes the document's bytes through the safe writer, then the note.
+    // Writes the copy through the safe writer: the previous copy stays whole
+    // until the new one has replaced it.
     Result write(const MissionDocument& doc);
     // Removes the copy (saved, discarded, or back to the saved state).
     void discard();
     bool exists() const { return written_; }
-    QString missionPath() const;
+    QString copyPath() const;
+
+    // For tests that kill an editor at each point of a write: told "before"
+    // and "after" each copy (numbered from 1 per writer) and the writer's
+    // steps in between ("created", "written").
+    using StepHook = std::function<void(int copy, const char* step)>;
+    static void setStepHook(StepHook hook);
 
 private:
     QString base_;  // folder/name without extension, unique per window
     std::unique_ptr<QLockFile> lock_;
     bool written_ = false;
+    int copies_ = 0;
 };
 
 }  // namespace vessik::ui
