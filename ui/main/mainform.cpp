@@ -63,6 +63,9 @@ std::string nativePath(const QString& path) {
 
 QString displayPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
+// The room for a region name in the strip, in average characters.
+constexpr int kRegionNameChars = 16;
+
 bool isMissionFile(const QString& path) { return path.endsWith(QStringLiteral(".tie"), Qt::CaseInsensitive); }
 
 // The mission's file name without its folder, or "untitled".
@@ -129,7 +132,10 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     frmOrderCO_ = new TfrmfgorderCO(*this, this);
     frmHpwizard_ = new Tfrmhpwizard(*this, this);
     frmAbout_ = new Tfrmabout(this);
-    map_ = new MapWindow(*this, this);
+    // The map is a window of its own, not one kept above this one: the user
+    // lays the two out side by side, or minimises either alone.
+    map_ = new MapWindow(*this, nullptr);
+    map_->installEventFilter(this);
     buildIssues();
 
     // Every auxiliary window is shown without blocking this one; showing a
@@ -164,7 +170,12 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         if (actRedo_->isEnabled()) edits_->undoStack()->redo();
     });
     connect(actHistory_, &QAction::triggered, this, &Tfrmmain::showHistory);
-    connect(actMap_, &QAction::triggered, this, &Tfrmmain::showMap);
+    connect(actMap_, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            showMap();
+        else
+            map_->hide();
+    });
     onWidgetClicked(findChild<QLabel*>(QStringLiteral("imgSectorprev")), [this] { showMap(); });
     connect(map_, &MapWindow::picked, this, &Tfrmmain::showMapPick);
     connect(map_, &MapWindow::cursorText, statusField(QStringLiteral("StatusCursor")), &QLabel::setText);
@@ -189,6 +200,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
 }
 
 void Tfrmmain::showMap() {
+    if (!map_->isVisible() && !map_->restorePlace()) placeMap();
     map_->show();
     map_->raise();
     map_->activateWindow();
@@ -252,6 +264,9 @@ void Tfrmmain::showHistory() {
 }
 
 Tfrmmain::~Tfrmmain() {
+    // The map has no parent to take it along, and works on this window.
+    delete map_;
+    map_ = nullptr;
     // The controls about to be destroyed move the focus as they go; the
     // pages, disabled, no longer ask this window what is stored.
     disconnect(focusWatch_);
@@ -392,8 +407,20 @@ void Tfrmmain::ListFGClick(int row) {
 }
 
 void Tfrmmain::updateShowCaptions() {
-    for (std::size_t r = 0; r < 4; ++r)
-        chkShowS[r]->setText(QStringLiteral("Show objects in: ") + fromBytes(doc_.regionName(static_cast<int>(r))));
+    // A long region name would widen the strip until the buttons beside it
+    // leave the window: it is cut short, and said whole in the tooltip and
+    // to a screen reader.
+    for (std::size_t r = 0; r < 4; ++r) {
+        const QString prefix = QStringLiteral("Show objects in: ");
+        const QString name = fromBytes(doc_.regionName(static_cast<int>(r)));
+        QCheckBox* box = chkShowS[r];
+        const QFontMetrics fm = box->fontMetrics();
+        const int room = fm.horizontalAdvance(QLatin1Char('x')) * kRegionNameChars;
+        box->setText(prefix + fm.elidedText(name, Qt::ElideRight, room));
+        box->setAccessibleName(prefix + name);
+        box->setToolTip(QStringLiteral("%1%2\nDraw this region's objects when the map shows all regions overlaid")
+                            .arg(prefix, name));
+    }
 }
 
 void Tfrmmain::RefreshMissionView() {
@@ -459,6 +486,7 @@ void Tfrmmain::RefreshRegionLists() {
     for (int r = 0; r < 4; ++r) names.append(fromBytes(doc_.regionName(r)));
     coordinates_->setRegionNames(names);
     rules::setRows(ListSectors, names);
+    for (int r = 0; r < ListSectors->count(); ++r) ListSectors->item(r)->setToolTip(names.at(r));
     orders_->setRegionNames(names);
     orderShown();
 }
@@ -580,7 +608,7 @@ bool Tfrmmain::readFrom(const QString& path) {
 
 void Tfrmmain::OpenMissionCommand() {
     if (!maybeSave()) return;
-    const QString path = prompts_->openMissionFile(this);
+    const QString path = prompts_->openMissionFile(this, displayPath(doc_.fileName()));
     if (path.isEmpty()) return;
     readFrom(path);
 }
@@ -607,7 +635,7 @@ bool Tfrmmain::writeTo(const QString& path) {
 }
 
 bool Tfrmmain::saveWithDialog() {
-    QString name = prompts_->saveMissionFile(this);
+    QString name = prompts_->saveMissionFile(this, displayPath(doc_.fileName()));
     if (name.isEmpty()) return false;
     // The dialog asked before returning a name that exists.
     if (QFileInfo::exists(name)) return writeTo(name);
@@ -621,8 +649,18 @@ bool Tfrmmain::saveWithDialog() {
 
 bool Tfrmmain::SaveMissionCommand() {
     const QString current = displayPath(doc_.fileName());
-    if (!current.isEmpty() && QFileInfo::exists(current)) return writeTo(current);
-    return saveWithDialog();
+    if (current.isEmpty()) return saveWithDialog();
+    if (QFileInfo::exists(current)) return writeTo(current);
+    // The file went away under the editor: said, not a silent Save As.
+    switch (prompts_->askSaveMissing(this, current)) {
+    case MissingAnswer::SaveThere:
+        return writeTo(current);
+    case MissingAnswer::SaveAs:
+        return saveWithDialog();
+    case MissingAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 bool Tfrmmain::SaveMissionAsCommand() { return saveWithDialog(); }
@@ -659,6 +697,7 @@ void Tfrmmain::closeEvent(QCloseEvent* event) {
         return;
     }
     QSettings().setValue(QStringLiteral("map/visible"), map_->isVisible());
+    if (map_->isVisible()) map_->savePlace();
     for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
                                                       frmHpwizard_, frmAbout_, map_})
         if (w) w->hide();

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,9 +57,17 @@ void onWidgetClicked(QWidget* widget, std::function<void()> action) {
     widget->setCursor(Qt::PointingHandCursor);
 }
 
-MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Tool), link_(link) {
+namespace {
+const QString kPlace = QStringLiteral("map/geometry");
+}
+
+MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
     setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(QStringLiteral("Map"));
+    placeSave_ = new QTimer(this);
+    placeSave_->setSingleShot(true);
+    placeSave_->setInterval(500);
+    connect(placeSave_, &QTimer::timeout, this, &MapWindow::savePlace);
 
     region_ = new QComboBox;
     region_->setObjectName(QStringLiteral("MapRegion"));
@@ -224,6 +234,26 @@ void MapWindow::showEvent(QShowEvent* event) {
         view_->fitAll();
         fitted_ = true;
     }
+}
+
+bool MapWindow::restorePlace() {
+    const QSettings s;
+    return s.contains(kPlace) && restoreGeometry(s.value(kPlace).toByteArray());
+}
+
+void MapWindow::savePlace() {
+    placeSave_->stop();
+    QSettings().setValue(kPlace, saveGeometry());
+}
+
+void MapWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible()) placeSave_->start();
+}
+
+void MapWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) placeSave_->start();
 }
 
 void MapWindow::dropped(const MapPick& pick, QPointF at) {
