@@ -51,6 +51,7 @@
 #include "qtext.h"
 #include "recovery.h"
 #include "vocab.h"
+#include "widgets.h"
 
 namespace vessik::ui {
 
@@ -192,6 +193,11 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     connect(ListSectors, &QListWidget::itemSelectionChanged, frmSecprop_, &Tfrmsecprop::sectorSelectionChanged);
     updateUndoActions();
     setUpSafety();
+    // What a screen reader says for the controls that show no words of their own.
+    ListFG->setAccessibleName(QStringLiteral("Flight groups"));
+    ListSectors->setAccessibleName(QStringLiteral("Regions"));
+    nameForScreenReaders(this);
+    nameForScreenReaders(map_);
 
     updateTitle();
     Timer1->start();
@@ -251,6 +257,7 @@ void Tfrmmain::showHistory() {
         history_->setWindowTitle(QStringLiteral("History"));
         auto* view = new QUndoView(edits_->undoStack(), history_);
         view->setObjectName(QStringLiteral("HistoryView"));
+        view->setAccessibleName(QStringLiteral("History"));
         view->setEmptyLabel(QStringLiteral("<opened or new mission>"));
         view->setCleanIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
         auto* v = new QVBoxLayout(history_);

@@ -189,6 +189,7 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
         // Each page scrolls when the window is smaller than it (a small
         // screen), and says what to do while no flight group is chosen.
         auto* scroll = new PageScroll(pages_[i]);
+        scroll->setAccessibleName(QStringLiteral("%1 page").arg(QString::fromLatin1(tabs[i])));
         auto* none = label(QStringLiteral("Select a flight group in the list"), QStringLiteral("NoFlightGroup"));
         none->setAlignment(Qt::AlignCenter);
         none->setEnabled(false);

@@ -28,6 +28,7 @@ MapMarker* markerAt(const QGraphicsView& view, QPoint pos) {
 
 MapView::MapView(QWidget* parent) : QGraphicsView(parent) {
     setObjectName(QStringLiteral("MapView"));
+    setAccessibleName(QStringLiteral("Map"));
     setRenderHint(QPainter::Antialiasing, true);
     setDragMode(NoDrag);
     // Zooming keeps its own anchor (the cursor or the centre); see zoomBy.
