@@ -78,6 +78,11 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     unused_->setObjectName(QStringLiteral("MapShowUnused"));
     unused_->setToolTip(QStringLiteral("Also draw the points that are not used, hollow."));
 
+    labels_ = new QCheckBox(QStringLiteral("Labels"));
+    labels_->setObjectName(QStringLiteral("MapLabels"));
+    labels_->setChecked(true);
+    labels_->setToolTip(QStringLiteral("Name the groups where there is room. Off, only the selected group and the "
+                                       "point under the mouse are named."));
     auto* fit = new QAction(QStringLiteral("Fit all"), this);
     fit->setObjectName(QStringLiteral("MapFitAll"));
     fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
@@ -91,6 +96,7 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     top->addWidget(new QLabel(QStringLiteral("Region:")));
     top->addWidget(region_);
     top->addWidget(unused_);
+    top->addWidget(labels_);
     top->addStretch(1);
     for (QAction* a : {zoomOut, zoomIn, fit}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -127,6 +133,9 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
         }
         if (isVisible()) bringUp();
     });
+    connect(labels_, &QCheckBox::toggled, this, [this](bool on) {
+        for (MapScene* s : scenes_) s->setLabelsVisible(on);
+    });
     connect(fit, &QAction::triggered, view_, &MapView::fitAll);
     connect(zoomIn, &QAction::triggered, view_, [this] { view_->zoomBy(1.25); });
     connect(zoomOut, &QAction::triggered, view_, [this] { view_->zoomBy(0.8); });
@@ -142,11 +151,7 @@ MapWindow::~MapWindow() = default;
 
 MapScene* MapWindow::currentScene() const { return scenes_[static_cast<std::size_t>(shown_)]; }
 
-QString MapWindow::positionText(QPointF scenePos) {
-    const auto [x, y] = sceneToStored(scenePos);
-    const char sep = localeDecimalSeparator();
-    return QStringLiteral("X %1  Y %2").arg(fromBytes(coordinateToText(x, sep)), fromBytes(coordinateToText(y, sep)));
-}
+QString MapWindow::positionText(QPointF scenePos) { return ui::positionText(scenePos); }
 
 void MapWindow::refreshRegionNames() {
     QStringList rows;

@@ -69,6 +69,7 @@ private:
     MapView* view_ = nullptr;
     QComboBox* region_ = nullptr;
     QCheckBox* unused_ = nullptr;
+    QCheckBox* labels_ = nullptr;
     std::array<MapScene*, 5> scenes_{};
     // A scene that missed changes while it was not shown is rebuilt when it is.
     std::array<bool, 5> stale_{};
