@@ -208,7 +208,8 @@ TEST_F(ScreenFitTest, MapIsAWindowOfItsOwnBesideTheEditor) {
     EXPECT_FALSE(map->frameGeometry().intersects(tabsOnScreen))
         << "map at " << map->frameGeometry().x() << "," << map->frameGeometry().y();
     EXPECT_FALSE(map->frameGeometry().intersects(window->frameGeometry()));
-    EXPECT_TRUE(available().contains(map->frameGeometry()));
+    EXPECT_TRUE(available().contains(map->frameGeometry()))
+        << "map " << map->frameGeometry().width() << " wide, at least " << map->minimumSizeHint().width();
 
     // The user moves and sizes it; the next editor's map opens there.
     QRect placed(available().topLeft() + QPoint(40, 50), map->minimumSizeHint() + QSize(60, 40));

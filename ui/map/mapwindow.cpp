@@ -71,6 +71,10 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
 
     region_ = new QComboBox;
     region_->setObjectName(QStringLiteral("MapRegion"));
+    // As wide as a region's name, not as the longest row: the window fits
+    // beside the editor on a small screen.
+    region_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    region_->setMinimumContentsLength(14);
     region_->setToolTip(QStringLiteral("The region the map shows. Region 1 is drawn with circles, 2 with squares, "
                                        "3 with diamonds, 4 with triangles; \"All regions\" draws the regions ticked "
                                        "under \"Show objects in\" over each other in one space."));
