@@ -82,10 +82,15 @@ TEST_F(AccessibilityTest, GridCellsSayTheirRowAndColumn) {
     ASSERT_NE(cell, nullptr);
     QAccessibleTableCellInterface* c = cell->tableCellInterface();
     ASSERT_NE(c, nullptr);
-    ASSERT_FALSE(c->rowHeaderCells().isEmpty());
-    ASSERT_FALSE(c->columnHeaderCells().isEmpty());
-    EXPECT_EQ(c->rowHeaderCells().constFirst()->text(QAccessible::Name), "Start 2");
-    EXPECT_EQ(c->columnHeaderCells().constFirst()->text(QAccessible::Name), "Y");
+    // The header cells are made for the asker and left to it: handed to the
+    // registry, which deletes them.
+    auto headers = [](const QList<QAccessibleInterface*>& cells) {
+        const QString name = cells.isEmpty() ? QString() : cells.constFirst()->text(QAccessible::Name);
+        for (QAccessibleInterface* c : cells) QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(c));
+        return name;
+    };
+    EXPECT_EQ(headers(c->rowHeaderCells()), "Start 2");
+    EXPECT_EQ(headers(c->columnHeaderCells()), "Y");
     EXPECT_EQ(cell->text(QAccessible::Name), grid->item(2, 2)->text());
 
     ctl<QTabWidget>("TCFG")->setCurrentIndex(3);
@@ -96,11 +101,8 @@ TEST_F(AccessibilityTest, GridCellsSayTheirRowAndColumn) {
     QAccessibleInterface* pointsTable = QAccessible::queryAccessibleInterface(points);
     QAccessibleInterface* pointCell = pointsTable->tableInterface()->cellAt(1, 1);
     ASSERT_NE(pointCell, nullptr);
-    auto headers = [](const QList<QAccessibleInterface*>& cells) {
-        return cells.isEmpty() ? QString() : cells.constFirst()->text(QAccessible::Name);
-    };
-    EXPECT_FALSE(headers(pointCell->tableCellInterface()->rowHeaderCells()).isEmpty());
-    EXPECT_FALSE(headers(pointCell->tableCellInterface()->columnHeaderCells()).isEmpty());
+    EXPECT_EQ(headers(pointCell->tableCellInterface()->rowHeaderCells()), "Point 1");
+    EXPECT_EQ(headers(pointCell->tableCellInterface()->columnHeaderCells()), "X");
 }
 
 }  // namespace
