@@ -154,8 +154,8 @@ std::vector<std::uint8_t> makeBenchMission(int variant = 0, int flightGroups = g
 // error box means the benchmark is broken.
 class BenchPrompts : public ui::Prompts {
 public:
-    QString openMissionFile(QWidget*) override { return {}; }
-    QString saveMissionFile(QWidget*) override { return {}; }
+    QString openMissionFile(QWidget*, const QString&) override { return {}; }
+    QString saveMissionFile(QWidget*, const QString&) override { return {}; }
     bool confirmReplace(QWidget*, const QString&) override { return false; }
     ui::UnsavedAnswer askUnsaved(QWidget*, const QString&) override { return ui::UnsavedAnswer::Discard; }
     bool confirmDelete(QWidget*, const QString&, const QStringList&) override { return false; }

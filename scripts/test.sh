@@ -21,7 +21,7 @@ if [ "${VESSIK_QUICK:-0}" != 1 ]; then
   if [ -f tests/lsan.supp ]; then
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   fi
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESSIK_SANITIZE=ON -DVESSIK_BENCH=OFF >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESSIK_SANITIZE=ON -DVESSIK_BENCH=OFF -DVESSIK_MONKEY_LONG=OFF >/dev/null
   cmake --build build-asan -j"$jobs"
   (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 1800)
   if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; fi

@@ -46,7 +46,8 @@ protected:
     QTreeView* view() { return ctl<QTreeView>("IssuesView"); }
     QString statusProblems() { return window->statusField(QStringLiteral("StatusProblems"))->text(); }
     void showIssues() {
-        ctl<QAction>("Issues")->trigger();
+        // The View item is checked while the window is shown; choosing it then would hide it.
+        if (!ctl<QAction>("Issues")->isChecked()) ctl<QAction>("Issues")->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(issues()->isVisible());
     }

@@ -385,5 +385,122 @@ TEST_F(MapTest, TheSectorPictureOpensTheMap) {
     EXPECT_TRUE(map->isVisible());
 }
 
+// A mission of groups all in region 1: one start point each at (x, y) stored, with the allegiance given.
+std::vector<std::uint8_t> crowdMission(const std::vector<std::tuple<int, int, int>>& starts) {
+    MissionDocument d;
+    d.newMission();
+    for (std::size_t i = 1; i < starts.size(); ++i) d.addFlightGroup();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const int fg = static_cast<int>(i) + 1;
+        const auto [x, y, iff] = starts[i];
+        d.setByte(fg, fgrec::startPointRegion(1), 0);
+        d.setWord(fg, startWord(1, point::Enabled), 1);
+        d.setWord(fg, startWord(1, point::X), static_cast<std::int16_t>(x));
+        d.setWord(fg, startWord(1, point::Y), static_cast<std::int16_t>(y));
+        d.setByte(fg, fgrec::Iff, static_cast<std::uint8_t>(iff));
+        d.setFgName(fg, "Group " + std::to_string(fg));
+    }
+    return d.serialize();
+}
+
+TEST_F(MapTest, CrowdedLabelsGiveWayTheSelectedAndHoveredAlwaysShowAndLabelsToggle) {
+    // 1 and 2 on one spot, 3 five units to the right of them, 4 far off.
+    openMission(crowdMission({{0, 0, 0}, {0, 0, 0}, {800, 0, 0}, {-16000, 0, 0}}), "crowd.tie");
+    selectFg(2);
+    map->showRegion(0);
+    view->setTransform(QTransform::fromScale(6, 6));  // 30 pixels between 2 and 3: labels overlap, marks do not
+    view->zoomChanged();
+    view->centerOn(ui::storedToScene(400, 0));
+    QApplication::processEvents();
+    auto shown = [&](int fg) { return scene()->find({Kind::Start, fg, 0, 1})->labelShown(); };
+    EXPECT_TRUE(shown(2)) << "the selected group";
+    EXPECT_FALSE(shown(1));
+    EXPECT_FALSE(shown(3));
+    EXPECT_TRUE(shown(4)) << "room to spare";
+
+    // Under the mouse, a hidden label shows; moved away, it goes.
+    mouse(QEvent::MouseMove, at({Kind::Start, 3, 0, 1}), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(shown(3));
+    mouse(QEvent::MouseMove, QPoint(5, view->viewport()->height() / 2), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(shown(3));
+
+    // Labels off: only the selected group's.
+    auto* labels = map->findChild<QCheckBox*>("MapLabels");
+    ASSERT_NE(labels, nullptr);
+    click(labels);
+    EXPECT_FALSE(shown(4));
+    EXPECT_TRUE(shown(2));
+    click(labels);
+    EXPECT_TRUE(shown(4));
+
+    // Another group selected takes the place first.
+    selectFg(3);
+    EXPECT_TRUE(shown(3));
+    EXPECT_FALSE(shown(2));
+}
+
+TEST_F(MapTest, DraggingShowsThePointsCoOrdinatesBesideIt) {
+    selectFg(1);
+    map->showRegion(0);
+    const MapPick pick{Kind::Start, 1, 0, 1};
+    const QPoint from = at(pick);
+    EXPECT_TRUE(view->dragText().isEmpty());
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + QPoint(25, 10), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + QPoint(50, 20), Qt::NoButton, Qt::LeftButton);
+    const QString text = view->dragText();
+    EXPECT_EQ(text, ui::positionText(scene()->find(pick)->pos()));
+    EXPECT_NE(text, ui::positionText(ui::storedToScene(1600, 3200))) << "it follows the point";
+    mouse(QEvent::MouseButtonRelease, from + QPoint(50, 20), Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->dragText().isEmpty());
+    // The place it said is the place stored.
+    const auto [x, y] = ui::sceneToStored(scene()->find(pick)->pos());
+    EXPECT_EQ(text, ui::positionText(ui::storedToScene(x, y)));
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), x);
+}
+
+TEST_F(MapTest, TheStartPointIsJoinedToTheFirstOrderPoint) {
+    selectFg(1);
+    map->showRegion(0);
+    QGraphicsPathItem* link = scene()->startLink();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(QPointF(link->path().elementAt(0)), ui::storedToScene(1600, 3200));
+    EXPECT_EQ(QPointF(link->path().elementAt(1)), ui::storedToScene(0, 0));  // order 1, point 1
+    EXPECT_EQ(link->pen().style(), Qt::DashLine);
+    // Group 2 has no orders.
+    selectFg(2);
+    map->showRegion(2);
+    EXPECT_EQ(scene()->startLink(), nullptr);
+}
+
+TEST_F(MapTest, UnknownAllegianceStandsOutAndTheKeySaysWhatMarksMean) {
+    openMission(crowdMission({{0, 0, 9}, {3200, 3200, 0}}), "odd.tie");
+    map->showRegion(0);
+    QApplication::processEvents();
+    const QImage image = view->viewport()->grab().toImage();
+    const QColor seen = image.pixelColor(at({Kind::Start, 1, 0, 1}));
+    const QColor background = view->backgroundBrush().color();
+    const int difference = std::abs(seen.red() - background.red()) + std::abs(seen.green() - background.green()) +
+                           std::abs(seen.blue() - background.blue());
+    EXPECT_GT(difference, 200) << "the mark is hardly darker than the background: " << seen.name().toStdString() << " at "
+                               << at({Kind::Start, 1, 0, 1}).x() << "," << at({Kind::Start, 1, 0, 1}).y() << " of "
+                               << image.width() << "x" << image.height();
+
+    const QString key = ui::MapView::keyLines(1).join('\n');
+    for (const char* words : {"region 1", "region 2", "region 3", "region 4", "Order point", "start point 2"})
+        EXPECT_TRUE(key.contains(words)) << words;
+}
+
+TEST_F(MapTest, OpeningAnotherMissionFitsIt) {
+    openMission(crowdMission({{30000, 30000, 0}, {29000, 31000, 0}}), "far.tie");
+    map->showRegion(0);
+    QApplication::processEvents();
+    for (int fg : {1, 2}) {
+        const QPoint p = at({Kind::Start, fg, 0, 1});
+        EXPECT_TRUE(view->viewport()->rect().contains(p)) << "group " << fg << " is out of sight";
+    }
+}
+
 }  // namespace
 }  // namespace vessik::testkit

@@ -206,7 +206,7 @@ class MonkeyPrompts : public ui::Prompts {
 public:
     explicit MonkeyPrompts(std::shared_ptr<Answers> a) : a_(std::move(a)) {}
 
-    QString openMissionFile(QWidget*) override {
+    QString openMissionFile(QWidget*, const QString&) override {
         QString p;
         if (!a_->forcedOpen.empty()) {
             p = a_->forcedOpen.front();
@@ -217,7 +217,7 @@ public:
         note("open dialog -> " + shortName(p));
         return p;
     }
-    QString saveMissionFile(QWidget*) override {
+    QString saveMissionFile(QWidget*, const QString&) override {
         QString p;
         if (!a_->forcedSave.empty()) {
             p = a_->forcedSave.front();

@@ -52,6 +52,12 @@ TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent
 
     SGOrderCO = new CellGrid(kPoints + 1, kAxes + 1, this);
     SGOrderCO->setObjectName("SGOrderCO");
+    SGOrderCO->setAccessibleName(QStringLiteral("Order points"));
+    {
+        QStringList rows{QString()};
+        for (int p = 1; p <= kPoints; ++p) rows << QStringLiteral("Point %1").arg(p);
+        titleCells(SGOrderCO, rows, {QString(), "X", "Y", "Z"});
+    }
     SGOrderCO->horizontalHeader()->hide();
     SGOrderCO->verticalHeader()->hide();
     SGOrderCO->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -278,6 +278,7 @@ IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
     filterBox_ = new QLineEdit;
     filterBox_->setObjectName(QStringLiteral("IssuesFilter"));
     filterBox_->setPlaceholderText(QStringLiteral("Filter"));
+    filterBox_->setAccessibleName(QStringLiteral("Filter issues"));
     filterBox_->setClearButtonEnabled(true);
     showWarnings_ = new QCheckBox(QStringLiteral("Show warnings"));
     showWarnings_->setObjectName(QStringLiteral("ShowWarnings"));
@@ -291,6 +292,7 @@ IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
     filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     view_ = new QTreeView;
     view_->setObjectName(QStringLiteral("IssuesView"));
+    view_->setAccessibleName(QStringLiteral("Issues"));
     view_->setModel(filter_);
     view_->setRootIsDecorated(false);
     view_->setUniformRowHeights(true);

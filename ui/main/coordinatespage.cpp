@@ -50,6 +50,8 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
     }
     // Row 0 and column 0 are titles; rows 1 to 4 are start points 1 to 4.
     SGWps = named(new CellGrid(5, 4), QStringLiteral("SGWps"));
+    SGWps->setAccessibleName(QStringLiteral("Start points"));
+    titleCells(SGWps, {QString(), "Start 1", "Start 2", "Start 3", "Start 4"}, {QString(), "X", "Y", "Z"});
     SGWps->horizontalHeader()->hide();
     SGWps->verticalHeader()->hide();
     SGWps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

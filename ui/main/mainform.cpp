@@ -53,6 +53,7 @@
 #include "recovery.h"
 #include "settings.h"
 #include "vocab.h"
+#include "widgets.h"
 
 namespace vessik::ui {
 
@@ -64,6 +65,9 @@ std::string nativePath(const QString& path) {
 }
 
 QString displayPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The room for a region name in the strip, in average characters.
+constexpr int kRegionNameChars = 16;
 
 bool isMissionFile(const QString& path) { return path.endsWith(QStringLiteral(".tie"), Qt::CaseInsensitive); }
 
@@ -132,7 +136,10 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     frmOrderCO_ = new TfrmfgorderCO(*this, this);
     frmHpwizard_ = new Tfrmhpwizard(*this, this);
     frmAbout_ = new Tfrmabout(this);
-    map_ = new MapWindow(*this, this);
+    // The map is a window of its own, not one kept above this one: the user
+    // lays the two out side by side, or minimises either alone.
+    map_ = new MapWindow(*this, nullptr);
+    map_->installEventFilter(this);
     buildIssues();
 
     // Every auxiliary window is shown without blocking this one; showing a
@@ -167,7 +174,12 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         if (actRedo_->isEnabled()) edits_->undoStack()->redo();
     });
     connect(actHistory_, &QAction::triggered, this, &Tfrmmain::showHistory);
-    connect(actMap_, &QAction::triggered, this, &Tfrmmain::showMap);
+    connect(actMap_, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            showMap();
+        else
+            map_->hide();
+    });
     onWidgetClicked(findChild<QLabel*>(QStringLiteral("imgSectorprev")), [this] { showMap(); });
     connect(map_, &MapWindow::picked, this, &Tfrmmain::showMapPick);
     connect(map_, &MapWindow::cursorText, statusField(QStringLiteral("StatusCursor")), &QLabel::setText);
@@ -203,6 +215,11 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     connect(ListSectors, &QListWidget::itemSelectionChanged, frmSecprop_, &Tfrmsecprop::sectorSelectionChanged);
     updateUndoActions();
     setUpSafety();
+    // What a screen reader says for the controls that show no words of their own.
+    ListFG->setAccessibleName(QStringLiteral("Flight groups"));
+    ListSectors->setAccessibleName(QStringLiteral("Regions"));
+    nameForScreenReaders(this);
+    nameForScreenReaders(map_);
 
     updateTitle();
     Timer1->start();
@@ -211,6 +228,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
 }
 
 void Tfrmmain::showMap() {
+    if (!map_->isVisible() && !map_->restorePlace()) placeMap();
     map_->show();
     map_->raise();
     map_->activateWindow();
@@ -254,6 +272,7 @@ void Tfrmmain::showHistory() {
         history_->setWindowTitle(QStringLiteral("History"));
         auto* view = new QUndoView(edits_->undoStack(), history_);
         view->setObjectName(QStringLiteral("HistoryView"));
+        view->setAccessibleName(QStringLiteral("History"));
         view->setEmptyLabel(QStringLiteral("<opened or new mission>"));
         view->setCleanIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
         auto* v = new QVBoxLayout(history_);
@@ -267,6 +286,9 @@ void Tfrmmain::showHistory() {
 }
 
 Tfrmmain::~Tfrmmain() {
+    // The map has no parent to take it along, and works on this window.
+    delete map_;
+    map_ = nullptr;
     // The controls about to be destroyed move the focus as they go; the
     // pages, disabled, no longer ask this window what is stored.
     disconnect(focusWatch_);
@@ -418,8 +440,20 @@ void Tfrmmain::ListFGClick(int row) {
 }
 
 void Tfrmmain::updateShowCaptions() {
-    for (std::size_t r = 0; r < 4; ++r)
-        chkShowS[r]->setText(QStringLiteral("Show objects in: ") + fromBytes(doc_.regionName(static_cast<int>(r))));
+    // A long region name would widen the strip until the buttons beside it
+    // leave the window: it is cut short, and said whole in the tooltip and
+    // to a screen reader.
+    for (std::size_t r = 0; r < 4; ++r) {
+        const QString prefix = QStringLiteral("Show objects in: ");
+        const QString name = fromBytes(doc_.regionName(static_cast<int>(r)));
+        QCheckBox* box = chkShowS[r];
+        const QFontMetrics fm = box->fontMetrics();
+        const int room = fm.horizontalAdvance(QLatin1Char('x')) * kRegionNameChars;
+        box->setText(prefix + fm.elidedText(name, Qt::ElideRight, room));
+        box->setAccessibleName(prefix + name);
+        box->setToolTip(QStringLiteral("%1%2\nDraw this region's objects when the map shows all regions overlaid")
+                            .arg(prefix, name));
+    }
 }
 
 void Tfrmmain::RefreshMissionView() {
@@ -485,6 +519,7 @@ void Tfrmmain::RefreshRegionLists() {
     for (int r = 0; r < 4; ++r) names.append(fromBytes(doc_.regionName(r)));
     coordinates_->setRegionNames(names);
     rules::setRows(ListSectors, names);
+    for (int r = 0; r < ListSectors->count(); ++r) ListSectors->item(r)->setToolTip(names.at(r));
     orders_->setRegionNames(names);
     orderShown();
 }
@@ -630,7 +665,7 @@ bool Tfrmmain::readFrom(const QString& path) {
 
 void Tfrmmain::OpenMissionCommand() {
     if (!maybeSave()) return;
-    const QString path = prompts_->openMissionFile(this);
+    const QString path = prompts_->openMissionFile(this, displayPath(doc_.fileName()));
     if (path.isEmpty()) return;
     readFrom(path);
 }
@@ -657,7 +692,7 @@ bool Tfrmmain::writeTo(const QString& path) {
 }
 
 bool Tfrmmain::saveWithDialog() {
-    QString name = prompts_->saveMissionFile(this);
+    QString name = prompts_->saveMissionFile(this, displayPath(doc_.fileName()));
     if (name.isEmpty()) return false;
     // The dialog asked before returning a name that exists.
     if (QFileInfo::exists(name)) return writeTo(name);
@@ -671,8 +706,18 @@ bool Tfrmmain::saveWithDialog() {
 
 bool Tfrmmain::SaveMissionCommand() {
     const QString current = displayPath(doc_.fileName());
-    if (!current.isEmpty() && QFileInfo::exists(current)) return writeTo(current);
-    return saveWithDialog();
+    if (current.isEmpty()) return saveWithDialog();
+    if (QFileInfo::exists(current)) return writeTo(current);
+    // The file went away under the editor: said, not a silent Save As.
+    switch (prompts_->askSaveMissing(this, current)) {
+    case MissingAnswer::SaveThere:
+        return writeTo(current);
+    case MissingAnswer::SaveAs:
+        return saveWithDialog();
+    case MissingAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 bool Tfrmmain::SaveMissionAsCommand() { return saveWithDialog(); }
@@ -734,6 +779,7 @@ void Tfrmmain::closeEvent(QCloseEvent* event) {
         return;
     }
     QSettings().setValue(QStringLiteral("map/visible"), map_->isVisible());
+    if (map_->isVisible()) map_->savePlace();
     for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
                                                       frmHpwizard_, frmAbout_, map_})
         if (w) w->hide();

@@ -134,6 +134,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenu();
@@ -177,6 +180,10 @@ private:
     void showMapPick(const MapPick& pick);
     unsigned overlaidRegions() const;
     void buildIssues();
+    // Shows or hides the Issues window from its View item; it opens at the
+    // height it was given last, else at most a quarter of the window.
+    void setIssuesShown(bool on);
+    void placeMap();
     void problemsAfterSave();
     // Several flight groups at once (mainform_groups.cpp).
     void buildGroupActions(QMenu* edit);
@@ -228,6 +235,8 @@ private:
     QAction* actMap_ = nullptr;
     IssuesWindow* issues_ = nullptr;
     QAction* actIssues_ = nullptr;
+    // The window's place is kept a moment after it last moved or changed size.
+    QTimer* geometrySave_ = nullptr;
 
     // frame
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,

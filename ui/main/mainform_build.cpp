@@ -92,6 +92,9 @@ void Tfrmmain::buildMenu() {
     actMap_->setObjectName(QStringLiteral("Map"));
     actIssues_ = view->addAction(QStringLiteral("&Issues"));
     actIssues_->setObjectName(QStringLiteral("Issues"));
+    // Checked while the window is shown; unchecking hides it.
+    actMap_->setCheckable(true);
+    actIssues_->setCheckable(true);
     actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
@@ -190,6 +193,7 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
         // Each page scrolls when the window is smaller than it (a small
         // screen), and says what to do while no flight group is chosen.
         auto* scroll = new PageScroll(pages_[i]);
+        scroll->setAccessibleName(QStringLiteral("%1 page").arg(QString::fromLatin1(tabs[i])));
         auto* none = label(QStringLiteral("Select a flight group in the list"), QStringLiteral("NoFlightGroup"));
         none->setAlignment(Qt::AlignCenter);
         none->setEnabled(false);
@@ -230,12 +234,15 @@ QWidget* Tfrmmain::buildInfoStrip() {
     auto* panel = named(new QFrame, QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* h = new QHBoxLayout(panel);
+    // Tight: every line the strip takes is one the pages above do not get.
+    h->setContentsMargins(4, 2, 4, 2);
     ListSectors = named(new QListWidget, QStringLiteral("ListSectors"));
-    ListSectors->setMaximumHeight(ListSectors->fontMetrics().height() * 5 + 8);
+    ListSectors->setMaximumHeight(ListSectors->fontMetrics().height() * 4 + 2 * ListSectors->frameWidth() + 6);
     ListSectors->setMinimumWidth(ListSectors->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
     h->addWidget(ListSectors);
 
     auto* shows = new QVBoxLayout;
+    shows->setSpacing(0);
     for (std::size_t i = 0; i < 4; ++i) {
         chkShowS[i] = named(new QCheckBox, QStringLiteral("chkShowS%1").arg(i + 1));
         chkShowS[i]->setChecked(true);
@@ -258,6 +265,8 @@ QWidget* Tfrmmain::buildInfoStrip() {
     info->setStyleSheet(QStringLiteral("#PanelMissionInfo { background-color: teal; } "
                                        "#PanelMissionInfo QLabel { color: white; }"));
     auto* g = new QGridLayout(info);
+    g->setContentsMargins(6, 3, 6, 3);
+    g->setVerticalSpacing(1);
     auto* heading = label(QStringLiteral("Mission info:"));
     QFont uf = heading->font();
     uf.setUnderline(true);

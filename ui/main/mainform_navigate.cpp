@@ -78,9 +78,10 @@ void Tfrmmain::buildIssues() {
     issues_ = new IssuesWindow(*edits_, this);
     addDockWidget(Qt::BottomDockWidgetArea, issues_);
     issues_->hide();
+    issues_->installEventFilter(this);
     // Undo and redo work from the list also while the window floats on its own.
     issues_->addActions({actUndo_, actRedo_});
-    connect(actIssues_, &QAction::triggered, issues_, &IssuesWindow::showList);
+    connect(actIssues_, &QAction::toggled, this, &Tfrmmain::setIssuesShown);
     connect(issues_, &IssuesWindow::problemActivated, this, [this](const Problem& p) { showField(p); });
     auto showCounts = [this](ProblemCounts c) {
         QString text = QStringLiteral("No problems");

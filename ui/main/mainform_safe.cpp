@@ -4,6 +4,7 @@
 // files and the window's size and place.
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +14,17 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
+#include "dialogs/issueswindow.h"
 #include "mainform.h"
 #include "preferences.h"
 #include "recovery.h"
 #include "settings.h"
+#include "windowfit.h"
+#include "map/mapwindow.h"
 
 namespace vessik::ui {
 
@@ -36,6 +42,7 @@ constexpr int kChangesPerCopy = 50;
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kState = QStringLiteral("window/state");
 const QString kSplitters = QStringLiteral("window/splitters/");
+const QString kIssuesHeight = QStringLiteral("window/issuesHeight");
 
 }  // namespace
 
@@ -51,6 +58,12 @@ void Tfrmmain::setUpSafety() {
         if (!modified) dropRecovery();
     });
     connect(edits_, &EditSession::documentReset, this, &Tfrmmain::dropRecovery);
+    // Kept as it changes, not only at exit, so a crash loses no more than this moment.
+    geometrySave_ = new QTimer(this);
+    geometrySave_->setObjectName(QStringLiteral("GeometrySaveTimer"));
+    geometrySave_->setSingleShot(true);
+    geometrySave_->setInterval(500);
+    connect(geometrySave_, &QTimer::timeout, this, &Tfrmmain::saveWindowState);
 
     // File > Open recent, before Exit; Edit > Preferences.
     QMenuBar* bar = menuBar();
@@ -201,7 +214,7 @@ void Tfrmmain::changeEvent(QEvent* event) {
 void Tfrmmain::checkFileOnDisk() {
     if (reloadAsking_ || QApplication::activeModalWidget() || doc_.fileName().empty() || !doc_.changedOnDisk()) return;
     const FileStamp now = fileStamp(doc_.fileName());
-    // A file removed is left to Save, which then asks for a name.
+    // A file removed is left to Save, which says so and asks where to save.
     if (!now.exists || now == reloadAsked_) return;
     reloadAsked_ = now;
     const QString path = displayPath(doc_.fileName());
@@ -253,7 +266,17 @@ void Tfrmmain::openRecent(const QString& path) {
 
 void Tfrmmain::restoreWindowState() {
     const QSettings s;
-    if (s.contains(kGeometry)) restoreGeometry(s.value(kGeometry).toByteArray());
+    if (s.contains(kGeometry)) {
+        restoreGeometry(s.value(kGeometry).toByteArray());
+    } else if (const QScreen* on = screen()) {
+        // Left to itself the window would take two thirds of the screen at
+        // most, where the pages scroll; most of the screen shows them whole.
+        // The frame's title bar and edges come on top of the size set here.
+        const QRect avail = on->availableGeometry();
+        const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 32);
+        const QRect r = windowfit::mainWindow(avail.adjusted(0, 0, -frame.width(), -frame.height()), sizeHint());
+        setGeometry(r.translated(frame.width() / 2, frame.height()));
+    }
     if (s.contains(kState)) restoreState(s.value(kState).toByteArray());
     for (QSplitter* splitter : findChildren<QSplitter*>())
         if (!splitter->objectName().isEmpty())
@@ -266,6 +289,56 @@ void Tfrmmain::saveWindowState() {
     s.setValue(kState, saveState());
     for (QSplitter* splitter : findChildren<QSplitter*>())
         if (!splitter->objectName().isEmpty()) s.setValue(kSplitters + splitter->objectName(), splitter->saveState());
+}
+
+void Tfrmmain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible() && geometrySave_) geometrySave_->start();
+}
+
+void Tfrmmain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible() && geometrySave_) geometrySave_->start();
+}
+
+bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    // The View items follow their windows, also when closed by their own button.
+    if ((watched == map_ || watched == issues_) && (type == QEvent::Show || type == QEvent::Hide)) {
+        QAction* item = watched == map_ ? actMap_ : actIssues_;
+        const QSignalBlocker quiet(item);
+        item->setChecked(static_cast<QWidget*>(watched)->isVisible());
+    }
+    // The height the user gave the docked Issues window is the one it opens at.
+    if (watched == issues_ && type == QEvent::Resize && issues_->isVisible() && !issues_->isFloating() &&
+        geometrySave_) {
+        QSettings().setValue(kIssuesHeight, issues_->height());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfrmmain::setIssuesShown(bool on) {
+    if (!on) {
+        issues_->hide();
+        return;
+    }
+    const bool opening = !issues_->isVisible();
+    issues_->showList();
+    if (!opening || issues_->isFloating()) return;
+    const int given = QSettings().value(kIssuesHeight, 0).toInt();
+    const int quarter = height() / 4;
+    const int h = given > 0 ? std::min(given, height() / 2) : std::min(issues_->sizeHint().height(), quarter);
+    resizeDocks({issues_}, {h}, Qt::Vertical);
+}
+
+void Tfrmmain::placeMap() {
+    const QScreen* on = screen();
+    if (!on) return;
+    const QRect r = windowfit::mapBeside(on->availableGeometry(), frameGeometry(), map_->sizeHint().expandedTo(map_->size()));
+    // The map's frame will be as thick as this window's.
+    const QSize frame = frameGeometry().size() - size();
+    map_->resize(r.size() - frame);
+    map_->move(r.topLeft());
 }
 
 void Tfrmmain::showPreferences() {

@@ -1,7 +1,9 @@
 #include "prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,14 +21,21 @@ void name(QMessageBox& box, QMessageBox::StandardButton which, const QString& te
 
 const QStringList kMissionFilters = {"Talvoren missions (*.tie)", "All files (*.*)"};
 
-QString runFileDialog(QWidget* parent, FileDialogMode mode) {
+QString runFileDialog(QWidget* parent, FileDialogMode mode, const QString& current) {
     QFileDialog* dialog = makeMissionFileDialog(parent, mode);
-    // The dialogs start where the user left them last time.
-    if (const QString folder = settings::lastFolder(); !folder.isEmpty()) dialog->setDirectory(folder);
+    // The dialogs start beside the mission being edited, else where the user
+    // left them last time.
+    const QFileInfo mission(current);
+    QString folder = !current.isEmpty() && mission.absoluteDir().exists() ? mission.absolutePath() : QString();
+    if (folder.isEmpty()) folder = settings::lastFolder();
+    if (!folder.isEmpty()) dialog->setDirectory(folder);
+    if (mode == FileDialogMode::Save && !current.isEmpty()) dialog->selectFile(mission.fileName());
     QString chosen;
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
         chosen = dialog->selectedFiles().constFirst();
-        settings::setLastFolder(dialog->directory().absolutePath());
+        // The folder of the file chosen: a path typed into the name box goes
+        // elsewhere than the folder the dialog showed.
+        settings::setLastFolder(QFileInfo(chosen).absolutePath());
     }
     delete dialog;
     return chosen;
@@ -55,9 +64,13 @@ QFileDialog* makeMissionFileDialog(QWidget* parent, FileDialogMode mode) {
     return dialog;
 }
 
-QString DialogPrompts::openMissionFile(QWidget* parent) { return runFileDialog(parent, FileDialogMode::Open); }
+QString DialogPrompts::openMissionFile(QWidget* parent, const QString& current) {
+    return runFileDialog(parent, FileDialogMode::Open, current);
+}
 
-QString DialogPrompts::saveMissionFile(QWidget* parent) { return runFileDialog(parent, FileDialogMode::Save); }
+QString DialogPrompts::saveMissionFile(QWidget* parent, const QString& current) {
+    return runFileDialog(parent, FileDialogMode::Save, current);
+}
 
 bool DialogPrompts::confirmReplace(QWidget* parent, const QString& path) {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
@@ -162,6 +175,24 @@ RecoveryAnswer DialogPrompts::askRecovery(QWidget* parent, const QString& file, 
     if (box.clickedButton() == open) return RecoveryAnswer::Open;
     if (box.clickedButton() == discard) return RecoveryAnswer::Discard;
     return RecoveryAnswer::Later;
+}
+
+MissingAnswer DialogPrompts::askSaveMissing(QWidget* parent, const QString& path) {
+    const QFileInfo file(path);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    QStringLiteral("%1 no longer exists. Save it there again?").arg(file.fileName()),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(QStringLiteral("It was in %1. Another program may have moved, renamed or deleted it.")
+                               .arg(QDir::toNativeSeparators(file.absolutePath())));
+    QPushButton* there = box.addButton(QStringLiteral("&Save there"), QMessageBox::AcceptRole);
+    QPushButton* elsewhere = box.addButton(QStringLiteral("Save &as..."), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(there);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == there) return MissingAnswer::SaveThere;
+    if (box.clickedButton() == elsewhere) return MissingAnswer::SaveAs;
+    return MissingAnswer::Cancel;
 }
 
 void DialogPrompts::showInformation(QWidget* parent, const QString& title, const QString& text) {

@@ -13,14 +13,17 @@ namespace vessik::ui {
 
 enum class UnsavedAnswer { Save, Discard, Cancel };
 enum class RecoveryAnswer { Open, Discard, Later };
+enum class MissingAnswer { SaveThere, SaveAs, Cancel };
 
 class Prompts {
 public:
     virtual ~Prompts() = default;
-    // A file name, or an empty text when the user cancelled.
-    virtual QString openMissionFile(QWidget* parent) = 0;
+    // A file name, or an empty text when the user cancelled. current: the
+    // mission's file ("" for an untitled one); the dialogs start in its
+    // folder, else in the folder used last.
+    virtual QString openMissionFile(QWidget* parent, const QString& current) = 0;
     // The dialog has already confirmed replacing a file that exists.
-    virtual QString saveMissionFile(QWidget* parent) = 0;
+    virtual QString saveMissionFile(QWidget* parent, const QString& current) = 0;
     // Replace a file that exists under a name the user did not pick as such.
     virtual bool confirmReplace(QWidget* parent, const QString& path) = 0;
     virtual UnsavedAnswer askUnsaved(QWidget* parent, const QString& missionLabel) = 0;
@@ -39,6 +42,8 @@ public:
     virtual RecoveryAnswer askRecovery(QWidget*, const QString&, const QString&) { return RecoveryAnswer::Later; }
     // Something the user should know about a command that did what was asked.
     virtual void showInformation(QWidget*, const QString&, const QString&) {}
+    // Save: the mission's file is gone from the disk (moved, renamed or deleted elsewhere).
+    virtual MissingAnswer askSaveMissing(QWidget*, const QString&) { return MissingAnswer::SaveAs; }
 };
 
 // The open or save dialog for missions: the missions filter first and
@@ -49,8 +54,8 @@ QFileDialog* makeMissionFileDialog(QWidget* parent, FileDialogMode mode);
 
 class DialogPrompts : public Prompts {
 public:
-    QString openMissionFile(QWidget* parent) override;
-    QString saveMissionFile(QWidget* parent) override;
+    QString openMissionFile(QWidget* parent, const QString& current) override;
+    QString saveMissionFile(QWidget* parent, const QString& current) override;
     bool confirmReplace(QWidget* parent, const QString& path) override;
     UnsavedAnswer askUnsaved(QWidget* parent, const QString& missionLabel) override;
     bool confirmDelete(QWidget* parent, const QString& flightGroup, const QStringList& references) override;
@@ -60,6 +65,7 @@ public:
     bool askReload(QWidget* parent, const QString& path, bool modified) override;
     RecoveryAnswer askRecovery(QWidget* parent, const QString& file, const QString& written) override;
     void showInformation(QWidget* parent, const QString& title, const QString& text) override;
+    MissingAnswer askSaveMissing(QWidget* parent, const QString& path) override;
 };
 
 }  // namespace vessik::ui

@@ -161,3 +161,28 @@ QFont larger(QFont font) {
 }
 
 }  // namespace vessik::ui::make
+
+namespace vessik::ui {
+
+void nameForScreenReaders(QWidget* root) {
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if (!b->text().isEmpty() || !b->accessibleName().isEmpty()) continue;
+        QString words = b->toolTip();
+        if (words.endsWith(QLatin1Char(')')) && words.contains(QStringLiteral(" (")))
+            words.truncate(words.lastIndexOf(QStringLiteral(" (")));
+        if (auto* arrow = qobject_cast<QToolButton*>(b); arrow && arrow->arrowType() != Qt::NoArrow) {
+            const QString direction = arrow->arrowType() == Qt::UpArrow     ? QStringLiteral("Up")
+                                      : arrow->arrowType() == Qt::DownArrow ? QStringLiteral("Down")
+                                                                            : QStringLiteral("Arrow");
+            words = words.isEmpty() ? direction : QStringLiteral("%1: %2").arg(direction, words);
+        }
+        if (!words.isEmpty()) b->setAccessibleName(words);
+    }
+}
+
+void titleCells(QTableWidget* grid, const QStringList& rows, const QStringList& columns) {
+    grid->setVerticalHeaderLabels(rows);
+    grid->setHorizontalHeaderLabels(columns);
+}
+
+}  // namespace vessik::ui

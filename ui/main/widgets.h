@@ -76,6 +76,18 @@ private:
 
 }  // namespace vessik::ui
 
+namespace vessik::ui {
+
+// Gives each picture button under root that a screen reader could only call
+// "button" the words of its tooltip (without the key in brackets), and the
+// small arrows their direction.
+void nameForScreenReaders(QWidget* root);
+// The grid's row and column titles as its header data, which a screen reader
+// says for each cell; the headers stay hidden (row 0 and column 0 show them).
+void titleCells(QTableWidget* grid, const QStringList& rows, const QStringList& columns);
+
+}  // namespace vessik::ui
+
 namespace vessik::ui::make {
 
 template <class W>

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coordinate.h"
 #include "layout.h"
 #include "main/qtext.h"
 #include "mission.h"
@@ -58,6 +59,8 @@ WordField orderWord(int slot, int p, WordField f) {
     return f + (fgrec::orderBase(static_cast<std::size_t>(slot)) + order::pointBase(static_cast<std::size_t>(p)));
 }
 
+}  // namespace
+
 // The marker's outline: one shape per region, so overlaid regions stay apart.
 QPainterPath regionShape(int region, qreal r) {
     QPainterPath path;
@@ -84,7 +87,11 @@ QPainterPath regionShape(int region, qreal r) {
     return path;
 }
 
-}  // namespace
+QString positionText(QPointF scenePos) {
+    const auto [x, y] = sceneToStored(scenePos);
+    const char sep = localeDecimalSeparator();
+    return QStringLiteral("X %1  Y %2").arg(fromBytes(coordinateToText(x, sep)), fromBytes(coordinateToText(y, sep)));
+}
 
 QPointF storedToScene(std::int16_t x, std::int16_t y) { return {x / kStoredPerUnit, -y / kStoredPerUnit}; }
 
@@ -168,13 +175,18 @@ const QPixmap& glyph(bool order, int region, int iff, bool used, bool sel, qreal
 
 }  // namespace
 
+bool MapMarker::labelShown() const {
+    const auto* s = static_cast<const MapScene*>(scene());
+    if (!s || selected() || s->hovered() == pick_) return true;
+    return s->labelsVisible() && labelFits_;
+}
+
 void MapMarker::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const bool sel = selected();
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->drawPixmap(QPointF(-kGlyphHalf, -kGlyphHalf),
                         glyph(pick_.kind == MapPick::Kind::Order, region_, iff_, used_, sel, dpr));
-    const auto* s = static_cast<const MapScene*>(scene());
-    if (sel || (s && s->labelsVisible())) {
+    if (labelShown()) {
         painter->setFont(labelFont());
         painter->setPen(sel ? QColor(0, 0, 0) : QColor(40, 40, 40));
         const QRectF box(kLabelX, -labelMetrics().height() / 2, labelWidth_ + 2,
@@ -196,7 +208,56 @@ MapScene::MapScene(const MissionDocument& doc, unsigned regionMask, QObject* par
 QColor MapScene::iffColour(int iff) {
     static const QColor colours[] = {QColor(46, 160, 67),  QColor(120, 130, 145), QColor(31, 119, 214),
                                      QColor(230, 184, 0),  QColor(214, 39, 40),   QColor(148, 103, 189)};
-    return iff >= 0 && iff < 6 ? colours[iff] : QColor(255, 255, 255);
+    // An allegiance the lists do not name: dark, so it stands out on the pale background.
+    return iff >= 0 && iff < 6 ? colours[iff] : QColor(45, 40, 35);
+}
+
+void MapScene::setHovered(const MapPick& pick) {
+    if (pick == hovered_) return;
+    MapMarker* old = find(hovered_);
+    hovered_ = pick;
+    if (old) old->update();
+    if (MapMarker* now = find(pick)) now->update();
+}
+
+void MapScene::placeLabels(qreal zoom) {
+    zoom_ = zoom;
+    // Labels in view pixels, kept in a coarse grid of cells so that each is
+    // tried against its neighbours only.
+    constexpr qreal kCell = 64;
+    const qreal h = labelMetrics().height();
+    QHash<quint64, std::vector<QRectF>> taken;
+    auto cellsOf = [&](const QRectF& r, auto&& each) {
+        const qint64 x0 = static_cast<qint64>(std::floor(r.left() / kCell)), x1 = static_cast<qint64>(std::floor(r.right() / kCell));
+        const qint64 y0 = static_cast<qint64>(std::floor(r.top() / kCell)), y1 = static_cast<qint64>(std::floor(r.bottom() / kCell));
+        for (qint64 x = x0; x <= x1; ++x)
+            for (qint64 y = y0; y <= y1; ++y) each((static_cast<quint64>(x) << 32) ^ static_cast<quint32>(y));
+    };
+    auto place = [&](MapMarker* m, bool always) {
+        const QPointF p = m->pos() * zoom;
+        const QRectF r(p.x() + kLabelX, p.y() - h / 2, m->labelWidth(), h);
+        bool free = true;
+        if (!always)
+            cellsOf(r, [&](quint64 key) {
+                if (!free) return;
+                auto found = taken.constFind(key);
+                if (found == taken.constEnd()) return;
+                for (const QRectF& o : *found)
+                    if (o.intersects(r)) {
+                        free = false;
+                        return;
+                    }
+            });
+        m->setLabelFits(free);
+        if (free) cellsOf(r, [&](quint64 key) { taken[key].push_back(r); });
+    };
+    if (selectedFg_ >= 1 && selectedFg_ <= static_cast<int>(starts_.size()))
+        for (MapMarker* m : starts_[static_cast<std::size_t>(selectedFg_ - 1)]) place(m, true);
+    for (MapMarker* m : orderMarkers_) place(m, true);
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+        if (static_cast<int>(i) + 1 != selectedFg_)
+            for (MapMarker* m : starts_[i]) place(m, false);
+    update();
 }
 
 void MapScene::setRegionMask(unsigned mask) { mask_ = mask; }
@@ -217,6 +278,7 @@ void MapScene::setSelectedFg(int fg) {
     updateFg(old);
     updateFg(fg);
     buildOrders();
+    placeLabels(zoom_);
 }
 
 void MapScene::updateFg(int fg) {
@@ -229,6 +291,7 @@ void MapScene::updateFg(int fg) {
 }
 
 void MapScene::rebuild() {
+    startLink_ = nullptr;
     paths_.clear();
     orderMarkers_.clear();
     starts_.clear();
@@ -238,6 +301,7 @@ void MapScene::rebuild() {
     if (!doc_.hasFlightGroup(selectedFg_)) selectedFg_ = 0;
     for (int fg = 1; fg <= count; ++fg) buildStarts(fg);
     buildOrders();
+    placeLabels(zoom_);
 }
 
 void MapScene::rebuildFg(int fg) {
@@ -250,6 +314,7 @@ void MapScene::rebuildFg(int fg) {
         dropOrders();
         buildOrders();
     }
+    placeLabels(zoom_);
 }
 
 void MapScene::buildStarts(int fg) {
@@ -277,6 +342,8 @@ void MapScene::buildStarts(int fg) {
 }
 
 void MapScene::dropOrders() {
+    delete startLink_;
+    startLink_ = nullptr;
     for (QGraphicsPathItem* p : paths_) delete p;
     for (MapMarker* m : orderMarkers_) delete m;
     paths_.clear();
@@ -319,6 +386,25 @@ void MapScene::buildOrders() {
             item->setZValue(0.5);
             addItem(item);
             paths_.push_back(item);
+        }
+    }
+    // Where the group's flight begins: its first start point, dashed to the
+    // first used point of its first order in that region.
+    if (doc_.word(fg, startWord(1, point::Enabled)) != 1) return;
+    const int region = doc_.byte(fg, fgrec::startPointRegion(1));
+    if (region > 3 || !(mask_ & (1u << region))) return;
+    for (int slot = region * kOrdersPerRegion + 1; slot <= (region + 1) * kOrdersPerRegion; ++slot) {
+        for (int p = 1; p <= static_cast<int>(order::kPoints); ++p) {
+            if (doc_.word(fg, orderWord(slot, p, point::Enabled)) != 1) continue;
+            QPainterPath link(storedToScene(doc_.word(fg, startWord(1, point::X)), doc_.word(fg, startWord(1, point::Y))));
+            link.lineTo(storedToScene(doc_.word(fg, orderWord(slot, p, point::X)), doc_.word(fg, orderWord(slot, p, point::Y))));
+            QPen dashed = pen;
+            dashed.setStyle(Qt::DashLine);
+            startLink_ = new QGraphicsPathItem(link);
+            startLink_->setPen(dashed);
+            startLink_->setZValue(0.5);
+            addItem(startLink_);
+            return;
         }
     }
 }

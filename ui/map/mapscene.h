@@ -8,6 +8,7 @@
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QPainterPath>
 #include <QPointF>
 #include <QString>
 #include <cstdint>
@@ -36,6 +37,10 @@ QPointF storedToScene(std::int16_t x, std::int16_t y);
 std::pair<std::int16_t, std::int16_t> sceneToStored(QPointF p);
 // The half-width of the square every stored co-ordinate lies in.
 inline constexpr double kSceneExtent = 32768.0 / kStoredPerUnit;
+// The co-ordinate text of a scene position, as the grids show it.
+QString positionText(QPointF scenePos);
+// The outline of a marker of region 0..3 (circle, square, diamond, triangle).
+QPainterPath regionShape(int region, qreal r);
 
 class MapScene;
 
@@ -54,6 +59,11 @@ public:
     int region() const { return region_; }
     bool used() const { return used_; }
     const QString& label() const { return label_; }
+    // Whether the label is drawn: the selected group's and the one under the
+    // mouse always, the others while labels are on and where there is room.
+    bool labelShown() const;
+    void setLabelFits(bool fits) { labelFits_ = fits; }
+    qreal labelWidth() const { return labelWidth_; }
 
 private:
     bool selected() const;
@@ -65,6 +75,7 @@ private:
     int iff_;
     QString label_;
     qreal labelWidth_;
+    bool labelFits_ = true;
 };
 
 class MapScene : public QGraphicsScene {
@@ -80,8 +91,18 @@ public:
     void setShowUnused(bool on);
     int selectedFg() const { return selectedFg_; }
     void setSelectedFg(int fg);
+    // The "Labels" toggle: off, only the selected group and the marker under
+    // the mouse are labelled.
     bool labelsVisible() const { return labels_; }
     void setLabelsVisible(bool on);
+    // Decides which labels are drawn at zoom (pixels per unit): none drawn
+    // over another, the selected group's first. Panning keeps them as they are.
+    void placeLabels(qreal zoom);
+    const MapPick& hovered() const { return hovered_; }
+    void setHovered(const MapPick& pick);
+    // The dashed line from the selected group's start point to its first
+    // order point (null when there is none).
+    QGraphicsPathItem* startLink() const { return startLink_; }
 
     // Everything again from the document (after open, add, delete).
     void rebuild();
@@ -116,6 +137,9 @@ private:
     // are ever in the scene: paths that span the map make the item index slow.
     std::vector<MapMarker*> orderMarkers_;
     std::vector<QGraphicsPathItem*> paths_;
+    QGraphicsPathItem* startLink_ = nullptr;
+    qreal zoom_ = 1.0;
+    MapPick hovered_;
 };
 
 }  // namespace vessik::ui

@@ -15,7 +15,6 @@ namespace {
 
 constexpr qreal kMinZoom = 0.3;      // pixels per unit: the whole square in a small window
 constexpr qreal kMaxZoom = 2000.0;   // about one stored step per ten pixels
-constexpr qreal kLabelZoom = 4.0;    // below this, only the selected group keeps its labels
 constexpr qreal kMinGridPixels = 8;  // fine lines never closer than this
 
 MapMarker* markerAt(const QGraphicsView& view, QPoint pos) {
@@ -28,6 +27,7 @@ MapMarker* markerAt(const QGraphicsView& view, QPoint pos) {
 
 MapView::MapView(QWidget* parent) : QGraphicsView(parent) {
     setObjectName(QStringLiteral("MapView"));
+    setAccessibleName(QStringLiteral("Map"));
     setRenderHint(QPainter::Antialiasing, true);
     setDragMode(NoDrag);
     // Zooming keeps its own anchor (the cursor or the centre); see zoomBy.
@@ -48,7 +48,7 @@ qreal MapView::minorStep() const {
 }
 
 void MapView::zoomChanged() {
-    if (MapScene* s = mapScene()) s->setLabelsVisible(zoom() >= kLabelZoom);
+    if (MapScene* s = mapScene()) s->placeLabels(zoom());
     viewport()->update();
 }
 
@@ -69,19 +69,18 @@ void MapView::zoomBy(qreal factor, std::optional<QPoint> around) {
 void MapView::fitAll() {
     if (!mapScene()) return;
     const QRectF r = mapScene()->contentRect();
-    // Room round the edge for the markers, the labels right of them and the
-    // key above and below, which keep their size in pixels: measured at the
-    // zoom a first fit gives.
     const qreal pad = std::max(r.width(), r.height()) * 0.04;
-    fitInView(r.adjusted(-pad, -pad, pad, pad), Qt::KeepAspectRatio);
-    const qreal px = 1 / std::max(zoom(), 1e-6);
-    fitInView(r.adjusted(-pad - 12 * px, -pad - 36 * px, pad + 170 * px, pad + 56 * px), Qt::KeepAspectRatio);
-    const qreal z = std::clamp(zoom(), kMinZoom, kMaxZoom);
-    if (z != zoom()) {
-        const QPointF c = r.center();
-        setTransform(QTransform::fromScale(z, z));
-        centerOn(c);
-    }
+    const QRectF content = r.adjusted(-pad, -pad, pad, pad);
+    // Room in pixels round the edge for what keeps its size whatever the
+    // zoom: the labels right of the markers, the colours above, the key below.
+    const qreal left = 12, right = 170, top = 36;
+    const qreal bottom = (keyLines(minorStep()).size() + 1) * fontMetrics().height() + 20;
+    const QSizeF room(std::max(viewport()->width() - left - right, 60.0),
+                      std::max(viewport()->height() - top - bottom, 60.0));
+    const qreal z = std::clamp(std::min(room.width() / content.width(), room.height() / content.height()), kMinZoom, kMaxZoom);
+    setTransform(QTransform::fromScale(z, z));
+    // The content's centre goes to the middle of the room left, not of the view.
+    centerOn(content.center() + QPointF((right - left) / (2 * z), (bottom - top) / (2 * z)));
     zoomChanged();
 }
 
@@ -129,22 +128,47 @@ void MapView::drawForeground(QPainter* painter, const QRectF&) {
     painter->setFont(font());  // the markers leave their own font behind
     const QFontMetrics fm(font());
     const int line = fm.height();
-    const qreal major = minorStep() * 10;
-    const QString scale = QStringLiteral("Grid: fine %1, coarse %2 units").arg(minorStep()).arg(major);
-    const QString axes = QStringLiteral("X to the right, Y up; 1 unit = 160 stored");
-    const int width = std::max(fm.horizontalAdvance(scale), fm.horizontalAdvance(axes)) + 12;
-    const QRect box(6, viewport()->height() - 2 * line - 14, width, 2 * line + 8);
+    const QStringList lines = keyLines(minorStep());
+    int width = 0;
+    for (const QString& l : lines) width = std::max(width, fm.horizontalAdvance(l));
+    width += 12 + line;
+    const int rows = static_cast<int>(lines.size());
+    const QRect box(6, viewport()->height() - rows * line - 14, width, rows * line + 8);
     painter->setPen(QColor(150, 150, 150));
     painter->setBrush(QColor(255, 255, 255, 220));
     painter->drawRect(box);
     painter->setPen(QColor(30, 30, 30));
-    painter->drawText(box.adjusted(6, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop, scale + QLatin1Char('\n') + axes);
+    for (int i = 0; i < rows; ++i) {
+        const QRect row(box.left() + 6, box.top() + 4 + i * line, width, line);
+        // The shape lines start with their mark.
+        if (i >= 2 && i < 6) {
+            painter->save();
+            painter->translate(row.left() + line / 2, row.center().y());
+            painter->setBrush(QColor(120, 120, 120));
+            painter->drawPath(regionShape(i - 2, line / 4.0));
+            painter->restore();
+        } else if (i == 6) {
+            painter->setBrush(Qt::white);
+            painter->drawRect(QRect(row.left() + line / 4, row.top() + line / 4, line / 2, line / 2));
+        }
+        painter->drawText(row.adjusted(i >= 2 && i <= 6 ? line + 2 : 0, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          lines.at(i));
+    }
+    // The point being dragged says where it is.
+    if (const QString text = dragText(); !text.isEmpty()) {
+        const QPoint at = mapFromScene(mapScene()->find(drag_->pick)->pos()) + QPoint(14, -14 - line);
+        const QRect r(at, QSize(fm.horizontalAdvance(text) + 8, line + 4));
+        painter->setPen(QColor(60, 60, 60));
+        painter->setBrush(QColor(255, 255, 225, 235));
+        painter->drawRect(r);
+        painter->drawText(r, Qt::AlignCenter, text);
+    }
 
     // The colours of the allegiances.
-    static const char* const names[] = {"Rebel", "Imperial", "Blue", "Yellow", "Red", "Purple"};
+    static const char* const names[] = {"Rebel", "Imperial", "Blue", "Yellow", "Red", "Purple", "Other"};
     int x = 8;
     const int y = 8;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const QString name = QString::fromLatin1(names[i]);
         const int w = fm.horizontalAdvance(name) + line + 10;
         painter->setPen(Qt::NoPen);
@@ -157,6 +181,24 @@ void MapView::drawForeground(QPainter* painter, const QRectF&) {
         x += w;
     }
     painter->restore();
+}
+
+QStringList MapView::keyLines(qreal minorStep) {
+    return {QStringLiteral("Grid: fine %1, coarse %2 units").arg(minorStep).arg(minorStep * 10),
+            QStringLiteral("X to the right, Y up; 1 unit = 160 stored"),
+            QStringLiteral("Start point in region 1"),
+            QStringLiteral("Start point in region 2"),
+            QStringLiteral("Start point in region 3"),
+            QStringLiteral("Start point in region 4"),
+            QStringLiteral("Order point of the selected group"),
+            QStringLiteral("\"Name (2)\": the group's start point 2 (no number: point 1)"),
+            QStringLiteral("Ringed: the selected group; dashed: its start to its first order")};
+}
+
+QString MapView::dragText() const {
+    if (!drag_ || !drag_->moved || !mapScene()) return {};
+    const MapMarker* m = mapScene()->find(drag_->pick);
+    return m ? positionText(m->pos()) : QString();
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
@@ -214,8 +256,18 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
         at = QPointF(std::clamp(at.x(), lo, hi), std::clamp(at.y(), -hi, -lo));
         m->setPos(at);
         drag_->moved = drag_->moved || at != drag_->start;
+        // Only the co-ordinates' box is drawn again, where it was and where it goes.
+        const int line = fontMetrics().height();
+        const QRect now(mapFromScene(at) + QPoint(14, -14 - line),
+                        QSize(fontMetrics().horizontalAdvance(dragText()) + 10, line + 6));
+        viewport()->update(dragTextRect_.united(now));
+        dragTextRect_ = now;
         event->accept();
         return;
+    }
+    if (MapScene* s = mapScene(); s && !event->buttons()) {
+        const MapMarker* m = markerAt(*this, pos);
+        s->setHovered(m ? m->pick() : MapPick{});
     }
     QGraphicsView::mouseMoveEvent(event);
 }
@@ -230,6 +282,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     if (drag_ && event->button() == Qt::LeftButton) {
         const Drag d = *drag_;
         drag_.reset();
+        viewport()->update(dragTextRect_);
         MapMarker* m = mapScene() ? mapScene()->find(d.pick) : nullptr;
         if (d.moved && m) emit dropped(d.pick, m->pos());
         event->accept();
@@ -242,6 +295,7 @@ void MapView::cancelDrag() {
     if (!drag_) return;
     if (MapMarker* m = mapScene() ? mapScene()->find(drag_->pick) : nullptr) m->setPos(drag_->start);
     drag_.reset();
+    viewport()->update(dragTextRect_);
 }
 
 void MapView::keyPressEvent(QKeyEvent* event) {

@@ -29,6 +29,10 @@ public:
     bool dragging() const { return drag_.has_value(); }
     // The labels follow the zoom; call after a new scene is set.
     void zoomChanged();
+    // The co-ordinates shown beside the point being dragged ("" when none is).
+    QString dragText() const;
+    // The lines of the key in the corner, as drawn.
+    static QStringList keyLines(qreal minorStep);
 
 signals:
     // A marker was pressed (before any drag starts).
@@ -60,6 +64,7 @@ private:
     };
     std::optional<Drag> drag_;
     std::optional<QPoint> panFrom_;
+    QRect dragTextRect_;  // where the drag's co-ordinates were last drawn
     bool spaceHeld_ = false;
 };
 

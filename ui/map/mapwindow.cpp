@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,12 +52,24 @@ void onWidgetClicked(QWidget* widget, std::function<void()> action) {
     widget->setCursor(Qt::PointingHandCursor);
 }
 
-MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Tool), link_(link) {
+namespace {
+const QString kPlace = QStringLiteral("map/geometry");
+}
+
+MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
     setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(QStringLiteral("Map"));
+    placeSave_ = new QTimer(this);
+    placeSave_->setSingleShot(true);
+    placeSave_->setInterval(500);
+    connect(placeSave_, &QTimer::timeout, this, &MapWindow::savePlace);
 
     region_ = new QComboBox;
     region_->setObjectName(QStringLiteral("MapRegion"));
+    // As wide as a region's name, not as the longest row: the window fits
+    // beside the editor on a small screen.
+    region_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    region_->setMinimumContentsLength(14);
     region_->setToolTip(QStringLiteral("The region the map shows. Region 1 is drawn with circles, 2 with squares, "
                                        "3 with diamonds, 4 with triangles; \"All regions\" draws the regions ticked "
                                        "under \"Show objects in\" over each other in one space."));
@@ -63,6 +77,11 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::To
     unused_->setObjectName(QStringLiteral("MapShowUnused"));
     unused_->setToolTip(QStringLiteral("Also draw the points that are not used, hollow."));
 
+    labels_ = new QCheckBox(QStringLiteral("Labels"));
+    labels_->setObjectName(QStringLiteral("MapLabels"));
+    labels_->setChecked(true);
+    labels_->setToolTip(QStringLiteral("Name the groups where there is room. Off, only the selected group and the "
+                                       "point under the mouse are named."));
     auto* fit = new QAction(QStringLiteral("Fit all"), this);
     fit->setObjectName(QStringLiteral("MapFitAll"));
     fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
@@ -76,6 +95,7 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::To
     top->addWidget(new QLabel(QStringLiteral("Region:")));
     top->addWidget(region_);
     top->addWidget(unused_);
+    top->addWidget(labels_);
     top->addStretch(1);
     for (QAction* a : {zoomOut, zoomIn, fit}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -112,6 +132,9 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::To
         }
         if (isVisible()) bringUp();
     });
+    connect(labels_, &QCheckBox::toggled, this, [this](bool on) {
+        for (MapScene* s : scenes_) s->setLabelsVisible(on);
+    });
     connect(fit, &QAction::triggered, view_, &MapView::fitAll);
     connect(zoomIn, &QAction::triggered, view_, [this] { view_->zoomBy(1.25); });
     connect(zoomOut, &QAction::triggered, view_, [this] { view_->zoomBy(0.8); });
@@ -127,11 +150,7 @@ MapWindow::~MapWindow() = default;
 
 MapScene* MapWindow::currentScene() const { return scenes_[static_cast<std::size_t>(shown_)]; }
 
-QString MapWindow::positionText(QPointF scenePos) {
-    const auto [x, y] = sceneToStored(scenePos);
-    const char sep = localeDecimalSeparator();
-    return QStringLiteral("X %1  Y %2").arg(fromBytes(coordinateToText(x, sep)), fromBytes(coordinateToText(y, sep)));
-}
+QString MapWindow::positionText(QPointF scenePos) { return ui::positionText(scenePos); }
 
 void MapWindow::refreshRegionNames() {
     QStringList rows;
@@ -219,6 +238,26 @@ void MapWindow::showEvent(QShowEvent* event) {
         view_->fitAll();
         fitted_ = true;
     }
+}
+
+bool MapWindow::restorePlace() {
+    const QSettings s;
+    return s.contains(kPlace) && restoreGeometry(s.value(kPlace).toByteArray());
+}
+
+void MapWindow::savePlace() {
+    placeSave_->stop();
+    QSettings().setValue(kPlace, saveGeometry());
+}
+
+void MapWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible()) placeSave_->start();
+}
+
+void MapWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) placeSave_->start();
 }
 
 void MapWindow::dropped(const MapPick& pick, QPointF at) {

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QTimer;
 class QToolButton;
 
 namespace vessik::ui {
@@ -42,6 +43,10 @@ public:
     void setSelectedFg(int fg);
     // The co-ordinate text of a scene position, as the grids show it.
     static QString positionText(QPointF scenePos);
+    // Puts the window where it was last (size and place kept between runs);
+    // false when no place is kept.
+    bool restorePlace();
+    void savePlace();
 
 signals:
     void picked(const vessik::ui::MapPick& pick);
@@ -49,6 +54,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void documentChanged(const ChangeSummary& what, const QObject* origin);
@@ -62,12 +69,14 @@ private:
     MapView* view_ = nullptr;
     QComboBox* region_ = nullptr;
     QCheckBox* unused_ = nullptr;
+    QCheckBox* labels_ = nullptr;
     std::array<MapScene*, 5> scenes_{};
     // A scene that missed changes while it was not shown is rebuilt when it is.
     std::array<bool, 5> stale_{};
     int shown_ = 0;
     int selectedFg_ = 0;
     bool fitted_ = false;
+    QTimer* placeSave_ = nullptr;
 };
 
 // Runs action when the widget is clicked (a picture that opens a window).

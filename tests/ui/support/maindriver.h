@@ -67,8 +67,8 @@ class ScriptedPrompts : public ui::Prompts {
 public:
     explicit ScriptedPrompts(std::shared_ptr<Script> script) : s_(std::move(script)) {}
 
-    QString openMissionFile(QWidget*) override { return take(s_->openAnswers); }
-    QString saveMissionFile(QWidget*) override { return take(s_->saveAnswers); }
+    QString openMissionFile(QWidget*, const QString&) override { return take(s_->openAnswers); }
+    QString saveMissionFile(QWidget*, const QString&) override { return take(s_->saveAnswers); }
     bool confirmReplace(QWidget*, const QString& path) override {
         s_->replaceQuestions << path;
         return s_->replaceAnswer;
