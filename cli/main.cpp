@@ -106,6 +106,18 @@ struct Options {
     std::string output;
 };
 
+// A command's result: its failure, its warnings, and its output to standard
+// output or to -o's file.
+int finish(const vessik::Result& r, const std::string& out, const Options& options) {
+    if (!r) return fail(kFailure, r.message());
+    for (const std::string& w : r.warnings()) warn(w);
+    if (options.hasOutput) {
+        if (vessik::Result w = vessik::cli::writeTextFile(options.output, out); !w) return fail(kFailure, w.message());
+        return 0;
+    }
+    return out.empty() ? 0 : emit(out);
+}
+
 struct Command {
     const char* name;
     const char* arguments;  // as the help shows them
@@ -231,13 +243,7 @@ int main(int argc, char** argv) {
                 return usageError("'move' takes IN OUT --groups LIST --to N");
             r = vessik::cli::moveMission(rest[0], rest[1], options.groups, options.to, flags);
         }
-        if (!r) return fail(kFailure, r.message());
-        for (const std::string& w : r.warnings()) warn(w);
-        if (options.hasOutput) {
-            if (vessik::Result w = vessik::cli::writeTextFile(options.output, out); !w) return fail(kFailure, w.message());
-            return 0;
-        }
-        return out.empty() ? 0 : emit(out);
+        return finish(r, out, options);
     }
 
     for (const Command& c : kCommands) {
@@ -252,13 +258,7 @@ int main(int argc, char** argv) {
                               " argument" + (args.size() == 1 ? "" : "s"));
         std::string out;
         const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, flags, out);
-        if (!r) return fail(kFailure, r.message());
-        for (const std::string& w : r.warnings()) warn(w);
-        if (options.hasOutput) {
-            if (vessik::Result w = vessik::cli::writeTextFile(options.output, out); !w) return fail(kFailure, w.message());
-            return 0;
-        }
-        return out.empty() ? 0 : emit(out);
+        return finish(r, out, options);
     }
     return usageError("unknown command '" + words[0] + "'");
 }

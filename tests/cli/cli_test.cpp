@@ -1229,24 +1229,9 @@ TEST_F(CliTest, GitShowsAOneFieldChangeAsOneLine) {
 namespace vessik {
 namespace {
 
-// A, B..F: B arrives from mothership D, D's trigger waits for B, F arrives from A.
-MissionDocument linkedGroups() {
-    MissionDocument doc;
-    doc.newMission();
-    for (int i = 1; i < 6; ++i) doc.addFlightGroup();
-    for (int g = 1; g <= 6; ++g) doc.setFgName(g, std::string(1, static_cast<char>('A' + g - 1)));
-    doc.setByte(2, fgrec::ArrivalViaMothership, 1);
-    doc.setByte(2, fgrec::ArrivalMothership, 3);
-    doc.setByte(4, trigger::TargetClass + fgrec::DepartureTrigger1, 1);
-    doc.setByte(4, trigger::TargetIndex + fgrec::DepartureTrigger1, 1);
-    doc.setByte(6, fgrec::ArrivalViaMothership, 1);
-    doc.setByte(6, fgrec::ArrivalMothership, 0);
-    return doc;
-}
-
 // The command line does what the model's operations do, byte for byte.
 TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
-    MissionDocument doc = linkedGroups();
+    MissionDocument doc = testkit::linkedGroups();
     ASSERT_TRUE(doc.write(in));
     const std::string fragment = dir.file("two.json");
     ASSERT_EQ(runCli({"export", "--groups", "2,4", in, "-o", fragment}).status, 0);
@@ -1256,7 +1241,7 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     {
-        MissionDocument expected = linkedGroups();
+        MissionDocument expected = testkit::linkedGroups();
         GroupEdit edit;
         ASSERT_TRUE(pasteGroups(expected, takeGroups(expected, {2, 4}), 5, true, edit));
         EXPECT_TRUE(readBytes(out) == expected.serialize());
@@ -1277,7 +1262,7 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     r = runCli({"move", in, out, "--groups", "1", "--to", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     {
-        MissionDocument expected = linkedGroups();
+        MissionDocument expected = testkit::linkedGroups();
         GroupEdit edit;
         ASSERT_TRUE(moveGroups(expected, {1}, 3, edit));
         EXPECT_TRUE(readBytes(out) == expected.serialize());

@@ -11,6 +11,7 @@
 #include "groupops.h"
 #include "layout.h"
 #include "mission.h"
+#include "missionfactory.h"
 #include "references.h"
 #include "textform.h"
 #include "vocab.h"
@@ -18,26 +19,6 @@
 using namespace vessik;
 
 namespace {
-
-// Six groups A..F: B arrives from mothership D, D's departure trigger waits
-// for B, E's first order targets F, F arrives from A; C names nobody.
-MissionDocument sixGroups() {
-    MissionDocument doc;
-    doc.newMission();
-    for (int i = 1; i < 6; ++i) doc.addFlightGroup();
-    for (int g = 1; g <= 6; ++g) doc.setFgName(g, std::string(1, static_cast<char>('A' + g - 1)));
-    auto mothership = [&](int from, int to) {
-        doc.setByte(from, fgrec::ArrivalViaMothership, 1);
-        doc.setByte(from, fgrec::ArrivalMothership, static_cast<std::uint8_t>(to - 1));
-    };
-    mothership(2, 4);
-    mothership(6, 1);
-    doc.setByte(4, trigger::TargetClass + fgrec::DepartureTrigger1, vocab::kClassFlightGroup);
-    doc.setByte(4, trigger::TargetIndex + fgrec::DepartureTrigger1, 1);
-    doc.setByte(5, order::Target1Class + fgrec::orderBase(1), vocab::kClassFlightGroup);
-    doc.setByte(5, order::Target1Index + fgrec::orderBase(1), 5);
-    return doc;
-}
 
 // The names in order, and what each group's references name: "B>D".
 std::string names(const MissionDocument& doc) {
@@ -76,7 +57,7 @@ class GroupOps : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(GroupOps, RenumberEveryReferenceAndUndo) {
     const GroupCase& c = GetParam();
-    MissionDocument doc = sixGroups();
+    MissionDocument doc = testkit::linkedGroups();
     const std::vector<std::uint8_t> before = doc.serialize();
     ChangeRecord record;
     GroupEdit edit;
@@ -128,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Pasted into another mission, a reference to a group outside the pasted
 // set keeps its number and is listed; one among them follows the copies.
 TEST(GroupOps, PasteIntoAnotherMissionListsOutsideReferences) {
-    MissionDocument source = sixGroups();
+    MissionDocument source = testkit::linkedGroups();
     const std::string text = textform::exportFragment(takeGroups(source, {2, 4, 6}, "/missions/six.tie"));
     GroupFragment fragment;
     ASSERT_TRUE(textform::importFragment(text, fragment));
@@ -150,7 +131,7 @@ TEST(GroupOps, PasteIntoAnotherMissionListsOutsideReferences) {
 }
 
 TEST(GroupOps, RefusedWithoutChange) {
-    MissionDocument doc = sixGroups();
+    MissionDocument doc = testkit::linkedGroups();
     const std::vector<std::uint8_t> before = doc.serialize();
     GroupEdit edit;
     std::vector<RefSlot> gone;
@@ -177,7 +158,7 @@ TEST(GroupOps, GroupLists) {
 // A clipboard that is not a fragment is refused with the path of the fault,
 // deep nesting included, before it can exhaust the stack.
 TEST(GroupOps, InvalidFragmentsAreRefusedWithTheirPath) {
-    MissionDocument doc = sixGroups();
+    MissionDocument doc = testkit::linkedGroups();
     const std::string good = textform::exportFragment(takeGroups(doc, {1}));
     const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     std::string deepInGroup = good;

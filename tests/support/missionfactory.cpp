@@ -1,4 +1,6 @@
 #include "missionfactory.h"
+#include "vocab.h"
+#include "mission.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -105,6 +107,22 @@ bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 std::vector<std::uint8_t> readBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+MissionDocument linkedGroups() {
+    MissionDocument doc;
+    doc.newMission();
+    for (int i = 1; i < 6; ++i) doc.addFlightGroup();
+    for (int g = 1; g <= 6; ++g) doc.setFgName(g, std::string(1, static_cast<char>('A' + g - 1)));
+    doc.setByte(2, fgrec::ArrivalViaMothership, 1);
+    doc.setByte(2, fgrec::ArrivalMothership, 3);
+    doc.setByte(4, trigger::TargetClass + fgrec::DepartureTrigger1, vocab::kClassFlightGroup);
+    doc.setByte(4, trigger::TargetIndex + fgrec::DepartureTrigger1, 1);
+    doc.setByte(5, order::Target1Class + fgrec::orderBase(1), vocab::kClassFlightGroup);
+    doc.setByte(5, order::Target1Index + fgrec::orderBase(1), 5);
+    doc.setByte(6, fgrec::ArrivalViaMothership, 1);
+    doc.setByte(6, fgrec::ArrivalMothership, 0);
+    return doc;
 }
 
 }  // namespace vessik::testkit

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace vessik {
+class MissionDocument;
+}
+
 namespace vessik::testkit {
 
 struct MissionShape {
@@ -43,6 +47,11 @@ private:
 };
 
 bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Six flight groups named A to F that refer to each other: B arrives from
+// mothership D, D's first departure trigger waits for B, E's first order
+// targets F, F arrives from A; C names nobody. Showing any of them in the editor rewrites nothing.
+MissionDocument linkedGroups();
 std::vector<std::uint8_t> readBytes(const std::string& path);
 
 }  // namespace vessik::testkit

@@ -17,29 +17,11 @@
 namespace vessik::testkit {
 namespace {
 
-// Six groups A..F: B arrives from mothership D, D's trigger waits for B, F
-// arrives from A.
-MissionDocument linked() {
-    MissionDocument doc;
-    doc.newMission();
-    for (int i = 1; i < 6; ++i) doc.addFlightGroup();
-    for (int g = 1; g <= 6; ++g) doc.setFgName(g, std::string(1, static_cast<char>('A' + g - 1)));
-    doc.setByte(2, fgrec::ArrivalViaMothership, 1);
-    doc.setByte(2, fgrec::ArrivalMothership, 3);
-    doc.setByte(4, trigger::TargetClass + fgrec::DepartureTrigger1, vocab::kClassFlightGroup);
-    doc.setByte(4, trigger::TargetIndex + fgrec::DepartureTrigger1, 1);
-    doc.setByte(6, fgrec::ArrivalViaMothership, 1);
-    doc.setByte(6, fgrec::ArrivalMothership, 0);
-    // What showing a group rewrites is already so.
-    for (int g = 1; g <= 6; ++g) doc.setByte(g, fgrec::ArrivalAndOr, 0);
-    return doc;
-}
-
 class GroupsTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        openMission(linked().serialize(), "six.tie");
+        openMission(linkedGroups().serialize(), "six.tie");
         QApplication::processEvents();
         opened = doc.serialize();
     }
