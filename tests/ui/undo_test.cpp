@@ -226,5 +226,55 @@ TEST_F(UndoTest, TheHistoryWindowListsTheStepsAndJumps) {
     EXPECT_EQ(combo("ComboFGIFF")->currentIndex(), 0);
 }
 
+// An undo or a redo shows where it went: the group, its tab, the order or
+// goal, and the focus on the field's control; the step names the group.
+TEST_F(UndoTest, UndoShowsTheFieldItRestored) {
+    struct Case {
+        const char* what;
+        int tab;
+        std::function<void()> choose;  // the order or goal, before the edit
+        const char* control;           // the field edited, and where the focus lands
+        int row;
+        std::function<void()> check;   // the selectors after the undo
+    };
+    const Case cases[] = {
+        {"General", 0, [] {}, "ComboFGIFF", 3, [] {}},
+        {"Orders", 3,
+         [this] {
+             pickRow(combo("ComboFGOrdersector"), 1);
+             pickRow(combo("ComboFGOrderlist"), 2);
+         },
+         "ComboFGOrderThrottle", 5,
+         [this] {
+             EXPECT_EQ(combo("ComboFGOrdersector")->currentIndex(), 1);
+             EXPECT_EQ(combo("ComboFGOrderlist")->currentIndex(), 2);
+         }},
+        {"Goals", 2, [this] { pickRow(combo("ComboFGGoalN"), 4); }, "ComboFGGT", 2,
+         [this] { EXPECT_EQ(combo("ComboFGGoalN")->currentIndex(), 4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectFg(2);
+        ctl<QTabWidget>("TCFG")->setCurrentIndex(c.tab);
+        c.choose();
+        pickRow(combo(c.control), c.row);
+        EXPECT_TRUE(stack()->undoText().startsWith(QStringLiteral("FG 2 Group 2: ")))
+            << stack()->undoText().toStdString();
+        // Somewhere else entirely: another group, another tab, another order.
+        selectFg(3);
+        ctl<QTabWidget>("TCFG")->setCurrentIndex(6);
+        if (c.tab == 3) pickRow(combo("ComboFGOrdersector"), 0);
+        if (c.tab == 2) pickRow(combo("ComboFGGoalN"), 0);
+        undoKey();
+        EXPECT_EQ(window->currentFg(), 2);
+        EXPECT_EQ(ctl<QTabWidget>("TCFG")->currentIndex(), c.tab);
+        c.check();
+        EXPECT_EQ(QApplication::focusWidget(), combo(c.control));
+        EXPECT_NE(combo(c.control)->currentIndex(), c.row);  // the old value is back
+        redoKey();
+        EXPECT_EQ(combo(c.control)->currentIndex(), c.row);
+    }
+}
+
 }  // namespace
 }  // namespace vessik::testkit
