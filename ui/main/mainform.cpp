@@ -770,7 +770,7 @@ void Tfrmmain::deleteSelectedGroups(const std::vector<int>& groups) {
     Result result = Result::success();
     edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups, left); },
                  EditSession::Typing::Step, QStringLiteral("Delete %1").arg(what));
-    if (!result) showError(QString::fromStdString(result.message()));
+    if (!result) showCommandError(QString::fromStdString(result.message()));
 }
 
 void Tfrmmain::closeEvent(QCloseEvent* event) {

@@ -109,12 +109,12 @@ bool Tfrmmain::runGroupEdit(const QString& name, const std::function<Result(Miss
     Result result = Result::success();
     edits_->edit(this, [&](MissionDocument& d) { result = op(d, edit); }, EditSession::Typing::Step, name);
     if (!result) {
-        showError(QString::fromStdString(result.message()));
+        showCommandError(QString::fromStdString(result.message()));
         return false;
     }
     selectGroups(edit.placed);
     if (!edit.unfit.empty())
-        showError(QStringLiteral("%1 references could not follow their flight group: a reference can name only "
+        showCommandError(QStringLiteral("%1 references could not follow their flight group: a reference can name only "
                                  "the first 256 groups. They keep the number they held.")
                       .arg(edit.unfit.size()));
     return true;
@@ -148,7 +148,7 @@ void Tfrmmain::cutGroups() {
     Result result = Result::success();
     edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups, left); },
                  EditSession::Typing::Step, QStringLiteral("Cut %1").arg(countText(groups)));
-    if (!result) showError(QString::fromStdString(result.message()));
+    if (!result) showCommandError(QString::fromStdString(result.message()));
 }
 
 void Tfrmmain::pasteGroups() {
@@ -161,7 +161,7 @@ void Tfrmmain::pasteGroups() {
     GroupFragment fragment;
     const Result read = textform::importFragment(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), fragment);
     if (!read) {
-        showError(QStringLiteral("Cannot paste: %1").arg(QString::fromStdString(read.message())));
+        showCommandError(QStringLiteral("Cannot paste: %1").arg(QString::fromStdString(read.message())));
         return;
     }
     const bool sameMission = QString::fromStdString(fragment.source) == clipboardSource();
