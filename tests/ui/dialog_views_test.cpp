@@ -214,7 +214,9 @@ TEST(MessageWindow, HidesTwoSecondsAfterItBecameVisible) {
     EXPECT_EQ(info.windowTitle(), "Second");
     EXPECT_EQ(text->text(), "Another warning");
     ASSERT_TRUE(timer->isActive());
-    EXPECT_LE(timer->remainingTime(), 2000 - sinceShown.elapsed() + 1) << "the second message restarted the period";
+    // Restarted, about 2000 ms would be left; kept, at most 2000 less the
+    // 200 ms waited. The timer and the clock round apart by a few ms.
+    EXPECT_LE(timer->remainingTime(), 2000 - sinceShown.elapsed() + 100) << "the second message restarted the period";
 
     QTRY_VERIFY_WITH_TIMEOUT(info.isHidden(), 60000);
     EXPECT_GE(sinceShown.elapsed(), 1990);

@@ -772,7 +772,10 @@ TEST_F(MainWindowTest, MessageWindowHidesTwoSecondsAfterItAppeared) {
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(byteOf(1, fgrec::CraftCount), 25);
     ASSERT_TRUE(timer->isActive());
-    EXPECT_LE(timer->remainingTime(), 2000 - sinceShown.elapsed() + 1) << "the second warning must not prolong the window";
+    // Prolonged, about 2000 ms would be left; kept, at most 2000 less the
+    // second waited. The timer and the clock round apart by a few ms.
+    EXPECT_LE(timer->remainingTime(), 2000 - sinceShown.elapsed() + 100)
+        << "the second warning must not prolong the window";
     QTRY_VERIFY_WITH_TIMEOUT(!info->isVisible(), 60000);
     EXPECT_GE(sinceShown.elapsed(), 1990);
     EXPECT_TRUE(window->isEnabled());
