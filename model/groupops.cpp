@@ -150,15 +150,16 @@ Result moveGroups(MissionDocument& doc, const std::vector<int>& groups, int to, 
     return Result::success();
 }
 
-Result deleteGroups(MissionDocument& doc, const std::vector<int>& groups, std::vector<RefSlot>& toDeleted) {
-    toDeleted.clear();
-    if (!validSelection(doc, groups)) return Result::failure("Select the flight groups to delete.");
-    // What names a deleted group from outside the set, as numbered now.
+std::vector<RefSlot> referencesFromOutside(const MissionDocument& doc, const std::vector<int>& groups) {
+    std::vector<RefSlot> refs;
     for (int g : groups)
         for (const RefSlot& r : referencesTo(doc, g))
-            if (!std::binary_search(groups.begin(), groups.end(), r.fromFg)) toDeleted.push_back(r);
-    std::sort(toDeleted.begin(), toDeleted.end(),
-              [](const RefSlot& a, const RefSlot& b) { return a.fromFg != b.fromFg ? a.fromFg < b.fromFg : a.offset < b.offset; });
+            if (!std::binary_search(groups.begin(), groups.end(), r.fromFg)) refs.push_back(r);
+    return refs;
+}
+
+Result deleteGroups(MissionDocument& doc, const std::vector<int>& groups) {
+    if (!validSelection(doc, groups)) return Result::failure("Select the flight groups to delete.");
     // From the last, so the numbers of those still to go stay valid.
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) doc.deleteFlightGroup(*it);
     return Result::success();

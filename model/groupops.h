@@ -57,9 +57,13 @@ Result duplicateGroups(MissionDocument& doc, const std::vector<int>& groups, Gro
 // (1-based, in the mission afterwards; clamped to what fits).
 Result moveGroups(MissionDocument& doc, const std::vector<int>& groups, int to, GroupEdit& out);
 
+// The references to the groups (sorted 1-based numbers) from groups outside
+// them, as numbered now: what a delete of the groups leaves naming nothing.
+std::vector<RefSlot> referencesFromOutside(const MissionDocument& doc, const std::vector<int>& groups);
+
 // Removes the groups; later references are lowered, those to a removed group
-// are kept and returned (numbered before the delete).
-Result deleteGroups(MissionDocument& doc, const std::vector<int>& groups, std::vector<RefSlot>& toDeleted);
+// are kept as they are (see referencesFromOutside).
+Result deleteGroups(MissionDocument& doc, const std::vector<int>& groups);
 
 // "FG 3 Gold: Arrival > Mothership names FG 12", one line each, for the user.
 std::vector<std::string> describeOutside(const MissionDocument& doc, const std::vector<OutsideReference>& refs);

@@ -286,12 +286,11 @@ int MissionDocument::addFlightGroup() {
     return n;
 }
 
-std::vector<RefSlot> MissionDocument::renumberReferences(const RefMapping& mapping, int skipFg) {
+std::vector<RefSlot> MissionDocument::renumberReferences(const RefMapping& mapping) {
     std::vector<RefSlot> unfit;
     if (!mapping.changesAny()) return unfit;
     const int count = flightGroupCount();
     for (int fg = 1; fg <= count; ++fg) {
-        if (fg == skipFg) continue;
         std::uint8_t* p = fgPtr(fg);
         forEachReferenceSlot(std::span<const std::uint8_t>(p, block::kFlightGroup), [&](std::uint32_t offset, bool inUse) {
             const int v = p[offset];

@@ -128,11 +128,10 @@ public:
     // are and returned (see referencesTo). Returns an empty list and changes
     // nothing if d does not exist. One walk over the mission at most.
     std::vector<RefSlot> deleteFlightGroup(int d);
-    // Rewrites every reference slot by mapping (skipping flight group
-    // skipFg's own slots when it is not 0), in one walk, none when the
+    // Rewrites every reference slot by mapping, in one walk, none when the
     // mapping changes no position a slot can hold. Returns the slots whose new
     // position does not fit in a byte; those keep their value.
-    std::vector<RefSlot> renumberReferences(const RefMapping& mapping, int skipFg = 0);
+    std::vector<RefSlot> renumberReferences(const RefMapping& mapping);
 
     // --- the history's access --------------------------------------------
     // Recording is started and always stopped by a RecordingScope.

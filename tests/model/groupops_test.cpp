@@ -99,10 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "AEFBCDEF", {"2E>3F", "3F>1A", "4B>6D", "6D>4B", "7E>8F", "8F>1A"}, {2, 3}},
         GroupCase{"DeleteSeveral",
-                  [](MissionDocument& d, GroupEdit&) {
-                      std::vector<RefSlot> gone;
-                      return deleteGroups(d, {1, 3}, gone);
-                  },
+                  [](MissionDocument& d, GroupEdit&) { return deleteGroups(d, {1, 3}); },
                   "BDEF", {"1B>2D", "2D>1B", "3E>4F", "4F>1B"}, {}}),
     [](const ::testing::TestParamInfo<GroupCase>& i) { return std::string(i.param.name); });
 
@@ -134,10 +131,9 @@ TEST(GroupOps, RefusedWithoutChange) {
     MissionDocument doc = testkit::linkedGroups();
     const std::vector<std::uint8_t> before = doc.serialize();
     GroupEdit edit;
-    std::vector<RefSlot> gone;
     EXPECT_FALSE(moveGroups(doc, {7}, 1, edit));
     EXPECT_FALSE(duplicateGroups(doc, {}, edit));
-    EXPECT_FALSE(deleteGroups(doc, {3, 2}, gone));  // not sorted
+    EXPECT_FALSE(deleteGroups(doc, {3, 2}));  // not sorted
     GroupFragment big = takeGroups(doc, {1});
     while (doc.flightGroupCount() < MissionDocument::kMaxFlightGroups) doc.addFlightGroup();
     const std::vector<std::uint8_t> full = doc.serialize();

@@ -210,13 +210,14 @@ TEST(MessageWindow, HidesTwoSecondsAfterItBecameVisible) {
 
     QTest::qWait(200);
     ASSERT_TRUE(info.isVisible());
+    // Restarted, the period would have more left after the second message
+    // than before it; kept, it can only have less, however busy the machine.
+    const int leftBefore = timer->remainingTime();
     info.showMessage("Second", "Another warning");  // does not prolong the period
     EXPECT_EQ(info.windowTitle(), "Second");
     EXPECT_EQ(text->text(), "Another warning");
     ASSERT_TRUE(timer->isActive());
-    // Restarted, about 2000 ms would be left; kept, at most 2000 less the
-    // 200 ms waited. The timer and the clock round apart by a few ms.
-    EXPECT_LE(timer->remainingTime(), 2000 - sinceShown.elapsed() + 100) << "the second message restarted the period";
+    EXPECT_LE(timer->remainingTime(), leftBefore) << "the second message restarted the period";
 
     QTRY_VERIFY_WITH_TIMEOUT(info.isHidden(), 60000);
     EXPECT_GE(sinceShown.elapsed(), 1990);

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUndoStack>
 #include <functional>
 
 #include "groupops.h"
 #include "layout.h"
+#include "main/prompts.h"
+#include "textform.h"
 #include "maindriver.h"
 #include "vocab.h"
 
@@ -173,6 +176,36 @@ TEST_F(GroupsTest, AClipboardThatIsNoFragmentIsRefused) {
     EXPECT_EQ(script->errors[0], "Cannot paste: $: missing key \"FlightGroups\"");
     EXPECT_TRUE(doc.serialize() == opened);
     EXPECT_EQ(stack()->count(), 0);
+}
+
+// The list of outside references is a real box, opened after the paste's
+// own handling and closed by a key.
+TEST(GroupsRealBox, OutsideReferencesAreSaidInABoxClosedByAKey) {
+    MissionDocument source = linkedGroups();
+    const std::string text = textform::exportFragment(takeGroups(source, {6}, "/elsewhere/six.tie"));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+
+    MissionDocument doc;
+    doc.newMission();
+    ui::Tfrmmain window(doc, std::make_unique<ui::DialogPrompts>());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.RefreshMissionView();
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    ASSERT_EQ(list->count(), 1);
+    clickRow(list, 0);
+    QString said;
+    bool answered = false;
+    whenBoxOpens([&](QMessageBox* box) {
+        said = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        answered = true;
+    });
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+    EXPECT_EQ(doc.flightGroupCount(), 2);
+    EXPECT_TRUE(said.contains(QStringLiteral("FG 2 F: Arrival > Mothership names FG 1"))) << said.toStdString();
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ TEST_F(BigMissionTest, InsertAndDeleteOnTheListAddAndDelete) {
     const std::string added = doc.text(3, fgrec::Name);
     selectFg(2);
     QTest::keyClick(fgList(), Qt::Key_Delete);
+    QApplication::processEvents();
     ASSERT_EQ(doc.flightGroupCount(), 2);
     EXPECT_EQ(doc.text(1, fgrec::Name), "One");
     EXPECT_EQ(doc.text(2, fgrec::Name), added);
@@ -234,6 +235,7 @@ TEST_F(BigMissionTest, PagesSayToSelectAGroupUntilOneIsSelected) {
     selectFg(2);
     fgList()->setFocus();
     QTest::keyClick(fgList(), Qt::Key_Delete);
+    QApplication::processEvents();
     EXPECT_EQ(qobject_cast<QLabel*>(notice())->text(), "Select a flight group in the list");
     EXPECT_FALSE(ctl<QWidget>("PanelFGWps")->isVisible());
 }

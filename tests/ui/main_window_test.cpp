@@ -768,14 +768,13 @@ TEST_F(MainWindowTest, MessageWindowHidesTwoSecondsAfterItAppeared) {
     ASSERT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 2000);
     QTest::qWait(1000);
+    const int leftBefore = timer->remainingTime();
     retype(edit("EditFGCount"), "256");  // a second warning a second later
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(byteOf(1, fgrec::CraftCount), 25);
     ASSERT_TRUE(timer->isActive());
-    // Prolonged, about 2000 ms would be left; kept, at most 2000 less the
-    // second waited. The timer and the clock round apart by a few ms.
-    EXPECT_LE(timer->remainingTime(), 2000 - sinceShown.elapsed() + 100)
-        << "the second warning must not prolong the window";
+    // Prolonged, more would be left than before the warning; kept, less.
+    EXPECT_LE(timer->remainingTime(), leftBefore) << "the second warning must not prolong the window";
     QTRY_VERIFY_WITH_TIMEOUT(!info->isVisible(), 60000);
     EXPECT_GE(sinceShown.elapsed(), 1990);
     EXPECT_TRUE(window->isEnabled());

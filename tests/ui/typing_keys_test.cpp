@@ -189,6 +189,7 @@ TEST_F(KeysTest, TheOrderPointDialogKeepsToItsGroupThroughADeleteAndAnUndo) {
     Records expected = records();
     selectFg(2);
     QTest::keyClick(fgList(), Qt::Key_Delete);
+    QApplication::processEvents();  // the delete runs once the key is handled
     ASSERT_EQ(doc.flightGroupCount(), 6);
     expected.erase(expected.begin() + 1);
     expectOnlyWord(expected, 4, x1.offset, 1975);
@@ -231,6 +232,7 @@ TEST_F(KeysTest, AKeyMoveInTheListAfterADoubleClickShowsTheGroupDeleteRemoves) {
     EXPECT_EQ(window->currentFg(), 1) << "the list moved, the pages did not";
     const std::string fifth = doc.text(5, fgrec::Name);
     QTest::keyClick(fgList(), Qt::Key_Delete);
+    QApplication::processEvents();
     ASSERT_EQ(doc.flightGroupCount(), 5);
     EXPECT_EQ(doc.text(4, fgrec::Name), fifth) << "another group than the one shown was deleted";
     EXPECT_EQ(doc.text(1, fgrec::Name), "Group 2");

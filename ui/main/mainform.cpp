@@ -118,7 +118,10 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     ListFG->setNameOf([this](int row) { return fromBytes(doc_.text(row + 1, fgrec::Name)); });
     ListFG->setFilterTextOf([this](int row) { return fromBytes(doc_.displayName(row + 1)); });
     connect(ListFG, &FlightGroupList::addRequested, this, &Tfrmmain::AddFlightGroupCommand);
-    connect(ListFG, &FlightGroupList::deleteRequested, this, &Tfrmmain::DeleteFlightGroupCommand);
+    // Queued: the delete question is a box with its own event loop, opened
+    // once the list's key handling has returned.
+    connect(ListFG, &FlightGroupList::deleteRequested, this, &Tfrmmain::DeleteFlightGroupCommand,
+            Qt::QueuedConnection);
     buildGroupActions(editMenu_);
     connect(FilterFG, &QLineEdit::textChanged, this, &Tfrmmain::applyFgFilter);
     connect(TCFG, &QTabWidget::currentChanged, this, &Tfrmmain::TCFGChange);
@@ -736,40 +739,22 @@ void Tfrmmain::AddFlightGroupCommand() {
 void Tfrmmain::DeleteFlightGroupCommand() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
-    if (groups.size() > 1) {
-        deleteSelectedGroups(groups);
-        return;
-    }
-    const int fg = groups.front();
-    const std::vector<RefSlot> refs = referencesTo(doc_, fg);
-    if (!refs.empty()) {
-        QStringList lines;
-        for (const RefSlot& ref : refs)
-            lines.append(QStringLiteral("FG %1 %2: %3")
-                             .arg(ref.fromFg)
-                             .arg(fromBytes(doc_.listText(ref.fromFg)), QString::fromLatin1(referencePlace(ref))));
-        if (!prompts_->confirmDelete(this, fromBytes(doc_.listText(fg)), lines)) return;
-    }
-    showNoFlightGroup();  // before the change: see showNoFlightGroup
-    edits_->edit(this, [fg](MissionDocument& d) { d.deleteFlightGroup(fg); });
-}
-
-void Tfrmmain::deleteSelectedGroups(const std::vector<int>& groups) {
+    const bool one = groups.size() == 1;
     QStringList lines;
-    for (int fg : groups)
-        for (const RefSlot& ref : referencesTo(doc_, fg))
-            if (!std::binary_search(groups.begin(), groups.end(), ref.fromFg))
-                lines.append(QStringLiteral("FG %1 %2: %3 names FG %4")
-                                 .arg(ref.fromFg)
-                                 .arg(fromBytes(doc_.listText(ref.fromFg)), QString::fromLatin1(referencePlace(ref)))
-                                 .arg(fg));
-    const QString what = QStringLiteral("%1 flight groups").arg(groups.size());
+    for (const RefSlot& ref : referencesFromOutside(doc_, groups)) {
+        QString line = QStringLiteral("FG %1 %2: %3")
+                           .arg(ref.fromFg)
+                           .arg(fromBytes(doc_.listText(ref.fromFg)), QString::fromLatin1(referencePlace(ref)));
+        if (!one) line += QStringLiteral(" names FG %1").arg(doc_.record(ref.fromFg)[ref.offset] + 1);
+        lines.append(line);
+    }
+    const QString what = one ? fromBytes(doc_.listText(groups.front())) : QStringLiteral("%1 flight groups").arg(groups.size());
     if (!lines.isEmpty() && !prompts_->confirmDelete(this, what, lines)) return;
     showNoFlightGroup();  // before the change: see showNoFlightGroup
-    std::vector<RefSlot> left;
     Result result = Result::success();
-    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups, left); },
-                 EditSession::Typing::Step, QStringLiteral("Delete %1").arg(what));
+    // One group: the step is named after it ("Delete FG 3 Gold").
+    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups); }, EditSession::Typing::Step,
+                 one ? QString() : QStringLiteral("Delete %1").arg(what));
     if (!result) showCommandError(QString::fromStdString(result.message()));
 }
 

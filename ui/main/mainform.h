@@ -198,7 +198,6 @@ private:
     void cutGroups();
     void pasteGroups();
     void moveGroupsBy(int delta);
-    void deleteSelectedGroups(const std::vector<int>& groups);
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;

@@ -144,9 +144,8 @@ void Tfrmmain::cutGroups() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
     copyGroups();
-    std::vector<RefSlot> left;
     Result result = Result::success();
-    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups, left); },
+    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups); },
                  EditSession::Typing::Step, QStringLiteral("Cut %1").arg(countText(groups)));
     if (!result) showCommandError(QString::fromStdString(result.message()));
 }
