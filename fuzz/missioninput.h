@@ -73,13 +73,22 @@ inline const std::vector<std::uint8_t>& templateBlock(std::size_t size, std::uin
 }
 
 // Made-up characters of a text: letters, a zero now and then, and bytes
-// beyond ASCII, which the text form writes as Latin-1.
+// beyond ASCII, which the text form writes as Latin-1. The sequence repeats
+// every 53 * 17 * 64 * 13 characters, so it is made once and sliced: written a
+// byte at a time, two tables of 32,767-character texts took most of a run.
 inline void appendMadeUpText(std::vector<std::uint8_t>& out, std::size_t n, std::size_t entry) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t k = i + entry * 7;
-        out.push_back(k % 53 == 52 ? 0 : k % 17 == 16 ? static_cast<std::uint8_t>(0xC0 + k % 64)
-                                                       : static_cast<std::uint8_t>('a' + k % 26));
-    }
+    constexpr std::size_t kPeriod = 53 * 17 * 64 * 13;  // 26 = 2 * 13
+    static const std::vector<std::uint8_t> pattern = [] {
+        std::vector<std::uint8_t> p(kPeriod + 32768);
+        for (std::size_t k = 0; k < p.size(); ++k)
+            p[k] = k % 53 == 52 ? 0 : k % 17 == 16 ? static_cast<std::uint8_t>(0xC0 + k % 64)
+                                                   : static_cast<std::uint8_t>('a' + k % 26);
+        return p;
+    }();
+    const std::size_t from = (entry * 7) % kPeriod;
+    n = std::min<std::size_t>(n, 32768);
+    out.insert(out.end(), pattern.begin() + static_cast<std::ptrdiff_t>(from),
+               pattern.begin() + static_cast<std::ptrdiff_t>(from + n));
 }
 
 // Copies n bytes of the input at pos to out; false (copying what there is) when it runs out.
