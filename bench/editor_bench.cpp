@@ -4,9 +4,9 @@
 // peak memory beside a minimal Qt program. Every figure is the median of
 // single actions; the summary at the end sets them against their targets.
 //
-// Each timed action includes the event processing that follows it (layout
-// and painting of the offscreen window), since a reaction has landed only
-// once its frame is drawn.
+// Each timed action lasts until the editor is idle: every posted event, zero
+// timer and deferred delete it caused has run and its frame is painted, since
+// work put off to the event loop is work the user waits for.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
@@ -158,7 +158,7 @@ public:
     QString saveMissionFile(QWidget*, const QString&) override { return {}; }
     bool confirmReplace(QWidget*, const QString&) override { return false; }
     ui::UnsavedAnswer askUnsaved(QWidget*, const QString&) override { return ui::UnsavedAnswer::Discard; }
-    bool confirmDelete(QWidget*, const QString&, const QStringList&) override { return false; }
+    bool confirmDelete(QWidget*, const QString&, const QStringList&) override { return true; }
     void showError(QWidget*, const QString&, const QString& text) override {
         std::cerr << "editor_bench: the editor reported an error: " << text.toStdString() << '\n';
         std::abort();
@@ -228,16 +228,47 @@ Editor& editor() {
     return *theEditor;
 }
 
-// Times one action together with the event processing it causes.
+// Counts every event the application delivers (timer events included), so
+// that idle can be told: a pass of the event loop that delivers none.
+class EventCounter : public QObject {
+public:
+    std::uint64_t events = 0;
+    bool eventFilter(QObject*, QEvent*) override {
+        ++events;
+        return false;
+    }
+};
+
+EventCounter& eventCounter() {
+    static EventCounter* counter = [] {
+        auto* c = new EventCounter;
+        QCoreApplication::instance()->installEventFilter(c);
+        return c;
+    }();
+    return *counter;
+}
+
+// Runs the event loop until a pass delivers nothing: posted events, zero
+// timers (a check or list refresh put off until the key is handled),
+// deferred deletes and the paint of what changed.
+void settle() {
+    EventCounter& c = eventCounter();
+    for (int pass = 0; pass < 10000; ++pass) {
+        const std::uint64_t before = c.events;
+        QApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.events == before) return;
+    }
+}
+
+// Times one action until the editor is idle again.
 template <class F>
 double timed(F&& action) {
     const auto start = Clock::now();
     action();
-    QApplication::processEvents();
+    settle();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-void settle() { QApplication::processEvents(); }
 
 void reportFills(benchmark::State& state, std::int64_t rows, std::int64_t fills) {
     state.counters["rows_filled"] = static_cast<double>(rows);
@@ -264,8 +295,11 @@ void BM_SelectFlightGroup(benchmark::State& state) {
     // Every sample is a run of its own (one iteration each): the turn is kept across them.
     static std::size_t next = 0;
     for (auto _ : state) {
-        // Spread over the whole list at any size.
-        const int row = static_cast<int>(static_cast<long long>(rows[next++ % std::size(rows)]) * gFlightGroups / 1000);
+        // Spread over the whole list at any size, odd and even groups in turn
+        // (scaled rows alone would all be even beyond 1,000).
+        const std::size_t turn = next++;
+        int row = static_cast<int>(static_cast<long long>(rows[turn % std::size(rows)]) * gFlightGroups / 1000);
+        row = std::min(gFlightGroups - 1, (row & ~1) | static_cast<int>(turn % 2));
         list->scrollToItem(list->item(row));
         settle();
         const QPoint at = list->visualItemRect(list->item(row)).center();
@@ -329,6 +363,177 @@ void BM_OrderTargetClass(benchmark::State& state) {
         row = row == vocab::kClassShipType ? vocab::kClassFlightGroup : vocab::kClassShipType;
     }
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+}
+
+// --- 4b: actions on whole groups (each put back afterwards, untimed) --------------
+
+QListWidget* focusedList(Editor& e) {
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    list->setFocus();
+    settle();
+    return list;
+}
+
+int undoSteps(Editor& e) { return e.window->edits().undoStack()->index(); }
+
+// A key on the list, timed to idle; fails the sample unless the group count
+// changes by expected.
+void timedListKey(benchmark::State& state, Editor& e, QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods,
+                  int expected) {
+    const int before = e.doc.flightGroupCount();
+    e.rowsFilled = e.fills = 0;
+    state.SetIterationTime(timed([&] { QTest::keyClick(list, key, mods); }));
+    if (e.doc.flightGroupCount() != before + expected) state.SkipWithError("the key did not change the group count");
+    reportFills(state, e.rowsFilled, e.fills);
+}
+
+void untimedListKey(QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(list, key, mods);
+    settle();
+}
+
+// Insert in the list (a new group at the end, selected), then undone.
+void BM_AddFlightGroup(benchmark::State& state) {
+    Editor& e = editor();
+    QListWidget* list = focusedList(e);
+    for (auto _ : state) {
+        if (e.doc.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
+            state.SkipWithError("the mission is full");
+            break;
+        }
+        timedListKey(state, e, list, Qt::Key_Insert, Qt::NoModifier, 1);
+        untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
+        clickFlightGroup(e, 499);
+        list->setFocus();
+    }
+}
+
+// Delete of group 500, in the middle (every later group renumbered), then undone.
+void BM_DeleteFlightGroup(benchmark::State& state) {
+    Editor& e = editor();
+    QListWidget* list = focusedList(e);
+    for (auto _ : state) {
+        timedListKey(state, e, list, Qt::Key_Delete, Qt::NoModifier, -1);
+        untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
+        clickFlightGroup(e, 499);
+        list->setFocus();
+    }
+}
+
+// Ctrl+Z of a delete of group 500, and Ctrl+Y of it again.
+void BM_UndoRedoDelete(benchmark::State& state) {
+    Editor& e = editor();
+    QListWidget* list = focusedList(e);
+    static bool undo = true;
+    for (auto _ : state) {
+        if (undo) {
+            clickFlightGroup(e, 499);
+            list->setFocus();
+            untimedListKey(list, Qt::Key_Delete);
+            timedListKey(state, e, list, Qt::Key_Z, Qt::ControlModifier, 1);
+        } else {
+            list->setFocus();
+            timedListKey(state, e, list, Qt::Key_Y, Qt::ControlModifier, -1);
+            untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
+        }
+        undo = !undo;
+    }
+}
+
+// Ctrl+Z of an add, and Ctrl+Y of it again.
+void BM_UndoRedoAdd(benchmark::State& state) {
+    Editor& e = editor();
+    QListWidget* list = focusedList(e);
+    static bool undo = true;
+    for (auto _ : state) {
+        if (e.doc.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
+            state.SkipWithError("the mission is full");
+            break;
+        }
+        list->setFocus();
+        if (undo) {
+            untimedListKey(list, Qt::Key_Insert);
+            list->setFocus();
+            timedListKey(state, e, list, Qt::Key_Z, Qt::ControlModifier, -1);
+        } else {
+            timedListKey(state, e, list, Qt::Key_Y, Qt::ControlModifier, 1);
+            untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
+        }
+        undo = !undo;
+    }
+}
+
+// Ctrl+V of one copied group after group 500, then undone.
+void BM_PasteFlightGroup(benchmark::State& state) {
+    Editor& e = editor();
+    QListWidget* list = focusedList(e);
+    untimedListKey(list, Qt::Key_C, Qt::ControlModifier);
+    for (auto _ : state) {
+        if (e.doc.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
+            state.SkipWithError("the mission is full");
+            break;
+        }
+        timedListKey(state, e, list, Qt::Key_V, Qt::ControlModifier, 1);
+        untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
+        clickFlightGroup(e, 499);
+        list->setFocus();
+    }
+}
+
+// Ctrl+Shift+Down and Ctrl+Shift+Up in turn on group 500 (every reference renumbered).
+void BM_MoveFlightGroup(benchmark::State& state) {
+    Editor& e = editor();
+    QListWidget* list = focusedList(e);
+    static bool down = true;
+    for (auto _ : state) {
+        const int steps = undoSteps(e);
+        timedListKey(state, e, list, down ? Qt::Key_Down : Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, 0);
+        if (undoSteps(e) != steps + 1) state.SkipWithError("the move made no step");
+        down = !down;
+    }
+}
+
+// Ctrl+Z of a key typed in the name box (the field shown again, its control focused).
+void BM_UndoField(benchmark::State& state) {
+    Editor& e = editor();
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* edit = e.ctl<QLineEdit>("EditFGName");
+    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    for (auto _ : state) {
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_X);
+        settle();
+        list->setFocus();  // Ctrl+Z in the box would undo inside the box
+        settle();
+        const int steps = undoSteps(e);
+        e.rowsFilled = e.fills = 0;
+        state.SetIterationTime(timed([&] { QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier); }));
+        if (undoSteps(e) != steps - 1) state.SkipWithError("the undo did not happen");
+        reportFills(state, e.rowsFilled, e.fills);
+    }
+}
+
+// The window's share of a recovery copy (written every 50 changes or when idle).
+void BM_RecoveryCopy(benchmark::State& state) {
+    Editor& e = editor();
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* edit = e.ctl<QLineEdit>("EditFGPcargo");
+    static bool add = true;
+    for (auto _ : state) {
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace);
+        add = !add;
+        settle();
+        bool ok = false;
+        state.SetIterationTime(timed([&] { ok = e.window->autosaveNow(); }));
+        if (!ok) state.SkipWithError("no recovery copy was written");
+    }
 }
 
 // --- 5: open and save, beside plain file calls on the same bytes ---------------------
@@ -629,6 +834,14 @@ void registerAll() {
         {"2_TypeNameKey", BM_TypeNameKey},
         {"3_TypeCountKey", BM_TypeCountKey},
         {"4_OrderTargetClass", BM_OrderTargetClass},
+        {"4_UndoField", BM_UndoField},
+        {"4_AddFlightGroup", BM_AddFlightGroup},
+        {"4_DeleteFlightGroup", BM_DeleteFlightGroup},
+        {"4_UndoRedoAdd", BM_UndoRedoAdd},
+        {"4_UndoRedoDelete", BM_UndoRedoDelete},
+        {"4_PasteFlightGroup", BM_PasteFlightGroup},
+        {"4_MoveFlightGroup", BM_MoveFlightGroup},
+        {"4_RecoveryCopy", BM_RecoveryCopy},
     };
     for (const auto& [name, fn] : reactions)
         benchmark::RegisterBenchmark(name, fn)
@@ -715,13 +928,20 @@ void printSummary(const SummaryReporter& r) {
                 gFlightGroups);
     std::printf("%-34s %10s %10s %12s %12s  %s\n", "action", "median ms", "p90 ms", "rows filled", "lists filled",
                 "target");
-    const char* const reactions[] = {"1_SelectFlightGroup", "2_TypeNameKey", "3_TypeCountKey", "4_OrderTargetClass"};
-    for (const char* n : reactions) {
+    // Keys, a class change and a field's undo: the reaction target; whole
+    // group actions and a select: half a frame; the recovery copy: no freeze.
+    const std::pair<const char*, double> reactions[] = {
+        {"1_SelectFlightGroup", 8.0}, {"2_TypeNameKey", reactionTarget}, {"3_TypeCountKey", reactionTarget},
+        {"4_OrderTargetClass", reactionTarget}, {"4_UndoField", reactionTarget}, {"4_AddFlightGroup", 8.0},
+        {"4_DeleteFlightGroup", 8.0}, {"4_UndoRedoAdd", 8.0}, {"4_UndoRedoDelete", 8.0},
+        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 16.0},
+    };
+    for (const auto& [n, target] : reactions) {
         if (!has(n)) continue;
         const double p = r.p90Ms.count(n) ? r.p90Ms.at(n) : 0.0;
         std::printf("%-34s %10.3f %10.3f %12.0f %12.0f  < %.0f ms: %s\n", n, ms(n), p,
                     counter(std::string(n) + ".rows_filled"), counter(std::string(n) + ".lists_filled"),
-                    reactionTarget, ms(n) < reactionTarget ? "met" : "NOT met");
+                    target, ms(n) < target ? "met" : "NOT met");
     }
     auto ratio = [&](const char* label, const char* a, const char* b, double target) {
         if (!has(a) || !has(b)) return;

@@ -129,6 +129,54 @@ TEST_F(IssuesTest, ListsWhatTheCheckFindsThroughChangesAndUndo) {
     expectCountsShown();
 }
 
+// Past the reach of a one-byte reference, groups put in and taken out move
+// the other groups' rows instead of checking the mission again: the list, its
+// counts and the flight group list must still say what a fresh check says.
+TEST_F(IssuesTest, RowsFollowGroupsPutInAndTakenOutOfALargeMission) {
+    openRandomMission(300, 5);
+    showIssues();
+    auto rowsMatch = [&](const char* when) {
+        EXPECT_EQ(listed(), checked()) << when;
+        expectCountsShown();
+        ASSERT_EQ(fgList()->count(), doc.flightGroupCount()) << when;
+        for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
+            ASSERT_EQ(fgList()->item(fg - 1)->text(), ui::fromBytes(doc.listText(fg))) << when << ", FG " << fg;
+    };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        fgList()->setFocus();
+        QTest::keyClick(fgList(), k, m);
+        QApplication::processEvents();
+    };
+    rowsMatch("opened");
+    const struct {
+        const char* what;
+        int fg;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } steps[] = {
+        {"delete", 3, Qt::Key_Delete, Qt::NoModifier},
+        {"add", 10, Qt::Key_Insert, Qt::NoModifier},
+        {"duplicate", 7, Qt::Key_D, Qt::ControlModifier},
+        {"move down", 2, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier},
+        {"move up", 290, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier},
+        {"delete near the end", 299, Qt::Key_Delete, Qt::NoModifier},
+    };
+    script->deleteAnswer = true;
+    for (const auto& step : steps) {
+        selectFg(step.fg);
+        key(step.key, step.mods);
+        rowsMatch(step.what);
+    }
+    for (int i = 0; i < 6; ++i) {
+        ctl<QAction>("Undo")->trigger();
+        rowsMatch("undo");
+    }
+    for (int i = 0; i < 6; ++i) {
+        ctl<QAction>("Redo")->trigger();
+        rowsMatch("redo");
+    }
+}
+
 TEST_F(IssuesTest, CleanMissionSaysNoProblems) {
     MissionDocument m = twoGroups();
     open(m);

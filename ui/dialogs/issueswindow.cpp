@@ -15,6 +15,7 @@
 #include "main/editsession.h"
 #include "main/qtext.h"
 #include "mission.h"
+#include "references.h"
 
 namespace vessik::ui {
 
@@ -116,14 +117,71 @@ QVariant IssuesModel::headerData(int section, Qt::Orientation orientation, int r
 
 void IssuesModel::changed(const ChangeSummary& what) {
     const MissionDocument& doc = edits_.document();
-    if (what.structure || doc.flightGroupCount() + 1 != static_cast<int>(own_.size()))
-        pendingAll_ = true;
+    if (what.structure && !pendingAll_) renumber(what);
+    if (doc.flightGroupCount() + 1 != static_cast<int>(own_.size())) pendingAll_ = true;
     // A renamed region changes what every group's points are checked against.
     if (what.header && regionNamesOf(doc) != regionNames_) pendingAll_ = true;
     if (!pendingAll_) pending_.insert(pending_.end(), what.flightGroups.begin(), what.flightGroups.end());
     // Only the fields that feed them can change what the checks across groups find.
     if (what.touches(fields::kFeedAcrossGroups)) pendingAcross_ = true;
     debounce_->start();
+}
+
+void IssuesModel::renumber(const ChangeSummary& what) {
+    // A reference names a group by one byte: whether it names a group at all
+    // changes with the count only while the count is within reach of it.
+    // Small missions are simply checked again.
+    const int before = static_cast<int>(own_.size()) - 1;
+    const int after = edits_.document().flightGroupCount();
+    if (what.renumbered.empty() || std::min(before, after) <= kMaxReferencedIndex + 1) {
+        pendingAll_ = true;
+        return;
+    }
+    std::size_t firstMoved = own_.size();
+    for (const ChangeSummary::Renumber& r : what.renumbered) {
+        const auto pos = static_cast<std::size_t>(r.position);
+        if (r.delta > 0) {
+            if (pos < 1 || pos > own_.size()) {
+                pendingAll_ = true;
+                return;
+            }
+            // An empty block, filled by the recheck of the new group.
+            own_.insert(own_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
+            across_.insert(across_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
+            starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1, starts_[pos]);
+            for (int& fg : pending_)
+                if (fg >= r.position) ++fg;
+            pending_.push_back(r.position);
+        } else {
+            if (pos < 1 || pos >= own_.size()) {
+                pendingAll_ = true;
+                return;
+            }
+            const int first = blockStart(r.position);
+            const int size = blockSize(r.position);
+            if (size > 0) beginRemoveRows({}, first, first + size - 1);
+            addCounts(own_[pos], -1);
+            addCounts(across_[pos], -1);
+            own_.erase(own_.begin() + static_cast<std::ptrdiff_t>(pos));
+            across_.erase(across_.begin() + static_cast<std::ptrdiff_t>(pos));
+            starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1);
+            for (std::size_t k = pos + 1; k < starts_.size(); ++k) starts_[k] -= size;
+            if (size > 0) endRemoveRows();
+            std::erase(pending_, r.position);
+            for (int& fg : pending_)
+                if (fg > r.position) --fg;
+        }
+        firstMoved = std::min(firstMoved, pos);
+    }
+    // The groups after the first change carry new numbers, which their rows show.
+    for (std::size_t fg = firstMoved; fg < own_.size(); ++fg) {
+        for (Problem& p : own_[fg]) p.fg = static_cast<int>(fg);
+        for (Problem& p : across_[fg]) p.fg = static_cast<int>(fg);
+    }
+    const int firstRow = firstMoved < own_.size() ? blockStart(static_cast<int>(firstMoved)) : rowCount();
+    if (firstRow < rowCount()) emit dataChanged(index(firstRow, 0), index(rowCount() - 1, ColumnCount - 1));
+    // Which groups fly as player 1 or are motherships, by number, may have changed.
+    pendingAcross_ = true;
 }
 
 void IssuesModel::flush() {

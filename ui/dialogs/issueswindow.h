@@ -46,6 +46,8 @@ signals:
 
 private:
     void changed(const ChangeSummary& what);
+    // Follows groups put in or taken out, keeping every other group's rows.
+    void renumber(const ChangeSummary& what);
     void recheckAll();
     void recheckPending();
     // Replaces the rows of block fg (0: the mission) by own + across.

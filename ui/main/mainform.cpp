@@ -493,6 +493,47 @@ void Tfrmmain::RefreshFgList() {
     rules::showRow(ListFG, currentFg_ - 1);
 }
 
+bool Tfrmmain::followListRows(const ChangeSummary& what) {
+    // Rows put in and taken out where the groups were, so a change of a few
+    // groups costs a few rows, not the whole list.
+    if (what.renumbered.empty()) return false;
+    std::vector<int> fresh;  // rows put in, as numbered after the steps so far
+    {
+        const QSignalBlocker quiet(ListFG);
+        for (const ChangeSummary::Renumber& r : what.renumbered) {
+            if (r.delta > 0) {
+                if (r.position < 1 || r.position > ListFG->count() + 1) return false;
+                ListFG->insertItem(r.position - 1, QString());
+                for (int& fg : fresh)
+                    if (fg >= r.position) ++fg;
+                fresh.push_back(r.position);
+            } else {
+                if (r.position < 1 || r.position > ListFG->count()) return false;
+                delete ListFG->takeItem(r.position - 1);
+                std::erase(fresh, r.position);
+                for (int& fg : fresh)
+                    if (fg > r.position) --fg;
+            }
+        }
+    }
+    if (ListFG->count() != doc_.flightGroupCount()) return false;
+    fresh.insert(fresh.end(), what.flightGroups.begin(), what.flightGroups.end());
+    for (int fg : fresh) {
+        if (fg < 1 || fg > ListFG->count()) continue;
+        const QString text = fromBytes(doc_.listText(fg));
+        if (QListWidgetItem* item = ListFG->item(fg - 1); item->text() != text) item->setText(text);
+    }
+    applyFgFilter();
+    // As after a rebuild: only the group on the pages stays selected (a
+    // command selects what it made afterwards).
+    {
+        const QSignalBlocker quiet(ListFG);
+        ListFG->clearSelection();
+    }
+    rules::showRow(ListFG, currentFg_ - 1);
+    return true;
+}
+
 const QStringList& Tfrmmain::displayNameRows() {
     // Converted again only after a name changed; until then every list that
     // shows the roster gets the same shared rows, which it keeps as they are.
@@ -556,7 +597,7 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
             showNoFlightGroup();
         else if (followed != currentFg_)
             setCurrentFg(followed);
-        RefreshFgList();
+        if (!followListRows(what)) RefreshFgList();
         // The roster's lists on the pages hold the old rows.
         if (!display) reloadPages();
     } else {

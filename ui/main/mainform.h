@@ -128,6 +128,9 @@ public:
     void RefreshRegionLists();
     // Rebuilds the flight group list and selects the entry of the flight group on the tabs.
     void RefreshFgList();
+    // Follows the groups a change put in or took out, row by row; false when
+    // the list must be made again (RefreshFgList).
+    bool followListRows(const ChangeSummary& what);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
