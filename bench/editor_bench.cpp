@@ -43,6 +43,7 @@
 #include "layout.h"
 #include "main/mainform.h"
 #include "main/prompts.h"
+#include "main/recovery.h"
 #include "map/mapscene.h"
 #include "map/mapview.h"
 #include "map/mapwindow.h"
@@ -517,23 +518,32 @@ void BM_UndoField(benchmark::State& state) {
     }
 }
 
-// The window's share of a recovery copy (written every 50 changes or when idle).
+// The window's share of a recovery copy, as written every 50 changes or
+// after the interval (the file itself is written on a worker thread).
 void BM_RecoveryCopy(benchmark::State& state) {
     Editor& e = editor();
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
     if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
     auto* edit = e.ctl<QLineEdit>("EditFGPcargo");
     static bool add = true;
+    int copies = 0;
+    ui::RecoveryWriter::setStepHook([&copies](int, const char* step) {
+        if (std::string_view(step) == "after") ++copies;
+    });
     for (auto _ : state) {
         edit->setFocus();
         edit->end(false);
         QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace);
         add = !add;
+        e.window->waitForRecoveryCopy();  // room made after the first change: once a session
         settle();
-        bool ok = false;
-        state.SetIterationTime(timed([&] { ok = e.window->autosaveNow(); }));
-        if (!ok) state.SkipWithError("no recovery copy was written");
+        const int before = copies;
+        state.SetIterationTime(timed([&] { e.window->autosaveInBackground(); }));
+        e.window->waitForRecoveryCopy();  // the worker's part: not the window's time
+        settle();
+        if (copies != before + 1) state.SkipWithError("no recovery copy was written");
     }
+    ui::RecoveryWriter::setStepHook(nullptr);
 }
 
 // --- 5: open and save, beside plain file calls on the same bytes ---------------------
@@ -1129,7 +1139,8 @@ void BM_MapDragStep(benchmark::State& state) {
     settle();
     int i = 0;
     for (auto _ : state) {
-        const QPoint to = from + QPoint(++i % 2 ? 12 : -12, i % 3 ? 6 : -6);
+        ++i;
+        const QPoint to = from + QPoint(i % 2 ? 12 : -12, i % 3 ? 6 : -6);
         state.SetIterationTime(timed([&] { sendMouse(port, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton); }));
         if (!map.view()->dragging()) state.SkipWithError("the press did not start a drag");
     }

@@ -507,14 +507,26 @@ std::vector<std::span<const std::uint8_t>> MissionDocument::filePieces(std::vect
 }
 
 std::vector<std::uint8_t> MissionDocument::serialize() const {
+    std::vector<std::uint8_t> out;
+    serializeInto(out);
+    return out;
+}
+
+std::size_t MissionDocument::serializedSize() const {
+    std::vector<std::uint8_t> tables;
+    std::size_t size = 0;
+    for (const auto& p : filePieces(tables)) size += p.size();
+    return size;
+}
+
+void MissionDocument::serializeInto(std::vector<std::uint8_t>& out) const {
     std::vector<std::uint8_t> tables;
     const auto pieces = filePieces(tables);
     std::size_t size = 0;
     for (const auto& p : pieces) size += p.size();
-    std::vector<std::uint8_t> out;
+    out.clear();
     out.reserve(size);
     for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 Result MissionDocument::read(const std::string& path) {

@@ -151,6 +151,10 @@ public:
 
     // The byte image of the whole file as it would be written.
     std::vector<std::uint8_t> serialize() const;
+    // The same bytes into out, whose memory is reused: a copy kept for
+    // writing elsewhere costs a copy, not fresh pages each time.
+    void serializeInto(std::vector<std::uint8_t>& out) const;
+    std::size_t serializedSize() const;
     // Parses a file image into a document; on failure returns the problem
     // (without a file name) and leaves out unchanged.
     static Result parse(std::span<const std::uint8_t> bytes, MissionDocument& out);

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QThread>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -250,16 +251,34 @@ TEST_F(SafetyTest, RecoveryCopyFollowsUnsavedWork) {
 }
 
 // Fifty changes write a copy without waiting for the timer.
-TEST_F(SafetyTest, EveryFiftiethChangeWritesTheCopy) {
+// The fiftieth change asks for a copy; its file is written on a worker
+// thread (the window only takes the bytes), and holds the mission as it was.
+TEST_F(SafetyTest, EveryFiftiethChangeWritesTheCopyOffTheWindowsThread) {
     ui::settings::setAutosaveSeconds(3600);
     openRandomMission(2);
     selectFg(1);
+    std::vector<std::pair<std::string, bool>> steps;  // step, on the window's thread
+    ui::RecoveryWriter::setStepHook([&](int, const char* step) {
+        steps.emplace_back(step, QThread::currentThread() == qApp->thread());
+    });
     const QDir folder(ui::recovery::folder());
     retype(edit("EditFGName"), QString(19, 'x'));
     EXPECT_TRUE(folder.entryList({"*.recovery"}, QDir::Files).isEmpty());
-    for (int i = 0; i < 40 && folder.entryList({"*.recovery"}, QDir::Files).isEmpty(); ++i)
+    for (int i = 0; i < 40 && folder.entryList({"*.recovery"}, QDir::Files).isEmpty(); ++i) {
         retype(edit("EditFGName"), QString("n%1").arg(i));
-    EXPECT_EQ(folder.entryList({"*.recovery"}, QDir::Files).size(), 1);
+        window->waitForRecoveryCopy();
+    }
+    ui::RecoveryWriter::setStepHook(nullptr);
+    const QStringList copies = folder.entryList({"*.recovery"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"before", true}, {"created", false}, {"written", false}, {"after", false}};
+    EXPECT_EQ(steps, expected);
+    ui::RecoveryCopy copy;
+    copy.path = folder.filePath(copies.front());
+    MissionDocument back;
+    ASSERT_TRUE(ui::recovery::load(copy, back).ok());
+    EXPECT_TRUE(back.serialize() == doc.serialize());
 }
 
 TEST_F(SafetyTest, RecentFilesAndGeometrySurviveARestart) {

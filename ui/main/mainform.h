@@ -112,6 +112,11 @@ public:
     void offerRecovery();
     // Writes the recovery copy now if there are unsaved changes; whether one was written.
     bool autosaveNow();
+    // The same as the editor does it while work goes on (every 50 changes or
+    // after the interval): the copy is written on a worker thread.
+    void autosaveInBackground();
+    // Waits until a copy being written on the worker thread is done.
+    void waitForRecoveryCopy();
     // Size, position and splitters as the last run left them; kept on close.
     void restoreWindowState();
     void saveWindowState();

@@ -51,7 +51,7 @@ void Tfrmmain::setUpSafety() {
     autosaveTimer_ = new QTimer(this);
     autosaveTimer_->setObjectName(QStringLiteral("AutosaveTimer"));
     autosaveTimer_->setSingleShot(true);
-    connect(autosaveTimer_, &QTimer::timeout, this, [this] { autosaveNow(); });
+    connect(autosaveTimer_, &QTimer::timeout, this, &Tfrmmain::autosaveInBackground);
     connect(edits_, &EditSession::changed, this, [this] { noteChange(); });
     // Saved, back at the saved state, or replaced: the copy has nothing to keep.
     connect(edits_, &EditSession::modifiedChanged, this, [this](bool modified) {
@@ -92,8 +92,10 @@ void Tfrmmain::setUpSafety() {
 
 void Tfrmmain::noteChange() {
     if (!edits_->isModified()) return;
+    // The worker makes room for the copy long before it is taken.
+    if (changesSinceAutosave_ == 0) recovery_->prepareRoom(doc_.serializedSize() + 4096, this);
     if (++changesSinceAutosave_ >= kChangesPerCopy) {
-        autosaveNow();
+        autosaveInBackground();
         return;
     }
     // Started by the first change after a copy and not pushed back by later
@@ -112,6 +114,19 @@ bool Tfrmmain::autosaveNow() {
     }
     return true;
 }
+
+void Tfrmmain::autosaveInBackground() {
+    autosaveTimer_->stop();
+    changesSinceAutosave_ = 0;
+    if (!edits_->isModified() || !doc_.loaded()) return;
+    // Only the copy's bytes are taken here; a large mission's write would
+    // otherwise hold up the typing that caused it.
+    recovery_->writeInBackground(doc_, this, [this](const Result& r) {
+        if (!r) statusBar()->showMessage(QStringLiteral("No recovery copy could be written: %1").arg(text(r.message())));
+    });
+}
+
+void Tfrmmain::waitForRecoveryCopy() { recovery_->wait(); }
 
 void Tfrmmain::dropRecovery() {
     autosaveTimer_->stop();

@@ -139,10 +139,11 @@ RecoveryWriter::~RecoveryWriter() { discard(); }
 
 QString RecoveryWriter::copyPath() const { return base_ + kCopy; }
 
-Result RecoveryWriter::write(const MissionDocument& doc) {
-    const int copy = ++copies_;
-    const StepHook& hook = stepHook();
-    if (hook) hook(copy, "before");
+// What the window's thread does before a copy is written: the folder, the
+// lock and the copy's bytes; the writing itself may then run anywhere.
+Result RecoveryWriter::prepare(const MissionDocument& doc, Job& job) {
+    job.copy = ++copies_;
+    if (const StepHook& hook = stepHook()) hook(job.copy, "before");
     if (!QDir().mkpath(recovery::folder()))
         return Result::failure("Cannot create the folder for recovery copies " + nativePath(recovery::folder()) + ".");
     if (!lock_) {
@@ -153,22 +154,99 @@ Result RecoveryWriter::write(const MissionDocument& doc) {
         }
     }
     const QByteArray file = QByteArray::fromStdString(doc.fileName());
-    const QByteArray head = kMagic + QByteArray::number(file.size()) + '\n' + file + '\n';
-    const std::vector<std::uint8_t> bytes = doc.serialize();
+    job.head = (kMagic + QByteArray::number(file.size()) + '\n' + file + '\n').toStdString();
+    doc.serializeInto(*buffer_);
+    job.bytes = buffer_;
+    job.path = nativePath(copyPath());
+    return Result::success();
+}
+
+Result RecoveryWriter::run(const Job& job) {
+    const StepHook& hook = stepHook();
     const std::span<const std::uint8_t> pieces[] = {
-        {reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())}, bytes};
+        {reinterpret_cast<const std::uint8_t*>(job.head.data()), job.head.size()}, *job.bytes};
     WriteOptions options;
+    const int copy = job.copy;
     if (hook) options.onStep = [&hook, copy](const char* step) { hook(copy, step); };
-    if (Result r = writeFileAtomically(nativePath(copyPath()), std::span<const std::span<const std::uint8_t>>(pieces),
-                                       options);
-        !r)
+    if (Result r = writeFileAtomically(job.path, std::span<const std::span<const std::uint8_t>>(pieces), options); !r)
         return r;
-    written_ = true;
     if (hook) hook(copy, "after");
     return Result::success();
 }
 
+Result RecoveryWriter::write(const MissionDocument& doc) {
+    wait();
+    Job job;
+    if (Result r = prepare(doc, job); !r) return r;
+    Result r = run(job);
+    if (r) written_ = true;
+    return r;
+}
+
+void RecoveryWriter::writeInBackground(const MissionDocument& doc, QObject* context, std::function<void(Result)> done) {
+    // One write at a time; a request meanwhile is one more copy once it is
+    // done, of the mission as it is then.
+    if (running_.valid()) {
+        again_ = [this, &doc, context, done] { writeInBackground(doc, context, done); };
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    if (Result r = prepare(doc, *job); !r) {
+        done(r);
+        return;
+    }
+    writing_ = true;
+    startJob(context, [job] { return run(*job); }, [this, done](const Result& r) {
+        if (r) written_ = true;
+        done(r);
+    });
+}
+
+void RecoveryWriter::prepareRoom(std::size_t bytes, QObject* context) {
+    if (running_.valid() || buffer_->capacity() >= bytes) return;
+    // Room for some growth too; every page touched once, here.
+    const std::size_t room = bytes + bytes / 8;
+    writing_ = false;
+    startJob(context, [buffer = buffer_, room] {
+        buffer->resize(room);
+        buffer->clear();
+        return Result::success();
+    }, [](const Result&) {});
+}
+
+void RecoveryWriter::startJob(QObject* context, std::function<Result()> work, std::function<void(Result)> done) {
+    const int id = ++jobs_;
+    running_ = std::async(std::launch::async, [this, context, work = std::move(work), done = std::move(done), id] {
+        Result r = work();
+        // Back on the window's thread. The context holds the writer, whose
+        // end waits for this job, so both are still there when it is posted;
+        // a context deleted since drops the call.
+        QMetaObject::invokeMethod(
+            context,
+            [this, r, done, id] {
+                if (!running_.valid() || id != jobs_) return;  // collected by wait() meanwhile
+                static_cast<void>(running_.get());  // r is its value
+                done(r);
+                if (auto next = std::exchange(again_, nullptr)) next();
+            },
+            Qt::QueuedConnection);
+        return r;
+    });
+}
+
+void RecoveryWriter::wait() {
+    // A copy asked for meanwhile is written too, as it would have been.
+    while (running_.valid()) {
+        const Result r = running_.get();
+        if (writing_ && r) written_ = true;
+        if (auto next = std::exchange(again_, nullptr)) next();
+    }
+}
+
 void RecoveryWriter::discard() {
+    // A copy being written would come back after the removal.
+    again_ = nullptr;
+    wait();
     if (written_) {
         QFile::remove(copyPath());
         written_ = false;

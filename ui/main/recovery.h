@@ -10,7 +10,10 @@
 #include <QDateTime>
 #include <QLockFile>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <future>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -19,6 +22,7 @@
 namespace vessik {
 class MissionDocument;
 }
+class QObject;
 
 namespace vessik::ui {
 
@@ -55,6 +59,18 @@ public:
     // Writes the copy through the safe writer: the previous copy stays whole
     // until the new one has replaced it.
     Result write(const MissionDocument& doc);
+    // The same, but only the copy's bytes are taken here; the file is
+    // written on a worker thread, and done(result) runs on context's thread
+    // afterwards. context must own the writer (or outlive it). A request while a write
+    // runs makes one more copy when it ends, of the mission as it is then
+    // (doc must outlive the writer).
+    void writeInBackground(const MissionDocument& doc, QObject* context, std::function<void(Result)> done);
+    // Waits for the worker thread's job to end, and for the copy asked for
+    // meanwhile, if any.
+    void wait();
+    // Makes room for a copy of this many bytes on the worker thread, so the
+    // first copy taken on the window's thread costs a copy, not fresh pages.
+    void prepareRoom(std::size_t bytes, QObject* context);
     // Removes the copy (saved, discarded, or back to the saved state).
     void discard();
     bool exists() const { return written_; }
@@ -67,6 +83,22 @@ public:
     static void setStepHook(StepHook hook);
 
 private:
+    struct Job {
+        int copy = 0;
+        std::string head;
+        std::shared_ptr<std::vector<std::uint8_t>> bytes;  // the writer's kept buffer
+        std::string path;
+    };
+    Result prepare(const MissionDocument& doc, Job& job);
+    static Result run(const Job& job);
+
+    void startJob(QObject* context, std::function<Result()> work, std::function<void(Result)> done);
+
+    std::shared_ptr<std::vector<std::uint8_t>> buffer_ = std::make_shared<std::vector<std::uint8_t>>();
+    std::future<Result> running_;
+    int jobs_ = 0;
+    bool writing_ = false;  // the job on the worker writes a copy (else it makes room)  // the number of the newest write on the worker
+    std::function<void()> again_;
     QString base_;  // folder/name without extension, unique per window
     std::unique_ptr<QLockFile> lock_;
     bool written_ = false;
