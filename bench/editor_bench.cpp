@@ -223,7 +223,10 @@ Editor& editor() {
                 ++ed->fills;
             });
         };
-        for (QComboBox* box : ed->window->findChildren<QComboBox*>()) watch(box->model());
+        // Lists that name a group share one model; the others refill their own.
+        watch(ed->window->roster());
+        for (QComboBox* box : ed->window->findChildren<QComboBox*>())
+            if (box->model() != ed->window->roster()) watch(box->model());
         for (QListWidget* list : ed->window->findChildren<QListWidget*>()) watch(list->model());
     }
     return *theEditor;

@@ -63,11 +63,11 @@ MissionDocument::MissionDocument()
     : opaqueA_(block::kOpaqueA), opaqueB_(block::kOpaqueB), opaqueC_(block::kOpaqueC), tail_(block::kTail) {}
 
 std::uint8_t* MissionDocument::fgPtr(int fg) {
-    return hasFlightGroup(fg) ? fgs_.data() + static_cast<std::size_t>(fg - 1) * block::kFlightGroup : nullptr;
+    return hasFlightGroup(fg) ? fgs_.at(static_cast<std::size_t>(fg - 1)) : nullptr;
 }
 
 const std::uint8_t* MissionDocument::fgPtr(int fg) const {
-    return hasFlightGroup(fg) ? fgs_.data() + static_cast<std::size_t>(fg - 1) * block::kFlightGroup : nullptr;
+    return hasFlightGroup(fg) ? fgs_.at(static_cast<std::size_t>(fg - 1)) : nullptr;
 }
 
 std::int16_t MissionDocument::headerWord(WordField f) const {
@@ -212,8 +212,7 @@ bool MissionDocument::insertFlightGroup(int position, std::span<const std::uint8
     if (position < 1 || position > count + 1 || count >= kMaxFlightGroups || rec.size() != block::kFlightGroup)
         return false;
     if (recorder_) recorder_->steps.push_back(FgInsert{position, std::vector<std::uint8_t>(rec.begin(), rec.end())});
-    const auto at = fgs_.begin() + static_cast<std::ptrdiff_t>(position - 1) * block::kFlightGroup;
-    fgs_.insert(at, rec.begin(), rec.end());
+    fgs_.insert(static_cast<std::size_t>(position - 1), rec);
     fgDisplay_.insert(fgDisplay_.begin() + (position - 1), std::string());
     storeWord(header_.data() + hdr::FlightGroupCount.offset, static_cast<std::int16_t>(count + 1));
     rebuildDisplayName(position);
@@ -223,9 +222,9 @@ bool MissionDocument::insertFlightGroup(int position, std::span<const std::uint8
 
 bool MissionDocument::removeFlightGroup(int position) {
     if (!hasFlightGroup(position)) return false;
-    const auto first = fgs_.begin() + static_cast<std::ptrdiff_t>(position - 1) * block::kFlightGroup;
+    const std::uint8_t* first = fgPtr(position);
     if (recorder_) recorder_->steps.push_back(FgRemove{position, std::vector<std::uint8_t>(first, first + block::kFlightGroup)});
-    fgs_.erase(first, first + block::kFlightGroup);
+    fgs_.erase(static_cast<std::size_t>(position - 1));
     fgDisplay_.erase(fgDisplay_.begin() + (position - 1));
     storeWord(header_.data() + hdr::FlightGroupCount.offset, static_cast<std::int16_t>(flightGroupCount()));
     touch();
@@ -341,7 +340,8 @@ std::vector<RefSlot> MissionDocument::deleteFlightGroup(int d) {
 // ------------------------------------------------------------- new mission
 
 void MissionDocument::newMission() {
-    fgs_.assign(block::kFlightGroup, 0);
+    const std::vector<std::uint8_t> blank(block::kFlightGroup, 0);
+    fgs_.assign(blank);
     fgDisplay_.assign(1, std::string());
     messages_.clear();
     storeWord(header_.data() + hdr::FlightGroupCount.offset, 1);
@@ -355,7 +355,7 @@ void MissionDocument::newMission() {
     }
     for (auto& s : tags_) s.clear();
     for (auto& s : strings_) s.clear();
-    std::uint8_t* p = fgs_.data();
+    std::uint8_t* p = fgs_.at(0);
     p[fgrec::Preset129.offset] = 64;
     p[fgrec::CraftType.offset] = 1;
     storeText(p + fgrec::Name.offset, fgrec::Name.width, "Unnamed");
@@ -478,7 +478,7 @@ Result MissionDocument::parseAfterFlightGroups(BlockReader& r, int msgCount, Mis
 }
 
 void MissionDocument::finishParse() {
-    fgDisplay_.resize(fgs_.size() / block::kFlightGroup);
+    fgDisplay_.resize(fgs_.count());
     for (int n = 1; n <= flightGroupCount(); ++n) rebuildDisplayName(n);
     loaded_ = true;
 }
@@ -493,7 +493,7 @@ Result MissionDocument::parse(std::span<const std::uint8_t> bytes, MissionDocume
                 std::to_string(fgCount) + " flight groups", fgBlock))
         return Result::failure(r.error());
     if (Result res = parseAfterFlightGroups(r, msgCount, d); !res) return res;
-    d.fgs_.assign(fgBlock.begin(), fgBlock.end());
+    d.fgs_.assign(fgBlock);
     d.finishParse();
     out = std::move(d);
     return Result::success();
@@ -503,7 +503,13 @@ std::vector<std::span<const std::uint8_t>> MissionDocument::filePieces(std::vect
     scratch.clear();
     appendStringTable(scratch, tags_);
     appendStringTable(scratch, strings_);
-    return {header_, headerRest_, fgs_, messages_, opaqueA_, opaqueB_, opaqueC_, scratch, tail_};
+    std::vector<std::span<const std::uint8_t>> pieces = {header_, headerRest_};
+    fgs_.appendRuns(pieces);
+    for (std::span<const std::uint8_t> p : {std::span<const std::uint8_t>(messages_), std::span<const std::uint8_t>(opaqueA_),
+                                            std::span<const std::uint8_t>(opaqueB_), std::span<const std::uint8_t>(opaqueC_),
+                                            std::span<const std::uint8_t>(scratch), std::span<const std::uint8_t>(tail_)})
+        pieces.push_back(p);
+    return pieces;
 }
 
 std::vector<std::uint8_t> MissionDocument::serialize() const {
@@ -554,15 +560,15 @@ Result MissionDocument::read(const std::string& path) {
         if (!r) return failed(r);
         fresh = std::move(whole);
     } else {
-        fresh.fgs_.resize(fgBytes);
-        if (Result r = file.read(fresh.fgs_.data(), fgBytes, got); !r) return r;
+        std::uint8_t* records = fresh.fgs_.prepare(static_cast<std::size_t>(fgCount));
+        if (Result r = file.read(records, fgBytes, got); !r) return r;
         ByteBuffer rest;
         if (got == fgBytes)
             if (Result r = file.readRest(rest); !r) return r;
         if (got < fgBytes) {
             // The file shrank while it was read.
             std::span<const std::uint8_t> none;
-            BlockReader shortReader(std::span<const std::uint8_t>(fresh.fgs_.data(), got), kHeaders);
+            BlockReader shortReader(std::span<const std::uint8_t>(records, got), kHeaders);
             shortReader.take(fgBytes, std::to_string(fgCount) + " flight groups", none);
             return failed(Result::failure(shortReader.error()));
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bigbuffer.h"
+#include "records.h"
 #include "change.h"
 #include "fileio.h"
 #include "layout.h"
@@ -183,7 +184,7 @@ private:
 
     std::array<std::uint8_t, block::kHeader> header_{};
     std::array<std::uint8_t, block::kHeaderRest> headerRest_{};
-    ByteBuffer fgs_;       // flight group n at (n - 1) * kFlightGroup
+    RecordTable fgs_{block::kFlightGroup};  // flight group n at fgs_.at(n - 1)
     ByteBuffer messages_;  // never looked into
     std::vector<std::uint8_t> opaqueA_, opaqueB_, opaqueC_, tail_;
     std::array<StringSlot, block::kStringTableEntries> tags_{};

@@ -50,6 +50,59 @@ TEST(MissionFile, EveryShapeComesBackByteForByte) {
     }
 }
 
+// Groups put in and taken out anywhere, then the document copied, written
+// and read back: the bytes are the records in their new order, and a copy
+// owns its records (changing it leaves the original alone).
+TEST(MissionFile, GroupsPutInAndTakenOutAreWrittenInOrderAndCopiesOwnTheirRecords) {
+    MissionShape shape;
+    shape.flightGroups = 6;
+    MissionDocument doc;
+    ASSERT_TRUE(MissionDocument::parse(vessik::testkit::makeMissionBytes(shape), doc));
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int fg = 1; fg <= 6; ++fg) expected.emplace_back(doc.record(fg).begin(), doc.record(fg).end());
+    auto recordNamed = [](const char* name) {
+        MissionDocument m;
+        m.newMission();
+        m.setFgName(1, name);
+        return std::vector<std::uint8_t>(m.record(1).begin(), m.record(1).end());
+    };
+    const struct {
+        bool insert;
+        int position;
+        const char* name;
+    } steps[] = {{true, 3, "In A"}, {false, 5, ""}, {true, 7, "In B"}, {false, 1, ""}, {true, 1, "In C"},
+                 {false, 2, ""},    {true, 3, "In D"}, {false, 3, ""}};
+    for (const auto& step : steps) {
+        if (step.insert) {
+            ASSERT_TRUE(doc.insertFlightGroup(step.position, recordNamed(step.name)));
+            expected.insert(expected.begin() + (step.position - 1), recordNamed(step.name));
+        } else {
+            ASSERT_TRUE(doc.removeFlightGroup(step.position));
+            expected.erase(expected.begin() + (step.position - 1));
+        }
+        ASSERT_EQ(doc.flightGroupCount(), static_cast<int>(expected.size()));
+        for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
+            ASSERT_TRUE(std::equal(doc.record(fg).begin(), doc.record(fg).end(), expected[fg - 1].begin()))
+                << "FG " << fg;
+    }
+    MissionDocument back;
+    ASSERT_TRUE(MissionDocument::parse(doc.serialize(), back));
+    ASSERT_EQ(back.flightGroupCount(), static_cast<int>(expected.size()));
+    for (int fg = 1; fg <= back.flightGroupCount(); ++fg)
+        EXPECT_TRUE(std::equal(back.record(fg).begin(), back.record(fg).end(), expected[fg - 1].begin())) << "FG " << fg;
+    EXPECT_EQ(back.serializedSize(), doc.serialize().size());
+
+    MissionDocument copy = doc;
+    EXPECT_TRUE(copy.serialize() == doc.serialize());
+    copy.setFgName(1, "Changed");
+    copy.removeFlightGroup(2);
+    EXPECT_TRUE(doc.serialize() == back.serialize()) << "the original changed with its copy";
+    MissionDocument assigned;
+    assigned = doc;
+    doc.setFgName(2, "Later");
+    EXPECT_TRUE(assigned.serialize() == back.serialize());
+}
+
 TEST(MissionFile, ReadAndWriteThroughFilesKeepEveryByteAndIgnoreTrailingBytes) {
     TempDir dir;
     MissionShape shape{.flightGroups = 5, .messages = 2, .seed = 9, .trailingBytes = 77};

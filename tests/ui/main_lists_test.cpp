@@ -1,3 +1,4 @@
+#include <QAction>
 // The drop-down lists of the pages: how they are sized, how their rows are
 // kept, and that lists refilled from shared rows always show what the
 // document and the vocabularies say.
@@ -113,6 +114,26 @@ TEST_F(ListsTest, RosterListsShowTheNamesOfTheirFill) {
     selectFg(5);
     expectRoster();
     EXPECT_EQ(combo("ComboArrMship1")->count(), 5);
+
+    // The lists follow at once: a rename of the group shown, a group taken
+    // out before others (their numbers change), and its undo.
+    retype(edit("EditFGName"), QStringLiteral("Fifth"));
+    EXPECT_TRUE(rowsOf(combo("ComboArrMship1")).at(4).endsWith(QStringLiteral(" Fifth")));
+    expectRoster();
+    script->deleteAnswer = true;
+    selectFg(2);
+    fgList()->setFocus();
+    QTest::keyClick(fgList(), Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_EQ(doc.flightGroupCount(), 4);
+    selectFg(4);
+    expectRoster();
+    EXPECT_TRUE(rowsOf(combo("ComboArrMship1")).at(3).startsWith(QStringLiteral("4: ")));
+    ctl<QAction>("Undo")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(doc.flightGroupCount(), 5);
+    selectFg(5);
+    expectRoster();
 }
 
 TEST_F(ListsTest, EveryTargetClassFillsItsIndexListWithTheVocabularyRows) {

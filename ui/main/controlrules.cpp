@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -34,8 +35,11 @@ void setRows(QComboBox* box, const QStringList& rows) {
     // The same rows again (for the roster's lists often the very same shared
     // list) are left in place: refilling a list of a thousand rows that did
     // not change is the costliest thing a selection would otherwise do.
-    if (auto* list = qobject_cast<QStringListModel*>(box->model())) {
+    if (auto* list = qobject_cast<QStringListModel*>(box->model()); list && list->parent() == box) {
         if (list->stringList() != rows) list->setStringList(rows);
+    } else if (!qobject_cast<QStandardItemModel*>(box->model())) {
+        // It showed a shared model: rows of its own again.
+        box->setModel(new QStringListModel(rows, box));
     } else {
         bool same = box->count() == rows.size();
         for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i) == rows.at(i);
@@ -44,6 +48,13 @@ void setRows(QComboBox* box, const QStringList& rows) {
             box->addItems(rows);
         }
     }
+    box->setCurrentIndex(-1);
+}
+
+void setRows(QComboBox* box, QAbstractItemModel* shared) {
+    const QSignalBlocker quiet(box);
+    // The box's own model goes with the switch (the box deletes a model it owns).
+    if (box->model() != shared) box->setModel(shared);
     box->setCurrentIndex(-1);
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -30,6 +31,8 @@ void onPick(QComboBox* box, std::function<void(int)> handler);
 void showRow(QComboBox* box, int row);
 // Replaces the rows; nothing is selected afterwards.
 void setRows(QComboBox* box, const QStringList& rows);
+// The rows of a model shared with other lists (none selected afterwards).
+void setRows(QComboBox* box, QAbstractItemModel* shared);
 
 // --- list boxes ---------------------------------------------------------------
 // handler(row) runs when the user selects a row: a click (on the row already

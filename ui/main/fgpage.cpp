@@ -60,9 +60,8 @@ void FgPage::numberBox(QLineEdit* box, std::function<ByteField()> field) {
     });
 }
 
-const QStringList& FgPage::targetIndexRows(int targetClass) {
-    if (targetClass == vocab::kClassFlightGroup) return host_.displayNameRows();
-    // Every other class has fixed rows: converted once, then shared by every
+const QStringList& FgPage::fixedTargetIndexRows(int targetClass) {
+    // Every class but "Flight group" has fixed rows: converted once, then shared by every
     // list that shows them.
     static std::map<int, QStringList> fixed;
     auto it = fixed.find(targetClass);
@@ -72,7 +71,10 @@ const QStringList& FgPage::targetIndexRows(int targetClass) {
 }
 
 void FgPage::fillTargetIndexList(QComboBox* index, int targetClass) {
-    rules::setRows(index, targetIndexRows(targetClass));
+    if (targetClass == vocab::kClassFlightGroup)
+        rules::setRows(index, host_.roster());
+    else
+        rules::setRows(index, fixedTargetIndexRows(targetClass));
 }
 
 }  // namespace vessik::ui

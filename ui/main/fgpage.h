@@ -11,6 +11,7 @@
 #include "editsession.h"
 #include "layout.h"
 
+class QAbstractItemModel;
 class QComboBox;
 class QLineEdit;
 
@@ -19,9 +20,9 @@ namespace vessik::ui {
 // The main window as the pages see it.
 class TabHost : public EditorLink {
 public:
-    // The flight groups' display texts (FgDisplayNames), flight group 1 first,
-    // as rows for the lists that show the roster.
-    virtual const QStringList& displayNameRows() = 0;
+    // The flight groups as rows for the lists that name a group, flight
+    // group 1 first (one model, shared by every such list).
+    virtual QAbstractItemModel* roster() = 0;
     // The message window: a warning that hides itself.
     virtual void showMessage(const QString& caption, const QString& text) = 0;
     // The Orders page shows another order (flight group, region or order changed).
@@ -59,7 +60,7 @@ protected:
     void numberBox(QLineEdit* box, std::function<ByteField()> field);
     // Rows of a target index list for a class (-1: none selected).
     void fillTargetIndexList(QComboBox* index, int targetClass);
-    const QStringList& targetIndexRows(int targetClass);
+    const QStringList& fixedTargetIndexRows(int targetClass);
 
     TabHost& host_;
 };

@@ -1,6 +1,7 @@
 // The main window's frame: creation, the refreshes, the file and flight group
 // commands and the unsaved-changes question.
 #include "mainform.h"
+#include "rostermodel.h"
 
 #include <QApplication>
 #include <QAction>
@@ -88,6 +89,8 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     setWindowIcon(glyphs::window());
     setAcceptDrops(true);
     edits_ = new EditSession(doc_, this);
+    // Follows each change before the pages that show it do.
+    roster_ = new RosterModel(*edits_, this);
     buildMenu();
     auto* central = new QWidget;
     auto* v = new QVBoxLayout(central);
@@ -534,29 +537,7 @@ bool Tfrmmain::followListRows(const ChangeSummary& what) {
     return true;
 }
 
-const QStringList& Tfrmmain::displayNameRows() {
-    // Converted again only after a name changed; until then every list that
-    // shows the roster gets the same shared rows, which it keeps as they are.
-    // Each row starts with the group's number, so groups of the same name can
-    // be told apart; row i is still flight group i + 1.
-    const std::vector<std::string>& names = doc_.displayNames();
-    if (names != rowNames_) {
-        const auto numbered = [&](std::size_t i) {
-            return QString::number(i + 1) + QStringLiteral(": ") + fromBytes(names[i]);
-        };
-        if (names.size() == rowNames_.size()) {
-            // A rename: only its row is converted again.
-            for (std::size_t i = 0; i < names.size(); ++i)
-                if (names[i] != rowNames_[i]) nameRows_[static_cast<qsizetype>(i)] = numbered(i);
-        } else {
-            nameRows_.clear();
-            nameRows_.reserve(static_cast<qsizetype>(names.size()));
-            for (std::size_t i = 0; i < names.size(); ++i) nameRows_.append(numbered(i));
-        }
-        rowNames_ = names;
-    }
-    return nameRows_;
-}
+QAbstractItemModel* Tfrmmain::roster() { return roster_; }
 
 void Tfrmmain::RefreshRegionLists() {
     QStringList names;

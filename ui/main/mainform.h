@@ -44,6 +44,7 @@ class OrdersPage;
 class SelectionsPage;
 class PreferencesWindow;
 class RecoveryWriter;
+class RosterModel;
 struct RecoveryCopy;
 class Tfrmabout;
 class Tfrmbriefing;
@@ -77,7 +78,7 @@ public:
     void showCommandError(const QString& text);
 
     // --- TabHost --------------------------------------------------------------
-    const QStringList& displayNameRows() override;
+    QAbstractItemModel* roster() override;
     void showMessage(const QString& caption, const QString& text) override;
     void orderShown() override;
 
@@ -226,9 +227,7 @@ private:
     QMetaObject::Connection focusWatch_;
     int currentFg_ = 0;
     bool errorShowing_ = false;
-    // The display names as last converted for the lists (see displayNameRows).
-    std::vector<std::string> rowNames_;
-    QStringList nameRows_;
+    RosterModel* roster_ = nullptr;  // rows for every list that names a group
 
     // auxiliary windows, created after the main window
     TfrmMission* frmMission_ = nullptr;

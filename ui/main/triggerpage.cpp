@@ -174,7 +174,7 @@ void TriggerPage::showLink() {
 
 void TriggerPage::fillMotherships() {
     // Row r is flight group r + 1.
-    rules::setRows(mothership_, host_.displayNameRows());
+    rules::setRows(mothership_, host_.roster());
 }
 
 void TriggerPage::showMothership() { rules::showRow(mothership_, doc().byte(fg(), mothershipField_)); }
