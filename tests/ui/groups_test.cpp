@@ -12,6 +12,7 @@
 
 #include "groupops.h"
 #include "layout.h"
+#include "main/fglist.h"
 #include "main/prompts.h"
 #include "textform.h"
 #include "maindriver.h"
@@ -176,6 +177,83 @@ TEST_F(GroupsTest, AClipboardThatIsNoFragmentIsRefused) {
     EXPECT_EQ(script->errors[0], "Cannot paste: $: missing key \"FlightGroups\"");
     EXPECT_TRUE(doc.serialize() == opened);
     EXPECT_EQ(stack()->count(), 0);
+}
+
+// The pixels of rect that differ from its first pixel (the gutter's own colour).
+int inkIn(const QImage& image, const QRect& rect) {
+    const QRgb ground = image.pixel(rect.topLeft());
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) ink += image.pixel(x, y) != ground;
+    return ink;
+}
+
+TEST_F(GroupsTest, TheListShowsGroupNumbersAndTheFilterSaysWhenOnlyANumberMatched) {
+    // Fourteen groups named by letters; the third is "Red 12", a name that
+    // holds the number of another group.
+    MissionDocument m = linkedGroups();
+    for (int g = 7; g <= 14; ++g) {
+        m.addFlightGroup();
+        m.setFgName(g, std::string(1, static_cast<char>('A' + g - 1)));
+    }
+    m.setFgName(3, "Red 12");
+    openMission(m.serialize(), "fourteen.tie");
+    auto* list = qobject_cast<ui::FlightGroupList*>(fgList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 14);
+    EXPECT_EQ(list->item(0)->text(), "(1) X-wing A");  // the row texts are as they were
+    EXPECT_EQ(list->item(11)->text(), "(1) X-wing L");
+
+    // Each row's number is painted in the gutter left of its text, and it is
+    // the group's number, not the row's place on the screen.
+    const auto gutterOf = [&](int row) {
+        list->scrollToItem(list->item(row));
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRect r = list->numbers()->numberRect(list->visualItemRect(list->item(row)), list->fontMetrics());
+        return shot.copy(r);
+    };
+    std::vector<QImage> gutters;
+    for (int row = 0; row < list->count(); ++row) gutters.push_back(gutterOf(row));
+    const QImage one = gutters[0], twelve = gutters[11];
+    EXPECT_GT(inkIn(one, one.rect()), 0);
+    EXPECT_GT(inkIn(twelve, twelve.rect()), inkIn(one, one.rect()));  // two digits against one
+    for (std::size_t a = 0; a < gutters.size(); ++a)
+        for (std::size_t b = a + 1; b < gutters.size(); ++b)
+            EXPECT_FALSE(gutters[a] == gutters[b]) << "rows " << a + 1 << " and " << b + 1 << " show one number";
+    const QRect text = list->numbers()->textRect(list->visualItemRect(list->item(0)), list->fontMetrics());
+    EXPECT_GE(text.left(), one.width());  // the text starts past the gutter
+    EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(0)->text()), text.width());
+
+    QLineEdit* filter = edit("FilterFG");
+    auto* note = ctl<QLabel>("FilterNote");
+    struct Case {
+        const char* typed;
+        std::vector<int> shown;
+        const char* note;  // "" when hidden
+    };
+    const Case cases[] = {
+        {"12", {3, 12}, "Matched by number: FG 12"},  // FG 3 by its name
+        {"Red", {3}, ""},
+        {"12 red", {3}, ""},  // FG 12 holds no "red"
+        {"4 9", {}, ""},      // one row cannot have two numbers
+        {"9", {9}, "Matched by number: FG 9"},
+        {"", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        retype(filter, QString::fromLatin1(c.typed));
+        std::vector<int> shown;
+        for (int r = 0; r < list->count(); ++r)
+            if (!list->isRowHidden(r)) shown.push_back(r + 1);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(note->isHidden() ? QString() : note->text(), QString::fromLatin1(c.note));
+        if (QString::fromLatin1(c.typed) == "12") EXPECT_TRUE(gutterOf(11) == twelve);  // FG 12, now the second row shown
+    }
+    // A rename that puts the number into the name: now matched by its text.
+    retype(filter, QStringLiteral("9"));
+    selectFg(9);
+    retype(edit("EditFGName"), QStringLiteral("I9"));
+    EXPECT_TRUE(note->isHidden());
 }
 
 // The list of outside references is a real box, opened after the paste's

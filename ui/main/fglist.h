@@ -1,13 +1,39 @@
 // The flight group list: a list box that adds and deletes with Insert and
-// Delete, jumps by the groups' names as the user types, and hides the rows
-// a filter does not match.
+// Delete, jumps by the groups' names as the user types, hides the rows a
+// filter does not match, and shows each group's number in a gutter left of
+// its row.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <functional>
 
 namespace vessik::ui {
+
+// Paints a row's group number (its row + 1) in a gutter at the row's left,
+// and the row as the list shows it right of that. The row texts stay what
+// they are; the number is only painted. The gutter is as wide as the
+// largest number needs, so it is the same for every row.
+class GroupNumberDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Room for numbers of this many digits; returns whether the width changed.
+    bool setDigits(int digits);
+    int gutterWidth(const QFontMetrics& fm) const;
+    // Where a row of rect paints its number, and where its text goes.
+    QRect numberRect(const QRect& row, const QFontMetrics& fm) const;
+    QRect textRect(const QRect& row, const QFontMetrics& fm) const;
+    static QString numberText(const QModelIndex& index) { return QString::number(index.row() + 1); }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int digits_ = 2;
+};
 
 class FlightGroupList : public QListWidget {
     Q_OBJECT
@@ -27,9 +53,15 @@ public:
 
     void keyboardSearch(const QString& search) override;
 
+    GroupNumberDelegate* numbers() const { return numbers_; }
+    // The groups (1-based) the filter shows because a word is their number
+    // while their text does not hold it; empty without a filter.
+    const QList<int>& matchedByNumber() const { return byNumber_; }
+
 signals:
     void addRequested();
     void deleteRequested();
+    void matchedByNumberChanged(const QList<int>& groups);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -37,6 +69,8 @@ protected:
 
 private:
     bool matches(int row) const;
+    void findNumberMatches();
+    void fitGutter();
 
     std::function<QString(int)> nameOf_;
     std::function<QString(int)> filterTextOf_;
@@ -44,6 +78,8 @@ private:
     bool anyHidden_ = false;
     QString typed_;
     QElapsedTimer typedAt_;
+    QList<int> byNumber_;
+    GroupNumberDelegate* numbers_;
 };
 
 }  // namespace vessik::ui
