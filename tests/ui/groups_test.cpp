@@ -108,6 +108,7 @@ TEST_F(GroupsTest, MovingWithTheKeysKeepsEveryReference) {
     EXPECT_EQ(doc.flightGroupCount(), 4);
     EXPECT_EQ(doc.text(1, fgrec::Name), "B");
     EXPECT_EQ(script->deleteQuestions, 1);  // F names A
+    EXPECT_EQ(script->deleteReferences, QStringList{"FG 6 F > Arrival > Mothership (names FG 1)"});
     EXPECT_EQ(doc.byte(1, fgrec::ArrivalMothership), 1);  // B's mothership D, now group 2
     expectOneStep(steps, beforeDelete);
 }
@@ -247,7 +248,9 @@ TEST_F(GroupsTest, TheListShowsGroupNumbersAndTheFilterSaysWhenOnlyANumberMatche
             if (!list->isRowHidden(r)) shown.push_back(r + 1);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(note->isHidden() ? QString() : note->text(), QString::fromLatin1(c.note));
-        if (QString::fromLatin1(c.typed) == "12") EXPECT_TRUE(gutterOf(11) == twelve);  // FG 12, now the second row shown
+        if (QString::fromLatin1(c.typed) == "12") {
+            EXPECT_TRUE(gutterOf(11) == twelve);  // FG 12, now the second row shown
+        }
     }
     // A rename that puts the number into the name: now matched by its text.
     retype(filter, QStringLiteral("9"));

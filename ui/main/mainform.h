@@ -44,6 +44,7 @@ class OrdersPage;
 class SelectionsPage;
 class PreferencesWindow;
 class RecoveryWriter;
+class ReferencesWindow;
 struct RecoveryCopy;
 class Tfrmabout;
 class Tfrmbriefing;
@@ -122,12 +123,20 @@ public:
     // Selects the problem's flight group, tab, order or goal and puts the
     // keyboard on the control of its field; false when the group is gone.
     bool showField(const Problem& problem);
+    // The same for byte offset of flight group fg's record.
+    bool showRecordField(int fg, std::size_t offset);
 
     // --- views ------------------------------------------------------------------
     void RefreshMissionView();
     void RefreshRegionLists();
     // Rebuilds the flight group list and selects the entry of the flight group on the tabs.
     void RefreshFgList();
+
+signals:
+    // The flight group on the pages is another one now (0: none).
+    void currentFgChanged(int fg);
+    // The user chose flight group fg in the list, maybe the one shown already.
+    void flightGroupChosen(int fg);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -185,6 +194,8 @@ private:
     void setIssuesShown(bool on);
     void placeMap();
     void problemsAfterSave();
+    // The References window, made when first shown (mainform_navigate.cpp).
+    void setReferencesShown(bool on);
     // Several flight groups at once (mainform_groups.cpp).
     void buildGroupActions(QMenu* edit);
     std::vector<int> selectedGroups() const;
@@ -234,6 +245,8 @@ private:
     QAction* actMap_ = nullptr;
     IssuesWindow* issues_ = nullptr;
     QAction* actIssues_ = nullptr;
+    ReferencesWindow* references_ = nullptr;
+    QAction* actReferences_ = nullptr;
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
 

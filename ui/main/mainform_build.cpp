@@ -92,9 +92,13 @@ void Tfrmmain::buildMenu() {
     actMap_->setObjectName(QStringLiteral("Map"));
     actIssues_ = view->addAction(QStringLiteral("&Issues"));
     actIssues_->setObjectName(QStringLiteral("Issues"));
+    actReferences_ = view->addAction(QStringLiteral("&References"));
+    actReferences_->setObjectName(QStringLiteral("References"));
     // Checked while the window is shown; unchecking hides it.
     actMap_->setCheckable(true);
     actIssues_->setCheckable(true);
+    actReferences_->setCheckable(true);
+    connect(actReferences_, &QAction::toggled, this, &Tfrmmain::setReferencesShown);
     actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
