@@ -4,11 +4,13 @@
 // naming its group, and each is one step undone and redone to the same bytes.
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUndoStack>
 #include <functional>
+#include <memory>
 
 #include "groupops.h"
 #include "layout.h"
@@ -178,6 +180,102 @@ TEST_F(GroupsTest, AClipboardThatIsNoFragmentIsRefused) {
     EXPECT_EQ(script->errors[0], "Cannot paste: $: missing key \"FlightGroups\"");
     EXPECT_TRUE(doc.serialize() == opened);
     EXPECT_EQ(stack()->count(), 0);
+}
+
+// A drag of the list's selected rows, as the list itself starts one, ended by
+// a drop at `at` (viewport co-ordinates). QDrag runs a loop of its own, so
+// the events it would send are sent here. Returns whether the list took it.
+bool dragSelectionTo(QListWidget* list, QPoint at, QMimeData* data = nullptr) {
+    std::unique_ptr<QMimeData> own;
+    if (!data) {
+        own.reset(list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+        data = own.get();
+    }
+    QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &enter);
+    const bool taken = enter.isAccepted();
+    QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &drop);
+    QApplication::processEvents();
+    return taken;
+}
+
+TEST_F(GroupsTest, DraggingInTheListMovesTheSelectedGroups) {
+    auto* list = fgList();
+    // Where on row (0-based) a drop lands: its upper or lower half, or below every row.
+    enum Spot { Upper, Lower, Below };
+    const auto spot = [&](int row, Spot s) {
+        if (s == Below) {
+            const QRect last = list->visualItemRect(list->item(list->count() - 1));
+            return QPoint(last.center().x(), last.bottom() + 10);
+        }
+        const QRect r = list->visualItemRect(list->item(row));
+        return QPoint(r.center().x(), s == Upper ? r.top() + 2 : r.bottom() - 2);
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> groups;  // selected by clicks, the last one current
+        int row;
+        Spot at;
+        int to;  // where moveGroups puts the first; 0: nothing moves
+    };
+    const Case cases[] = {
+        {"one group down", {2}, 4, Lower, 5},
+        {"two groups to the top", {5, 6}, 0, Upper, 1},
+        {"two apart to the end", {1, 3}, 0, Below, 5},
+        {"onto its own row", {3}, 2, Upper, 0},
+        {"onto its own row, lower half", {3}, 2, Lower, 0},
+        {"inside its own block", {2, 3, 4}, 2, Lower, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.serialize() == opened);
+        selectFg(c.groups.front());
+        for (std::size_t i = 1; i < c.groups.size(); ++i) {
+            const QRect r = list->visualItemRect(list->item(c.groups[i] - 1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+        }
+        ASSERT_EQ(window->currentFg(), c.groups.back());
+        // Each case starts where the last was undone: a new step replaces that one.
+        const int steps = stack()->index(), kept = stack()->count();
+        EXPECT_TRUE(dragSelectionTo(list, spot(c.row, c.at)));
+        if (c.to == 0) {
+            EXPECT_TRUE(doc.serialize() == opened);
+            EXPECT_EQ(stack()->count(), kept);  // no step, not even an empty one
+            EXPECT_EQ(stack()->index(), steps);
+            continue;
+        }
+        EXPECT_TRUE(doc.serialize() == expected([&](MissionDocument& m) {
+            GroupEdit e;
+            ASSERT_TRUE(moveGroups(m, c.groups, c.to, e));
+        }));
+        // The moved groups stay selected, the current one among them.
+        std::vector<int> moved;
+        for (int i = 0; i < static_cast<int>(c.groups.size()); ++i) moved.push_back(c.to + i);
+        std::vector<int> selected;
+        for (const QListWidgetItem* item : list->selectedItems()) selected.push_back(list->row(item) + 1);
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, moved);
+        EXPECT_EQ(window->currentFg(), moved.back());
+        EXPECT_EQ(stack()->undoText().toStdString().rfind("Move ", 0), 0u);
+        expectOneStep(steps, opened);
+        stack()->undo();
+    }
+
+    // A drag from anywhere else is refused: another list's rows, or text.
+    MissionDocument otherDoc;
+    ui::Tfrmmain other(otherDoc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
+    auto* otherList = other.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    otherList->item(0)->setSelected(true);
+    std::unique_ptr<QMimeData> foreign(otherList->model()->mimeData(otherList->selectionModel()->selectedIndexes()));
+    QMimeData text;
+    text.setText(QStringLiteral("1"));
+    for (QMimeData* data : {foreign.get(), static_cast<QMimeData*>(&text)}) {
+        EXPECT_FALSE(dragSelectionTo(list, spot(0, Upper), data));
+        EXPECT_TRUE(doc.serialize() == opened);
+    }
 }
 
 // The pixels of rect that differ from its first pixel (the gutter's own colour).

@@ -1,7 +1,11 @@
 #include "fglist.h"
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -11,6 +15,15 @@ namespace vessik::ui {
 namespace {
 
 constexpr int kGutterPad = 4;  // pixels each side of a number
+
+// What a drag of rows of a flight group list carries besides the list's own
+// data: which list it came from, and the rows.
+const QString kRowsMime = QStringLiteral("application/x-vessik-flight-group-rows");
+
+QByteArray listIdentity(const void* list) {
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(reinterpret_cast<quintptr>(list), 16);
+}
 
 }  // namespace
 
@@ -57,6 +70,13 @@ QSize GroupNumberDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 
 FlightGroupList::FlightGroupList(QWidget* parent) : QListWidget(parent), numbers_(new GroupNumberDelegate(this)) {
     setItemDelegate(numbers_);
+    // Dragging moves the selected groups within this list; the move itself
+    // is the window's, through the edit layer, not the view's.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDefaultDropAction(Qt::MoveAction);
     // The gutter widens when the count gains a digit; only then are the
     // rows laid out again.
     connect(model(), &QAbstractItemModel::rowsInserted, this, &FlightGroupList::fitGutter);
@@ -169,6 +189,85 @@ void FlightGroupList::findNumberMatches() {
     if (found == byNumber_) return;
     byNumber_ = found;
     emit matchedByNumberChanged(byNumber_);
+}
+
+QMimeData* FlightGroupList::mimeData(const QList<QListWidgetItem*>& items) const {
+    QMimeData* data = QListWidget::mimeData(items);
+    if (!data) return data;
+    QList<int> groups;
+    for (const QListWidgetItem* item : items) groups.append(row(item) + 1);
+    std::sort(groups.begin(), groups.end());
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << listIdentity(this) << groups;
+    data->setData(kRowsMime, bytes);
+    return data;
+}
+
+bool FlightGroupList::ownDrag(const QMimeData* data, std::vector<int>* groups) const {
+    if (!data || !data->hasFormat(kRowsMime)) return false;
+    QDataStream in(data->data(kRowsMime));
+    QByteArray identity;
+    QList<int> rows;
+    in >> identity >> rows;
+    // Another list, another window or another program: refused.
+    if (in.status() != QDataStream::Ok || identity != listIdentity(this) || rows.isEmpty()) return false;
+    for (int fg : rows)
+        if (fg < 1 || fg > count()) return false;
+    if (groups) groups->assign(rows.begin(), rows.end());
+    return true;
+}
+
+void FlightGroupList::startDrag(Qt::DropActions) {
+    // The view's own drag would take the rows out of the list itself after
+    // a move; here the list is rebuilt from the mission once it has moved.
+    const QList<QListWidgetItem*> items = selectedItems();
+    if (items.isEmpty()) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mimeData(items));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+void FlightGroupList::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ownDrag(event->mimeData())) {
+        // Passed on: the window opens a mission file dropped here.
+        event->ignore();
+        return;
+    }
+    QListWidget::dragEnterEvent(event);  // the drop indicator and scrolling
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void FlightGroupList::dragMoveEvent(QDragMoveEvent* event) {
+    if (!ownDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QListWidget::dragMoveEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+int FlightGroupList::dropRow(const QPoint& pos) const {
+    const QModelIndex at = indexAt(pos);
+    if (!at.isValid()) return pos.y() < 0 ? 0 : count();
+    return pos.y() < visualRect(at).center().y() ? at.row() : at.row() + 1;
+}
+
+void FlightGroupList::dropEvent(QDropEvent* event) {
+    std::vector<int> groups;
+    const bool own = ownDrag(event->mimeData(), &groups);
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    if (!own) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit moveRequested(groups, dropRow(event->position().toPoint()));
 }
 
 }  // namespace vessik::ui

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <vector>
 
 namespace vessik::ui {
 
@@ -58,17 +59,32 @@ public:
     // while their text does not hold it; empty without a filter.
     const QList<int>& matchedByNumber() const { return byNumber_; }
 
+    // The row a drop at pos (viewport co-ordinates) goes before: the row
+    // under it when in its upper half, else the next one; past the last
+    // row, the end (count()).
+    int dropRow(const QPoint& pos) const;
+
 signals:
     void addRequested();
     void deleteRequested();
     void matchedByNumberChanged(const QList<int>& groups);
+    // Rows of this list were dragged and dropped before row `before` (count()
+    // for the end). groups: their 1-based numbers, in order.
+    void moveRequested(const std::vector<int>& groups, int before);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool matches(int row) const;
+    // The groups a drag from this very list carries; false for any other drag.
+    bool ownDrag(const QMimeData* data, std::vector<int>* groups = nullptr) const;
     void findNumberMatches();
     void fitGutter();
 

@@ -199,16 +199,20 @@ private:
     // Several flight groups at once (mainform_groups.cpp).
     void buildGroupActions(QMenu* edit);
     std::vector<int> selectedGroups() const;
-    void selectGroups(const std::vector<int>& groups);
+    // Selects the groups; current (one of them) is shown on the pages, else the first.
+    void selectGroups(const std::vector<int>& groups, int current = 0);
     void updateSelectionStatus();
     QString clipboardSource() const;
+    // keepCurrent: the index of the group in edit.placed to show on the pages.
     bool runGroupEdit(const QString& name, const std::function<Result(MissionDocument&, GroupEdit&)>& op,
-                      GroupEdit& edit);
+                      GroupEdit& edit, int keepCurrent = 0);
     void duplicateGroups();
     void copyGroups();
     void cutGroups();
     void pasteGroups();
     void moveGroupsBy(int delta);
+    // Groups dragged in the list and dropped before row `before` (0-based).
+    void dropGroups(const std::vector<int>& groups, int before);
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
