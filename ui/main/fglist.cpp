@@ -84,6 +84,12 @@ FlightGroupList::FlightGroupList(QWidget* parent) : QListWidget(parent), numbers
     connect(model(), &QAbstractItemModel::modelReset, this, &FlightGroupList::fitGutter);
 }
 
+FlightGroupList::~FlightGroupList() {
+    // The model, a child, empties itself as it goes, after this part of the
+    // list is gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 void FlightGroupList::fitGutter() {
     if (numbers_->setDigits(static_cast<int>(QString::number(count()).size()))) scheduleDelayedItemsLayout();
 }

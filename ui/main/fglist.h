@@ -40,6 +40,7 @@ class FlightGroupList : public QListWidget {
     Q_OBJECT
 public:
     explicit FlightGroupList(QWidget* parent = nullptr);
+    ~FlightGroupList() override;
 
     // What typing and the filter look at, by row: the group's name, and the
     // text the filter matches (number, craft and name).

@@ -41,6 +41,7 @@
 #include "dialogs/frmmission.h"
 #include "dialogs/frmorderco.h"
 #include "dialogs/frmsecprop.h"
+#include "dialogs/referenceswindow.h"
 #include "coordinatespage.h"
 #include "generalpage.h"
 #include "glyphs.h"
@@ -304,6 +305,8 @@ Tfrmmain::~Tfrmmain() {
     // which by then is no longer a Tfrmmain.
     disconnect(edits_->undoStack(), nullptr, this, nullptr);
     disconnect(edits_, nullptr, this, nullptr);
+    // The References window is hidden as its parent goes, and would say so.
+    if (references_) disconnect(references_, nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {

@@ -106,7 +106,7 @@ void Tfrmmain::setReferencesShown(bool on) {
         connect(this, &Tfrmmain::flightGroupChosen, references_, &ReferencesWindow::followGroup);
         connect(references_, &ReferencesWindow::referenceActivated, this,
                 [this](const RefSlot& slot) { showRecordField(slot.fromFg, slot.offset); });
-        connect(references_, &ReferencesWindow::shownChanged, actReferences_, [this](bool shown) {
+        connect(references_, &ReferencesWindow::shownChanged, this, [this](bool shown) {
             const QSignalBlocker quiet(actReferences_);
             actReferences_->setChecked(shown);
         });
