@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUndoStack>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -276,6 +277,14 @@ TEST_F(GroupsTest, DraggingInTheListMovesTheSelectedGroups) {
         EXPECT_FALSE(dragSelectionTo(list, spot(0, Upper), data));
         EXPECT_TRUE(doc.serialize() == opened);
     }
+    // A mission file dropped on the list is the window's: it opens.
+    const std::string path = dir.file("dropped.tie");
+    ASSERT_TRUE(writeBytes(path, plainMission(3)));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    EXPECT_TRUE(dragSelectionTo(list, spot(0, Upper), &file));
+    QTRY_COMPARE(list->count(), 3);
+    EXPECT_EQ(doc.fileName(), path);
 }
 
 // The pixels of rect that differ from its first pixel (the gutter's own colour).
