@@ -25,6 +25,12 @@ std::string referencePlace(const RefSlot& slot) {
     return f ? fields::placePath(*f) : "byte " + std::to_string(slot.offset);
 }
 
+std::string referenceLine(const MissionDocument& doc, const RefSlot& slot) {
+    std::string line = "FG " + std::to_string(slot.fromFg);
+    if (const std::string name = doc.text(slot.fromFg, fgrec::Name); !name.empty()) line += " " + name;
+    return line + " > " + referencePlace(slot);
+}
+
 RefMapping::RefMapping() {
     for (std::size_t i = 0; i < to_.size(); ++i) to_[i] = static_cast<int>(i);
 }

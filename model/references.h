@@ -57,6 +57,12 @@ std::vector<RefSlot> referencesTo(const MissionDocument& doc, int fg);
 // "Orders > Region 2, Order 3 > Target 1".
 std::string referencePlace(const RefSlot& slot);
 
+// One reference as the user reads it, the way the Issues list names a
+// field: "FG 5 Red > Orders > Region 1, Order 2 > Target 1" (the group that
+// holds the slot, its name as stored, and where the slot is). The References
+// view and the delete question both list these.
+std::string referenceLine(const MissionDocument& doc, const RefSlot& slot);
+
 // A renumbering of flight group positions: for each 0-based position a slot
 // can hold, the position it is to hold afterwards. Positions left alone keep
 // their value (a slot naming a removed group, or a value past the last group,

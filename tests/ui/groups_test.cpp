@@ -4,14 +4,18 @@
 // naming its group, and each is one step undone and redone to the same bytes.
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUndoStack>
+#include <QUrl>
 #include <functional>
+#include <memory>
 
 #include "groupops.h"
 #include "layout.h"
+#include "main/fglist.h"
 #include "main/prompts.h"
 #include "textform.h"
 #include "maindriver.h"
@@ -107,6 +111,7 @@ TEST_F(GroupsTest, MovingWithTheKeysKeepsEveryReference) {
     EXPECT_EQ(doc.flightGroupCount(), 4);
     EXPECT_EQ(doc.text(1, fgrec::Name), "B");
     EXPECT_EQ(script->deleteQuestions, 1);  // F names A
+    EXPECT_EQ(script->deleteReferences, QStringList{"FG 6 F > Arrival > Mothership (names FG 1)"});
     EXPECT_EQ(doc.byte(1, fgrec::ArrivalMothership), 1);  // B's mothership D, now group 2
     expectOneStep(steps, beforeDelete);
 }
@@ -176,6 +181,189 @@ TEST_F(GroupsTest, AClipboardThatIsNoFragmentIsRefused) {
     EXPECT_EQ(script->errors[0], "Cannot paste: $: missing key \"FlightGroups\"");
     EXPECT_TRUE(doc.serialize() == opened);
     EXPECT_EQ(stack()->count(), 0);
+}
+
+// A drag of the list's selected rows, as the list itself starts one, ended by
+// a drop at `at` (viewport co-ordinates). QDrag runs a loop of its own, so
+// the events it would send are sent here. Returns whether the list took it.
+bool dragSelectionTo(QListWidget* list, QPoint at, QMimeData* data = nullptr) {
+    std::unique_ptr<QMimeData> own;
+    if (!data) {
+        own.reset(list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+        data = own.get();
+    }
+    QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &enter);
+    const bool taken = enter.isAccepted();
+    QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &drop);
+    QApplication::processEvents();
+    return taken;
+}
+
+TEST_F(GroupsTest, DraggingInTheListMovesTheSelectedGroups) {
+    auto* list = fgList();
+    // Where on row (0-based) a drop lands: its upper or lower half, or below every row.
+    enum Spot { Upper, Lower, Below };
+    const auto spot = [&](int row, Spot s) {
+        if (s == Below) {
+            const QRect last = list->visualItemRect(list->item(list->count() - 1));
+            return QPoint(last.center().x(), last.bottom() + 10);
+        }
+        const QRect r = list->visualItemRect(list->item(row));
+        return QPoint(r.center().x(), s == Upper ? r.top() + 2 : r.bottom() - 2);
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> groups;  // selected by clicks, the last one current
+        int row;
+        Spot at;
+        int to;  // where moveGroups puts the first; 0: nothing moves
+    };
+    const Case cases[] = {
+        {"one group down", {2}, 4, Lower, 5},
+        {"two groups to the top", {5, 6}, 0, Upper, 1},
+        {"two apart to the end", {1, 3}, 0, Below, 5},
+        {"onto its own row", {3}, 2, Upper, 0},
+        {"onto its own row, lower half", {3}, 2, Lower, 0},
+        {"inside its own block", {2, 3, 4}, 2, Lower, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.serialize() == opened);
+        selectFg(c.groups.front());
+        for (std::size_t i = 1; i < c.groups.size(); ++i) {
+            const QRect r = list->visualItemRect(list->item(c.groups[i] - 1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+        }
+        ASSERT_EQ(window->currentFg(), c.groups.back());
+        // Each case starts where the last was undone: a new step replaces that one.
+        const int steps = stack()->index(), kept = stack()->count();
+        EXPECT_TRUE(dragSelectionTo(list, spot(c.row, c.at)));
+        if (c.to == 0) {
+            EXPECT_TRUE(doc.serialize() == opened);
+            EXPECT_EQ(stack()->count(), kept);  // no step, not even an empty one
+            EXPECT_EQ(stack()->index(), steps);
+            continue;
+        }
+        EXPECT_TRUE(doc.serialize() == expected([&](MissionDocument& m) {
+            GroupEdit e;
+            ASSERT_TRUE(moveGroups(m, c.groups, c.to, e));
+        }));
+        // The moved groups stay selected, the current one among them.
+        std::vector<int> moved;
+        for (int i = 0; i < static_cast<int>(c.groups.size()); ++i) moved.push_back(c.to + i);
+        std::vector<int> selected;
+        for (const QListWidgetItem* item : list->selectedItems()) selected.push_back(list->row(item) + 1);
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, moved);
+        EXPECT_EQ(window->currentFg(), moved.back());
+        EXPECT_EQ(stack()->undoText().toStdString().rfind("Move ", 0), 0u);
+        expectOneStep(steps, opened);
+        stack()->undo();
+    }
+
+    // A drag from anywhere else is refused: another list's rows, or text.
+    MissionDocument otherDoc;
+    ui::Tfrmmain other(otherDoc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
+    auto* otherList = other.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    otherList->item(0)->setSelected(true);
+    std::unique_ptr<QMimeData> foreign(otherList->model()->mimeData(otherList->selectionModel()->selectedIndexes()));
+    QMimeData text;
+    text.setText(QStringLiteral("1"));
+    for (QMimeData* data : {foreign.get(), static_cast<QMimeData*>(&text)}) {
+        EXPECT_FALSE(dragSelectionTo(list, spot(0, Upper), data));
+        EXPECT_TRUE(doc.serialize() == opened);
+    }
+    // A mission file dropped on the list is the window's: it opens.
+    const std::string path = dir.file("dropped.tie");
+    ASSERT_TRUE(writeBytes(path, plainMission(3)));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    EXPECT_TRUE(dragSelectionTo(list, spot(0, Upper), &file));
+    QTRY_COMPARE(list->count(), 3);
+    EXPECT_EQ(doc.fileName(), path);
+}
+
+// The pixels of rect that differ from its first pixel (the gutter's own colour).
+int inkIn(const QImage& image, const QRect& rect) {
+    const QRgb ground = image.pixel(rect.topLeft());
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) ink += image.pixel(x, y) != ground;
+    return ink;
+}
+
+TEST_F(GroupsTest, TheListShowsGroupNumbersAndTheFilterSaysWhenOnlyANumberMatched) {
+    // Fourteen groups named by letters; the third is "Red 12", a name that
+    // holds the number of another group.
+    MissionDocument m = linkedGroups();
+    for (int g = 7; g <= 14; ++g) {
+        m.addFlightGroup();
+        m.setFgName(g, std::string(1, static_cast<char>('A' + g - 1)));
+    }
+    m.setFgName(3, "Red 12");
+    openMission(m.serialize(), "fourteen.tie");
+    auto* list = qobject_cast<ui::FlightGroupList*>(fgList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 14);
+    EXPECT_EQ(list->item(0)->text(), "(1) X-wing A");  // the row texts are as they were
+    EXPECT_EQ(list->item(11)->text(), "(1) X-wing L");
+
+    // Each row's number is painted in the gutter left of its text, and it is
+    // the group's number, not the row's place on the screen.
+    const auto gutterOf = [&](int row) {
+        list->scrollToItem(list->item(row));
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRect r = list->numbers()->numberRect(list->visualItemRect(list->item(row)), list->fontMetrics());
+        return shot.copy(r);
+    };
+    std::vector<QImage> gutters;
+    for (int row = 0; row < list->count(); ++row) gutters.push_back(gutterOf(row));
+    const QImage one = gutters[0], twelve = gutters[11];
+    EXPECT_GT(inkIn(one, one.rect()), 0);
+    EXPECT_GT(inkIn(twelve, twelve.rect()), inkIn(one, one.rect()));  // two digits against one
+    for (std::size_t a = 0; a < gutters.size(); ++a)
+        for (std::size_t b = a + 1; b < gutters.size(); ++b)
+            EXPECT_FALSE(gutters[a] == gutters[b]) << "rows " << a + 1 << " and " << b + 1 << " show one number";
+    const QRect text = list->numbers()->textRect(list->visualItemRect(list->item(0)), list->fontMetrics());
+    EXPECT_GE(text.left(), one.width());  // the text starts past the gutter
+    EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(0)->text()), text.width());
+
+    QLineEdit* filter = edit("FilterFG");
+    auto* note = ctl<QLabel>("FilterNote");
+    struct Case {
+        const char* typed;
+        std::vector<int> shown;
+        const char* note;  // "" when hidden
+    };
+    const Case cases[] = {
+        {"12", {3, 12}, "Matched by number: FG 12"},  // FG 3 by its name
+        {"Red", {3}, ""},
+        {"12 red", {3}, ""},  // FG 12 holds no "red"
+        {"4 9", {}, ""},      // one row cannot have two numbers
+        {"9", {9}, "Matched by number: FG 9"},
+        {"", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        retype(filter, QString::fromLatin1(c.typed));
+        std::vector<int> shown;
+        for (int r = 0; r < list->count(); ++r)
+            if (!list->isRowHidden(r)) shown.push_back(r + 1);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(note->isHidden() ? QString() : note->text(), QString::fromLatin1(c.note));
+        if (QString::fromLatin1(c.typed) == "12") {
+            EXPECT_TRUE(gutterOf(11) == twelve);  // FG 12, now the second row shown
+        }
+    }
+    // A rename that puts the number into the name: now matched by its text.
+    retype(filter, QStringLiteral("9"));
+    selectFg(9);
+    retype(edit("EditFGName"), QStringLiteral("I9"));
+    EXPECT_TRUE(note->isHidden());
 }
 
 // The list of outside references is a real box, opened after the paste's

@@ -42,6 +42,7 @@
 #include "dialogs/frmmission.h"
 #include "dialogs/frmorderco.h"
 #include "dialogs/frmsecprop.h"
+#include "dialogs/referenceswindow.h"
 #include "coordinatespage.h"
 #include "generalpage.h"
 #include "glyphs.h"
@@ -117,7 +118,10 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &Tfrmmain::Timer1Timer);
 
-    rules::onSelect(ListFG, [this](int row) { ListFGClick(row); });
+    rules::onSelect(ListFG, [this](int row) {
+        ListFGClick(row);
+        emit flightGroupChosen(currentFg_);
+    });
     ListFG->setNameOf([this](int row) { return fromBytes(doc_.text(row + 1, fgrec::Name)); });
     ListFG->setFilterTextOf([this](int row) { return fromBytes(doc_.displayName(row + 1)); });
     connect(ListFG, &FlightGroupList::addRequested, this, &Tfrmmain::AddFlightGroupCommand);
@@ -304,6 +308,8 @@ Tfrmmain::~Tfrmmain() {
     // which by then is no longer a Tfrmmain.
     disconnect(edits_->undoStack(), nullptr, this, nullptr);
     disconnect(edits_, nullptr, this, nullptr);
+    // The References window is hidden as its parent goes, and would say so.
+    if (references_) disconnect(references_, nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {
@@ -394,10 +400,12 @@ void Tfrmmain::orderShown() {
 }
 
 void Tfrmmain::setCurrentFg(int fg) {
+    const int before = currentFg_;
     currentFg_ = doc_.hasFlightGroup(fg) ? fg : 0;
     if (map_) map_->setSelectedFg(currentFg_);
     for (FgPage* page : pages_) page->setEnabled(currentFg_ != 0);
     for (QStackedWidget* stack : pageStacks_) stack->setCurrentIndex(currentFg_ != 0 ? 1 : 0);
+    if (currentFg_ != before) emit currentFgChanged(currentFg_);
 }
 
 // After the document was replaced or a flight group deleted, the number on
@@ -624,19 +632,9 @@ void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
     // closes without storing, so the step is not written over.
     for (QTableWidget* grid : findChildren<QTableWidget*>()) rules::dropCellEditor(grid);
     for (QTableWidget* grid : frmOrderCO_->findChildren<QTableWidget*>()) rules::dropCellEditor(grid);
-    if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0) {
-        if (const fields::Field* f = fields::fieldAt(Block::FlightGroup, static_cast<std::size_t>(what.focusOffset))) {
-            Problem at;
-            at.fg = what.focusFg;
-            at.place = f->place;
-            at.region = f->region;
-            at.order = f->order;
-            at.item = f->item;
-            at.field = f->key().c_str();
-            at.recordOffset = f->offset;
-            if (showField(at)) return;
-        }
-    }
+    if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0 &&
+        showRecordField(what.focusFg, static_cast<std::size_t>(what.focusOffset)))
+        return;
     // Else the group the step touched is selected and shown.
     if (selectFlightGroup(what.focusFg)) return;
     if (!doc_.hasFlightGroup(currentFg_))
@@ -762,12 +760,12 @@ void Tfrmmain::DeleteFlightGroupCommand() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
     const bool one = groups.size() == 1;
+    // The lines of the References window; with several groups, each says
+    // which of them it names.
     QStringList lines;
     for (const RefSlot& ref : referencesFromOutside(doc_, groups)) {
-        QString line = QStringLiteral("FG %1 %2: %3")
-                           .arg(ref.fromFg)
-                           .arg(fromBytes(doc_.listText(ref.fromFg)), QString::fromLatin1(referencePlace(ref)));
-        if (!one) line += QStringLiteral(" names FG %1").arg(doc_.record(ref.fromFg)[ref.offset] + 1);
+        QString line = fromBytes(referenceLine(doc_, ref));
+        if (!one) line += QStringLiteral(" (names FG %1)").arg(doc_.record(ref.fromFg)[ref.offset] + 1);
         lines.append(line);
     }
     const QString what = one ? fromBytes(doc_.listText(groups.front())) : QStringLiteral("%1 flight groups").arg(groups.size());

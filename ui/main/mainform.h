@@ -44,6 +44,7 @@ class OrdersPage;
 class SelectionsPage;
 class PreferencesWindow;
 class RecoveryWriter;
+class ReferencesWindow;
 class RosterModel;
 struct RecoveryCopy;
 class Tfrmabout;
@@ -128,6 +129,8 @@ public:
     // Selects the problem's flight group, tab, order or goal and puts the
     // keyboard on the control of its field; false when the group is gone.
     bool showField(const Problem& problem);
+    // The same for byte offset of flight group fg's record.
+    bool showRecordField(int fg, std::size_t offset);
 
     // --- views ------------------------------------------------------------------
     void RefreshMissionView();
@@ -137,6 +140,12 @@ public:
     // Follows the groups a change put in or took out, row by row; false when
     // the list must be made again (RefreshFgList).
     bool followListRows(const ChangeSummary& what);
+
+signals:
+    // The flight group on the pages is another one now (0: none).
+    void currentFgChanged(int fg);
+    // The user chose flight group fg in the list, maybe the one shown already.
+    void flightGroupChosen(int fg);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -194,19 +203,25 @@ private:
     void setIssuesShown(bool on);
     void placeMap();
     void problemsAfterSave();
+    // The References window, made when first shown (mainform_navigate.cpp).
+    void setReferencesShown(bool on);
     // Several flight groups at once (mainform_groups.cpp).
     void buildGroupActions(QMenu* edit);
     std::vector<int> selectedGroups() const;
-    void selectGroups(const std::vector<int>& groups);
+    // Selects the groups; current (one of them) is shown on the pages, else the first.
+    void selectGroups(const std::vector<int>& groups, int current = 0);
     void updateSelectionStatus();
     QString clipboardSource() const;
+    // keepCurrent: the index of the group in edit.placed to show on the pages.
     bool runGroupEdit(const QString& name, const std::function<Result(MissionDocument&, GroupEdit&)>& op,
-                      GroupEdit& edit);
+                      GroupEdit& edit, int keepCurrent = 0);
     void duplicateGroups();
     void copyGroups();
     void cutGroups();
     void pasteGroups();
     void moveGroupsBy(int delta);
+    // Groups dragged in the list and dropped before row `before` (0-based).
+    void dropGroups(const std::vector<int>& groups, int before);
 
     MissionDocument& doc_;
     std::unique_ptr<Prompts> prompts_;
@@ -241,6 +256,8 @@ private:
     QAction* actMap_ = nullptr;
     IssuesWindow* issues_ = nullptr;
     QAction* actIssues_ = nullptr;
+    ReferencesWindow* references_ = nullptr;
+    QAction* actReferences_ = nullptr;
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
 

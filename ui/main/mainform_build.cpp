@@ -92,9 +92,13 @@ void Tfrmmain::buildMenu() {
     actMap_->setObjectName(QStringLiteral("Map"));
     actIssues_ = view->addAction(QStringLiteral("&Issues"));
     actIssues_->setObjectName(QStringLiteral("Issues"));
+    actReferences_ = view->addAction(QStringLiteral("&References"));
+    actReferences_->setObjectName(QStringLiteral("References"));
     // Checked while the window is shown; unchecking hides it.
     actMap_->setCheckable(true);
     actIssues_->setCheckable(true);
+    actReferences_->setCheckable(true);
+    connect(actReferences_, &QAction::toggled, this, &Tfrmmain::setReferencesShown);
     actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
@@ -168,6 +172,12 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(FilterFG, 1);
     left->addLayout(filterRow);
+    // A group shown for its number alone would look like a wrong match:
+    // the filter says so.
+    auto* filterNote = label(QString(), QStringLiteral("FilterNote"));
+    filterNote->setWordWrap(true);
+    filterNote->hide();
+    left->addWidget(filterNote);
     auto* headings = new QHBoxLayout;
     headings->addWidget(label(QStringLiteral("#")));
     headings->addWidget(label(QStringLiteral("Type")));
@@ -176,8 +186,15 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     ListFG = named(new FlightGroupList, QStringLiteral("ListFG"));
     ListFG->setSelectionMode(QAbstractItemView::SingleSelection);
     ListFG->setUniformItemSizes(true);
-    ListFG->setMinimumWidth(ListFG->fontMetrics().horizontalAdvance(QStringLiteral("(12) Imperial Star Dest II Unnamed")));
+    ListFG->setMinimumWidth(ListFG->fontMetrics().horizontalAdvance(QStringLiteral("(12) Imperial Star Dest II Unnamed")) +
+                            ListFG->numbers()->gutterWidth(ListFG->fontMetrics()));
     left->addWidget(ListFG, 1);
+    connect(ListFG, &FlightGroupList::matchedByNumberChanged, filterNote, [filterNote](const QList<int>& groups) {
+        QStringList names;
+        for (int fg : groups) names.append(QStringLiteral("FG %1").arg(fg));
+        filterNote->setText(QStringLiteral("Matched by number: %1").arg(names.join(QStringLiteral(", "))));
+        filterNote->setVisible(!groups.isEmpty());
+    });
 
     TCFG = named(new QTabWidget, QStringLiteral("TCFG"));
     general_ = new GeneralPage(*this);

@@ -68,6 +68,7 @@ void Tfrmmain::buildGroupActions(QMenu* edit) {
         *i.action = a;
     }
     connect(ListFG, &QListWidget::itemSelectionChanged, this, &Tfrmmain::updateSelectionStatus);
+    connect(ListFG, &FlightGroupList::moveRequested, this, &Tfrmmain::dropGroups);
 }
 
 std::vector<int> Tfrmmain::selectedGroups() const {
@@ -80,10 +81,10 @@ std::vector<int> Tfrmmain::selectedGroups() const {
     return groups;
 }
 
-void Tfrmmain::selectGroups(const std::vector<int>& groups) {
+void Tfrmmain::selectGroups(const std::vector<int>& groups, int current) {
     if (groups.empty()) return;
-    // The first is shown on the pages; the rest join the selection.
-    selectFlightGroup(groups.front());
+    // One is shown on the pages; the rest join the selection.
+    selectFlightGroup(current > 0 ? current : groups.front());
     for (int fg : groups)
         if (fg <= ListFG->count()) ListFG->item(fg - 1)->setSelected(true);
     updateSelectionStatus();
@@ -105,14 +106,15 @@ QString Tfrmmain::clipboardSource() const {
 }
 
 bool Tfrmmain::runGroupEdit(const QString& name, const std::function<Result(MissionDocument&, GroupEdit&)>& op,
-                            GroupEdit& edit) {
+                            GroupEdit& edit, int keepCurrent) {
     Result result = Result::success();
     edits_->edit(this, [&](MissionDocument& d) { result = op(d, edit); }, EditSession::Typing::Step, name);
     if (!result) {
         showCommandError(QString::fromStdString(result.message()));
         return false;
     }
-    selectGroups(edit.placed);
+    const bool keep = keepCurrent > 0 && keepCurrent < static_cast<int>(edit.placed.size());
+    selectGroups(edit.placed, keep ? edit.placed[static_cast<std::size_t>(keepCurrent)] : 0);
     if (!edit.unfit.empty())
         showCommandError(QStringLiteral("%1 references could not follow their flight group: a reference can name only "
                                  "the first 256 groups. They keep the number they held.")
@@ -192,6 +194,22 @@ void Tfrmmain::moveGroupsBy(int delta) {
     GroupEdit edit;
     runGroupEdit(QStringLiteral("Move %1 %2").arg(countText(groups), delta < 0 ? QStringLiteral("up") : QStringLiteral("down")),
                  [&](MissionDocument& d, GroupEdit& e) { return vessik::moveGroups(d, groups, to, e); }, edit);
+}
+
+void Tfrmmain::dropGroups(const std::vector<int>& groups, int before) {
+    if (groups.empty() || !doc_.hasFlightGroup(groups.back())) return;
+    // The first group lands where the drop was, counted without the groups
+    // that leave from above it.
+    const auto above = std::count_if(groups.begin(), groups.end(), [before](int fg) { return fg - 1 < before; });
+    const int to = before - static_cast<int>(above) + 1;
+    const bool together = groups.back() - groups.front() + 1 == static_cast<int>(groups.size());
+    if (together && to == groups.front()) return;  // dropped where they are
+    // The group on the pages (the one the drag started on) stays there.
+    const auto current = std::find(groups.begin(), groups.end(), currentFg_);
+    GroupEdit edit;
+    runGroupEdit(QStringLiteral("Move %1 to position %2").arg(countText(groups)).arg(to),
+                 [&](MissionDocument& d, GroupEdit& e) { return vessik::moveGroups(d, groups, to, e); }, edit,
+                 current == groups.end() ? 0 : static_cast<int>(current - groups.begin()));
 }
 
 }  // namespace vessik::ui

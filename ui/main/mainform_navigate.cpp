@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTreeView>
+#include <algorithm>
 
 #include "controlrules.h"
 #include "dialogs/frmorderco.h"
 #include "dialogs/issueswindow.h"
+#include "dialogs/referenceswindow.h"
 #include "goalspage.h"
 #include "mainform.h"
 #include "orderspage.h"
@@ -72,6 +75,47 @@ bool Tfrmmain::showField(const Problem& p) {
         focusIn(this, controlOf(p));
     }
     return true;
+}
+
+bool Tfrmmain::showRecordField(int fg, std::size_t offset) {
+    const fields::Field* f = fields::fieldAt(Block::FlightGroup, offset);
+    if (!f) return false;
+    Problem at;
+    at.fg = fg;
+    at.place = f->place;
+    at.region = f->region;
+    at.order = f->order;
+    at.item = f->item;
+    at.field = f->key().c_str();
+    at.recordOffset = f->offset;
+    return showField(at);
+}
+
+void Tfrmmain::setReferencesShown(bool on) {
+    if (!on) {
+        if (references_) references_->hide();
+        return;
+    }
+    if (!references_) {
+        // Made when first asked for: a mission edited without it pays nothing.
+        references_ = new ReferencesWindow(*edits_, this);
+        addDockWidget(Qt::BottomDockWidgetArea, references_, Qt::Horizontal);
+        references_->addActions({actUndo_, actRedo_});
+        references_->followGroup(currentFg_);
+        connect(this, &Tfrmmain::currentFgChanged, references_, &ReferencesWindow::followGroup);
+        connect(this, &Tfrmmain::flightGroupChosen, references_, &ReferencesWindow::followGroup);
+        connect(references_, &ReferencesWindow::referenceActivated, this,
+                [this](const RefSlot& slot) { showRecordField(slot.fromFg, slot.offset); });
+        connect(references_, &ReferencesWindow::shownChanged, this, [this](bool shown) {
+            const QSignalBlocker quiet(actReferences_);
+            actReferences_->setChecked(shown);
+        });
+        references_->showList();
+        if (!references_->isFloating())
+            resizeDocks({references_}, {std::min(references_->sizeHint().height(), height() / 4)}, Qt::Vertical);
+        return;
+    }
+    references_->showList();
 }
 
 void Tfrmmain::buildIssues() {
