@@ -329,7 +329,13 @@ void typeAlternately(benchmark::State& state, const char* box, Qt::Key key, bool
         const Qt::Key k = add ? key : Qt::Key_Backspace;
         add = !add;
         const std::uint64_t before = e.doc.revision();
-        state.SetIterationTime(timed([&] { QTest::keyClick(edit, k); }));
+        double handler = 0;
+        state.SetIterationTime(timed([&] {
+            const auto start = Clock::now();
+            QTest::keyClick(edit, k);
+            handler = std::chrono::duration<double>(Clock::now() - start).count();
+        }));
+        state.counters["handler_ms"] = handler * 1000.0;
         if (e.doc.revision() == before) state.SkipWithError("the key changed nothing in the document");
         reportFills(state, e.rowsFilled, e.fills);
     }

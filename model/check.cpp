@@ -1,9 +1,11 @@
 #include "check.h"
 
 #include <algorithm>
+#include <limits>
 #include <span>
 
 #include "layout.h"
+#include "references.h"
 #include "vocab.h"
 
 namespace vessik {
@@ -295,58 +297,185 @@ std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg) {
     return out;
 }
 
-std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
-    std::vector<Problem> out;
-    const int count = doc.flightGroupCount();
+namespace {
 
-    std::vector<int> players;
-    for (int fg = 1; fg <= count; ++fg)
-        if (doc.byte(fg, fgrec::PlayerNumber) == 1) players.push_back(fg);
-    if (players.empty()) {
+// The problems of player numbers: for the mission (fg 0) when no group is
+// flown by player 1, for each such group when more than one is.
+void playerProblems(const std::vector<int>& players, int fg, std::vector<Problem>& out) {
+    if (fg == 0 && players.empty()) {
         Problem& p = out.emplace_back();
         p.kind = CheckKind::PlayerCount;
         placeAt(p, fgrec::PlayerNumber.offset);
         p.message = "no flight group is flown by player 1";
-    } else if (players.size() > 1) {
-        for (int fg : players) {
-            Problem& p = out.emplace_back();
-            p.kind = CheckKind::PlayerCount;
-            p.fg = fg;
-            p.recordOffset = fgrec::PlayerNumber.offset;
-            placeAt(p, p.recordOffset);
-            p.message = std::string("flown by player 1, as ") + (players.size() == 2 ? "is " : "are ") + fgList(players, fg);
-        }
+    } else if (fg > 0 && players.size() > 1 && std::binary_search(players.begin(), players.end(), fg)) {
+        Problem& p = out.emplace_back();
+        p.kind = CheckKind::PlayerCount;
+        p.fg = fg;
+        p.recordOffset = fgrec::PlayerNumber.offset;
+        placeAt(p, p.recordOffset);
+        p.message = std::string("flown by player 1, as ") + (players.size() == 2 ? "is " : "are ") + fgList(players, fg);
     }
+}
 
-    struct Method {
-        ByteField mothership, via;
-    };
-    const Method methods[] = {
-        {fgrec::ArrivalMothership, fgrec::ArrivalViaMothership},
-        {fgrec::DepartureMothership, fgrec::DepartureViaMothership},
-    };
-    for (int fg = 1; fg <= count; ++fg) {
-        for (const Method& m : methods) {
-            if (doc.byte(fg, m.via) == 0) continue;
-            const int ship = doc.byte(fg, m.mothership) + 1;
-            // A mothership that does not exist, or the group itself, is the group's own problem.
-            if (ship == fg || !doc.hasFlightGroup(ship)) continue;
-            std::string why;
-            if (doc.byte(ship, fgrec::CraftCount) == 0)
-                why = "has no craft";
-            else if (neverArrives(doc.record(ship)))
-                why = "never arrives (its arrival triggers can never hold)";
-            if (why.empty()) continue;
-            Problem& p = out.emplace_back();
-            p.severity = Severity::Warning;
-            p.kind = CheckKind::MothershipAbsent;
-            p.fg = fg;
-            p.recordOffset = m.mothership.offset;
-            placeAt(p, p.recordOffset);
-            p.message = "the mothership FG " + num(ship) + " " + why;
-        }
+struct Method {
+    ByteField mothership, via;
+};
+constexpr Method kMethods[] = {
+    {fgrec::ArrivalMothership, fgrec::ArrivalViaMothership},
+    {fgrec::DepartureMothership, fgrec::DepartureViaMothership},
+};
+
+// The group a method brings fg by, when it is another group of the mission; else 0.
+int shipOf(const MissionDocument& doc, int fg, const Method& m) {
+    if (doc.byte(fg, m.via) == 0) return 0;
+    const int ship = doc.byte(fg, m.mothership) + 1;
+    // A mothership that does not exist, or the group itself, is the group's own problem.
+    return ship == fg || !doc.hasFlightGroup(ship) ? 0 : ship;
+}
+
+void mothershipProblems(const MissionDocument& doc, int fg, std::vector<Problem>& out) {
+    for (const Method& m : kMethods) {
+        const int ship = shipOf(doc, fg, m);
+        if (ship == 0) continue;
+        std::string why;
+        if (doc.byte(ship, fgrec::CraftCount) == 0)
+            why = "has no craft";
+        else if (neverArrives(doc.record(ship)))
+            why = "never arrives (its arrival triggers can never hold)";
+        if (why.empty()) continue;
+        Problem& p = out.emplace_back();
+        p.severity = Severity::Warning;
+        p.kind = CheckKind::MothershipAbsent;
+        p.fg = fg;
+        p.recordOffset = m.mothership.offset;
+        placeAt(p, p.recordOffset);
+        p.message = "the mothership FG " + num(ship) + " " + why;
     }
+}
+
+std::vector<int> playersOf(const MissionDocument& doc) {
+    std::vector<int> players;
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
+        if (doc.byte(fg, fgrec::PlayerNumber) == 1) players.push_back(fg);
+    return players;
+}
+
+}  // namespace
+
+std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
+    std::vector<Problem> out;
+    const std::vector<int> players = playersOf(doc);
+    playerProblems(players, 0, out);
+    if (players.size() > 1)
+        for (int fg : players) playerProblems(players, fg, out);
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) mothershipProblems(doc, fg, out);
     return out;
+}
+
+// ------------------------------------------------------------ kept up to date
+
+void AcrossGroupsCheck::reset(const MissionDocument& doc) {
+    const auto n = static_cast<std::size_t>(doc.flightGroupCount());
+    byGroup_.assign(n + 1, {});
+    for (Problem& p : checkAcrossGroups(doc))
+        if (p.fg >= 0 && static_cast<std::size_t>(p.fg) <= n) byGroup_[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
+    rebuildIndex(doc);
+}
+
+void AcrossGroupsCheck::rebuildIndex(const MissionDocument& doc) {
+    const int n = doc.flightGroupCount();
+    players_ = playersOf(doc);
+    users_.assign(static_cast<std::size_t>(n) + 1, {});
+    ships_.assign(static_cast<std::size_t>(n) + 1, {0, 0});
+    for (int fg = 1; fg <= n; ++fg)
+        for (std::size_t k = 0; k < 2; ++k)
+            if (const int ship = shipOf(doc, fg, kMethods[k])) {
+                ships_[static_cast<std::size_t>(fg)][k] = ship;
+                users_[static_cast<std::size_t>(ship)].push_back(fg);
+            }
+    indexStale_ = false;
+}
+
+void AcrossGroupsCheck::renumber(int position, int delta) {
+    const auto pos = static_cast<std::size_t>(position);
+    if (pos < 1 || pos > byGroup_.size() || (delta < 0 && pos == byGroup_.size())) {
+        byGroup_.clear();  // cannot follow: the next update checks everything
+        return;
+    }
+    if (delta > 0)
+        byGroup_.insert(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
+    else
+        byGroup_.erase(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos));
+    for (std::size_t fg = pos; fg < byGroup_.size(); ++fg)
+        for (Problem& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
+    // Who uses which ship, and the players, by number: read again at the next update.
+    indexStale_ = true;
+    firstRenumbered_ = std::min(firstRenumbered_, position);
+}
+
+std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span<const int> changed) {
+    const int n = doc.flightGroupCount();
+    std::vector<int> affected;
+    if (byGroup_.size() != static_cast<std::size_t>(n) + 1) {
+        reset(doc);
+        for (int fg = 0; fg <= n; ++fg) affected.push_back(fg);
+        return affected;
+    }
+    const std::vector<int> playersBefore = players_;
+    if (indexStale_) {
+        // Renumbered: every group with a player problem may read other numbers now.
+        rebuildIndex(doc);
+        for (std::size_t fg = 0; fg < byGroup_.size(); ++fg)
+            if (!byGroup_[fg].empty() && byGroup_[fg].front().kind == CheckKind::PlayerCount)
+                affected.push_back(static_cast<int>(fg));
+        affected.push_back(0);
+        affected.insert(affected.end(), players_.begin(), players_.end());
+        // A slot names a group by one byte. Past that reach nothing a slot
+        // names moved; within it, a group's ship may be another group now,
+        // or none: every group that uses a ship or had a problem is checked.
+        if (firstRenumbered_ <= kMaxReferencedIndex + 1)
+            for (int fg = 1; fg <= n; ++fg) {
+                const auto i = static_cast<std::size_t>(fg);
+                if (!byGroup_[i].empty() || ships_[i][0] || ships_[i][1]) affected.push_back(fg);
+            }
+        firstRenumbered_ = std::numeric_limits<int>::max();
+    }
+    for (const int fg : changed) {
+        if (fg < 1 || fg > n) continue;
+        const auto i = static_cast<std::size_t>(fg);
+        affected.push_back(fg);
+        // As a player.
+        const bool player = doc.byte(fg, fgrec::PlayerNumber) == 1;
+        const auto at = std::lower_bound(players_.begin(), players_.end(), fg);
+        const bool was = at != players_.end() && *at == fg;
+        if (player && !was) players_.insert(at, fg);
+        if (!player && was) players_.erase(at);
+        // As a user of ships.
+        for (std::size_t k = 0; k < 2; ++k) {
+            const int ship = shipOf(doc, fg, kMethods[k]);
+            int& old = ships_[i][k];
+            if (ship == old) continue;
+            if (old) std::erase(users_[static_cast<std::size_t>(old)], fg);
+            if (ship) users_[static_cast<std::size_t>(ship)].push_back(fg);
+            old = ship;
+        }
+        // As a ship: its count or arrival may have changed what its users are told.
+        affected.insert(affected.end(), users_[i].begin(), users_[i].end());
+    }
+    if (players_ != playersBefore) {
+        affected.push_back(0);
+        affected.insert(affected.end(), playersBefore.begin(), playersBefore.end());
+        affected.insert(affected.end(), players_.begin(), players_.end());
+    }
+    std::sort(affected.begin(), affected.end());
+    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    for (const int fg : affected) {
+        std::vector<Problem>& mine = byGroup_[static_cast<std::size_t>(fg)];
+        mine.clear();
+        playerProblems(players_, fg, mine);
+        if (fg > 0) mothershipProblems(doc, fg, mine);
+    }
+    return affected;
 }
 
 std::vector<Problem> checkMission(const MissionDocument& doc) {

@@ -14,7 +14,10 @@
 // - checkMission(doc) is both, in flight group order.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,32 @@ struct Problem {
 
 std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg);
 std::vector<Problem> checkAcrossGroups(const MissionDocument& doc);
+
+// The checks across groups kept up to date as the mission changes, so that a
+// change costs the groups it touches and those that name them, not a walk of
+// the mission. problemsOf(fg) equals the problems checkAcrossGroups gives fg
+// (0: the mission), in the same order.
+class AcrossGroupsCheck {
+public:
+    void reset(const MissionDocument& doc);
+    // A group put in (delta 1) or taken out (-1) at position, before update.
+    void renumber(int position, int delta);
+    // After the bytes of the changed groups (numbered as now) changed: brings
+    // the problems up to date and returns the groups whose problems were
+    // made again, in order (0 first when the mission's were).
+    std::vector<int> update(const MissionDocument& doc, std::span<const int> changed);
+    const std::vector<Problem>& problemsOf(int fg) const { return byGroup_[static_cast<std::size_t>(fg)]; }
+
+private:
+    void rebuildIndex(const MissionDocument& doc);
+
+    std::vector<std::vector<Problem>> byGroup_;  // index fg, 0 the mission
+    std::vector<int> players_;                   // groups flown by player 1, in order
+    std::vector<std::vector<int>> users_;        // by ship: the groups that arrive or depart by it
+    std::vector<std::array<int, 2>> ships_;      // by group: its arrival and departure ship (0: none)
+    bool indexStale_ = false;
+    int firstRenumbered_ = std::numeric_limits<int>::max();  // the first position put in or taken out since the last update
+};
 std::vector<Problem> checkMission(const MissionDocument& doc);
 
 struct ProblemCounts {

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
 #include "layout.h"
 #include "main/editsession.h"
@@ -145,6 +146,7 @@ void IssuesModel::renumber(const ChangeSummary& what) {
                 pendingAll_ = true;
                 return;
             }
+            acrossCheck_.renumber(r.position, r.delta);
             // An empty block, filled by the recheck of the new group.
             own_.insert(own_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
             across_.insert(across_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
@@ -157,6 +159,7 @@ void IssuesModel::renumber(const ChangeSummary& what) {
                 pendingAll_ = true;
                 return;
             }
+            acrossCheck_.renumber(r.position, r.delta);
             const int first = blockStart(r.position);
             const int size = blockSize(r.position);
             if (size > 0) beginRemoveRows({}, first, first + size - 1);
@@ -198,8 +201,8 @@ void IssuesModel::recheckAll() {
     own_.assign(n + 1, {});
     across_.assign(n + 1, {});
     for (int fg = 1; fg <= static_cast<int>(n); ++fg) own_[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
-    for (Problem& p : checkAcrossGroups(doc))
-        if (p.fg >= 0 && static_cast<std::size_t>(p.fg) <= n) across_[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
+    acrossCheck_.reset(doc);
+    for (std::size_t fg = 0; fg <= n; ++fg) across_[fg] = acrossCheck_.problemsOf(static_cast<int>(fg));
     starts_.assign(n + 2, 0);
     for (std::size_t fg = 0; fg <= n; ++fg)
         starts_[fg + 1] = starts_[fg] + static_cast<int>(own_[fg].size() + across_[fg].size());
@@ -285,20 +288,19 @@ void IssuesModel::recheckPending() {
         return;
     }
 
-    std::vector<std::vector<Problem>> across(static_cast<std::size_t>(n) + 1);
-    for (Problem& p : checkAcrossGroups(doc))
-        if (p.fg >= 0 && p.fg <= n) across[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
-
-    auto touched = pending_.begin();
-    for (int fg = 0; fg <= n; ++fg) {
+    // The groups edited and those whose problems across groups the edit changed.
+    const std::vector<int> affected = acrossCheck_.update(doc, pending_);
+    std::vector<int> blocks;
+    std::set_union(pending_.begin(), pending_.end(), affected.begin(), affected.end(), std::back_inserter(blocks));
+    for (const int fg : blocks) {
+        if (fg < 0 || fg > n) continue;
         const auto i = static_cast<std::size_t>(fg);
-        while (touched != pending_.end() && *touched < fg) ++touched;
-        const bool edited = touched != pending_.end() && *touched == fg;
-        if (edited) {
-            replaceBlock(fg, checkFlightGroup(doc, fg), std::move(across[i]));
-        } else if (!sameProblems(across[i], across_[i])) {
-            replaceBlock(fg, std::vector<Problem>(own_[i]), std::move(across[i]));
-        }
+        const bool edited = std::binary_search(pending_.begin(), pending_.end(), fg);
+        const std::vector<Problem>& across = acrossCheck_.problemsOf(fg);
+        if (edited && fg > 0)
+            replaceBlock(fg, checkFlightGroup(doc, fg), across);
+        else if (!sameProblems(across, across_[i]))
+            replaceBlock(fg, std::vector<Problem>(own_[i]), across);
     }
     pending_.clear();
     updateCounts();

@@ -61,6 +61,7 @@ private:
     // Per flight group (index fg, 0 for the mission): its own checks and the
     // checks across groups that name it.
     std::vector<std::vector<Problem>> own_, across_;
+    AcrossGroupsCheck acrossCheck_;
     // First row of each block; starts_[n] is the row count.
     std::vector<int> starts_;
     std::vector<std::string> regionNames_;
