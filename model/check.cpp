@@ -325,13 +325,16 @@ constexpr Method kMethods[] = {
     {fgrec::DepartureMothership, fgrec::DepartureViaMothership},
 };
 
-// The group a method brings fg by, when it is another group of the mission; else 0.
-int shipOf(const MissionDocument& doc, int fg, const Method& m) {
-    if (doc.byte(fg, m.via) == 0) return 0;
-    const int ship = doc.byte(fg, m.mothership) + 1;
+// The group a method brings fg (whose record is rec) by, when it is another
+// group of the mission; else 0.
+int shipOf(const MissionDocument& doc, int fg, std::span<const std::uint8_t> rec, const Method& m) {
+    if (rec[m.via.offset] == 0) return 0;
+    const int ship = rec[m.mothership.offset] + 1;
     // A mothership that does not exist, or the group itself, is the group's own problem.
     return ship == fg || !doc.hasFlightGroup(ship) ? 0 : ship;
 }
+
+int shipOf(const MissionDocument& doc, int fg, const Method& m) { return shipOf(doc, fg, doc.record(fg), m); }
 
 void mothershipProblems(const MissionDocument& doc, int fg, std::vector<Problem>& out) {
     for (const Method& m : kMethods) {
@@ -356,7 +359,7 @@ void mothershipProblems(const MissionDocument& doc, int fg, std::vector<Problem>
 std::vector<int> playersOf(const MissionDocument& doc) {
     std::vector<int> players;
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
-        if (doc.byte(fg, fgrec::PlayerNumber) == 1) players.push_back(fg);
+        if (doc.record(fg)[fgrec::PlayerNumber.offset] == 1) players.push_back(fg);
     return players;
 }
 
@@ -387,12 +390,14 @@ void AcrossGroupsCheck::rebuildIndex(const MissionDocument& doc) {
     players_ = playersOf(doc);
     users_.assign(static_cast<std::size_t>(n) + 1, {});
     ships_.assign(static_cast<std::size_t>(n) + 1, {0, 0});
-    for (int fg = 1; fg <= n; ++fg)
+    for (int fg = 1; fg <= n; ++fg) {
+        const std::span<const std::uint8_t> rec = doc.record(fg);
         for (std::size_t k = 0; k < 2; ++k)
-            if (const int ship = shipOf(doc, fg, kMethods[k])) {
+            if (const int ship = shipOf(doc, fg, rec, kMethods[k])) {
                 ships_[static_cast<std::size_t>(fg)][k] = ship;
                 users_[static_cast<std::size_t>(ship)].push_back(fg);
             }
+    }
     indexStale_ = false;
 }
 
@@ -421,7 +426,6 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
         for (int fg = 0; fg <= n; ++fg) affected.push_back(fg);
         return affected;
     }
-    const std::vector<int> playersBefore = players_;
     if (indexStale_) {
         // Renumbered: every group with a player problem may read other numbers now.
         rebuildIndex(doc);
@@ -440,6 +444,7 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
             }
         firstRenumbered_ = std::numeric_limits<int>::max();
     }
+    const std::vector<int> playersBefore = players_;
     for (const int fg : changed) {
         if (fg < 1 || fg > n) continue;
         const auto i = static_cast<std::size_t>(fg);
@@ -470,6 +475,7 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
     std::sort(affected.begin(), affected.end());
     affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
     for (const int fg : affected) {
+        if (fg < 0 || fg > n) continue;
         std::vector<Problem>& mine = byGroup_[static_cast<std::size_t>(fg)];
         mine.clear();
         playerProblems(players_, fg, mine);
