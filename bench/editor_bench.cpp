@@ -404,92 +404,71 @@ void untimedListKey(QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods =
     settle();
 }
 
-// Insert in the list (a new group at the end, selected), then undone.
-void BM_AddFlightGroup(benchmark::State& state) {
+// False (the sample skipped) when a key would take the mission past its largest.
+bool fits(benchmark::State& state, Editor& e, int delta) {
+    if (delta > 0 && e.doc.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
+        state.SkipWithError("the mission is full");
+        return false;
+    }
+    return true;
+}
+
+// A key on the list with group 500 selected, timed, then undone; delta is
+// what the key does to the group count.
+void keyThenUndo(benchmark::State& state, Qt::Key key, Qt::KeyboardModifiers mods, int delta) {
     Editor& e = editor();
     QListWidget* list = focusedList(e);
     for (auto _ : state) {
-        if (e.doc.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
-            state.SkipWithError("the mission is full");
-            break;
-        }
-        timedListKey(state, e, list, Qt::Key_Insert, Qt::NoModifier, 1);
+        if (!fits(state, e, delta)) break;
+        timedListKey(state, e, list, key, mods, delta);
         untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
         clickFlightGroup(e, 499);
         list->setFocus();
     }
 }
 
-// Delete of group 500, in the middle (every later group renumbered), then undone.
-void BM_DeleteFlightGroup(benchmark::State& state) {
-    Editor& e = editor();
-    QListWidget* list = focusedList(e);
-    for (auto _ : state) {
-        timedListKey(state, e, list, Qt::Key_Delete, Qt::NoModifier, -1);
-        untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
-        clickFlightGroup(e, 499);
-        list->setFocus();
-    }
+// Insert: a new group at the end, selected.
+void BM_AddFlightGroup(benchmark::State& state) { keyThenUndo(state, Qt::Key_Insert, Qt::NoModifier, 1); }
+
+// Delete of group 500, in the middle (every later group renumbered).
+void BM_DeleteFlightGroup(benchmark::State& state) { keyThenUndo(state, Qt::Key_Delete, Qt::NoModifier, -1); }
+
+// Ctrl+V of group 500, copied once, after itself.
+void BM_PasteFlightGroup(benchmark::State& state) {
+    untimedListKey(focusedList(editor()), Qt::Key_C, Qt::ControlModifier);
+    keyThenUndo(state, Qt::Key_V, Qt::ControlModifier, 1);
 }
 
-// Ctrl+Z of a delete of group 500, and Ctrl+Y of it again.
-void BM_UndoRedoDelete(benchmark::State& state) {
+// Ctrl+Z of what a key on the list did to group 500 (untimed), and Ctrl+Y
+// of it again, in turn; delta is what the key does to the group count.
+void undoRedo(benchmark::State& state, Qt::Key key, int delta, bool& undo) {
     Editor& e = editor();
     QListWidget* list = focusedList(e);
-    static bool undo = true;
     for (auto _ : state) {
+        if (!fits(state, e, delta)) break;
         if (undo) {
             clickFlightGroup(e, 499);
             list->setFocus();
-            untimedListKey(list, Qt::Key_Delete);
-            timedListKey(state, e, list, Qt::Key_Z, Qt::ControlModifier, 1);
+            untimedListKey(list, key);
+            list->setFocus();
+            timedListKey(state, e, list, Qt::Key_Z, Qt::ControlModifier, -delta);
         } else {
             list->setFocus();
-            timedListKey(state, e, list, Qt::Key_Y, Qt::ControlModifier, -1);
+            timedListKey(state, e, list, Qt::Key_Y, Qt::ControlModifier, delta);
             untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
         }
         undo = !undo;
     }
 }
 
-// Ctrl+Z of an add, and Ctrl+Y of it again.
-void BM_UndoRedoAdd(benchmark::State& state) {
-    Editor& e = editor();
-    QListWidget* list = focusedList(e);
+void BM_UndoRedoDelete(benchmark::State& state) {
     static bool undo = true;
-    for (auto _ : state) {
-        if (e.doc.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
-            state.SkipWithError("the mission is full");
-            break;
-        }
-        list->setFocus();
-        if (undo) {
-            untimedListKey(list, Qt::Key_Insert);
-            list->setFocus();
-            timedListKey(state, e, list, Qt::Key_Z, Qt::ControlModifier, -1);
-        } else {
-            timedListKey(state, e, list, Qt::Key_Y, Qt::ControlModifier, 1);
-            untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
-        }
-        undo = !undo;
-    }
+    undoRedo(state, Qt::Key_Delete, -1, undo);
 }
 
-// Ctrl+V of one copied group after group 500, then undone.
-void BM_PasteFlightGroup(benchmark::State& state) {
-    Editor& e = editor();
-    QListWidget* list = focusedList(e);
-    untimedListKey(list, Qt::Key_C, Qt::ControlModifier);
-    for (auto _ : state) {
-        if (e.doc.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
-            state.SkipWithError("the mission is full");
-            break;
-        }
-        timedListKey(state, e, list, Qt::Key_V, Qt::ControlModifier, 1);
-        untimedListKey(list, Qt::Key_Z, Qt::ControlModifier);
-        clickFlightGroup(e, 499);
-        list->setFocus();
-    }
+void BM_UndoRedoAdd(benchmark::State& state) {
+    static bool undo = true;
+    undoRedo(state, Qt::Key_Insert, 1, undo);
 }
 
 // Ctrl+Shift+Down and Ctrl+Shift+Up in turn on group 500 (every reference renumbered).

@@ -25,6 +25,8 @@ void PrintTo(const Problem& p, std::ostream* os) {
 
 namespace {
 
+using testkit::randomMission;
+
 constexpr std::size_t kR1O1 = fgrec::orderBase(1);  // region 1, order 1
 constexpr std::size_t kR2O1 = fgrec::orderBase(5);  // region 2, order 1
 constexpr std::size_t kR3O4 = fgrec::orderBase(12);
@@ -337,11 +339,7 @@ TEST(Check, ValuesNothingReadsAreNotReported) {
 // What the editor recomputes after a change is the group's own check plus the
 // checks across groups; together they must give the whole.
 TEST(Check, TheWholeIsItsParts) {
-    testkit::MissionShape shape;
-    shape.flightGroups = 40;
-    shape.seed = 77;
-    MissionDocument doc;
-    ASSERT_TRUE(MissionDocument::parse(testkit::makeMissionBytes(shape), doc));
+    MissionDocument doc = randomMission(40, 77);
     const std::vector<Problem> whole = checkMission(doc);
     std::vector<Problem> parts = checkAcrossGroups(doc);
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) {
@@ -368,11 +366,8 @@ TEST(Check, TheWholeIsItsParts) {
 // a fresh check gives it, and update() names every group whose problems
 // changed.
 TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
-    testkit::MissionShape shape;
-    shape.flightGroups = 30;
-    shape.seed = 5;
-    MissionDocument doc;
-    ASSERT_TRUE(MissionDocument::parse(testkit::makeMissionBytes(shape), doc));
+    MissionDocument doc = randomMission(30, 5);
+    ASSERT_EQ(doc.flightGroupCount(), 30);
     auto fresh = [&] {
         std::vector<std::vector<Problem>> by(static_cast<std::size_t>(doc.flightGroupCount()) + 1);
         for (Problem& p : checkAcrossGroups(doc)) by[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
@@ -435,8 +430,9 @@ TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
             // A group whose problems changed, without being put in or taken
             // out, is among those update() named.
             if (fg < static_cast<int>(before.size()) && step % 25 != 24 &&
-                key(before[static_cast<std::size_t>(fg)]) != key(now[static_cast<std::size_t>(fg)]))
+                key(before[static_cast<std::size_t>(fg)]) != key(now[static_cast<std::size_t>(fg)])) {
                 EXPECT_TRUE(std::binary_search(affected.begin(), affected.end(), fg)) << "step " << step << ", FG " << fg;
+            }
         }
         before = now;
     }

@@ -22,14 +22,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-MissionDocument randomMission(int flightGroups, std::uint32_t seed = 11) {
-    testkit::MissionShape shape;
-    shape.flightGroups = flightGroups;
-    shape.seed = seed;
-    MissionDocument doc;
-    EXPECT_TRUE(MissionDocument::parse(testkit::makeMissionBytes(shape), doc));
-    return doc;
-}
+using testkit::randomMission;
 
 // "Orders[6].OrderPoints[2].X" in a JSON object; null when a step is missing.
 const Json* at(const Json& root, const std::string& path) {

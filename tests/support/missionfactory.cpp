@@ -109,6 +109,15 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+MissionDocument randomMission(int flightGroups, std::uint32_t seed) {
+    MissionShape shape;
+    shape.flightGroups = flightGroups;
+    shape.seed = seed;
+    MissionDocument doc;
+    if (!MissionDocument::parse(makeMissionBytes(shape), doc)) return MissionDocument();
+    return doc;
+}
+
 MissionDocument linkedGroups() {
     MissionDocument doc;
     doc.newMission();

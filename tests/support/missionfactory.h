@@ -52,6 +52,9 @@ bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // mothership D, D's first departure trigger waits for B, E's first order
 // targets F, F arrives from A; C names nobody. Showing any of them in the editor rewrites nothing.
 MissionDocument linkedGroups();
+// A mission of random bytes in the shape makeMissionBytes gives (an empty
+// document if it did not parse, which the caller's checks then show).
+MissionDocument randomMission(int flightGroups, std::uint32_t seed = 11);
 std::vector<std::uint8_t> readBytes(const std::string& path);
 
 }  // namespace vessik::testkit
