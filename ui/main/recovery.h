@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <future>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "result.h"
@@ -61,9 +61,9 @@ public:
     Result write(const MissionDocument& doc);
     // The same, but only the copy's bytes are taken here; the file is
     // written on a worker thread, and done(result) runs on context's thread
-    // afterwards. context must own the writer (or outlive it). A request while a write
-    // runs makes one more copy when it ends, of the mission as it is then
-    // (doc must outlive the writer).
+    // afterwards; context must own the writer or outlive it. A request while
+    // a write runs makes one more copy when it ends, of the mission as it is
+    // then (doc must outlive the writer).
     void writeInBackground(const MissionDocument& doc, QObject* context, std::function<void(Result)> done);
     // Waits for the worker thread's job to end, and for the copy asked for
     // meanwhile, if any.
@@ -96,8 +96,8 @@ private:
 
     std::shared_ptr<std::vector<std::uint8_t>> buffer_ = std::make_shared<std::vector<std::uint8_t>>();
     std::future<Result> running_;
-    int jobs_ = 0;
-    bool writing_ = false;  // the job on the worker writes a copy (else it makes room)  // the number of the newest write on the worker
+    int jobs_ = 0;          // the number of the newest job on the worker
+    bool writing_ = false;  // the job on the worker writes a copy (else it makes room)
     std::function<void()> again_;
     QString base_;  // folder/name without extension, unique per window
     std::unique_ptr<QLockFile> lock_;
