@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 #include "main/mainform.h"
@@ -45,6 +46,10 @@ bool helpOrVersionAsked(QCommandLineParser& parser, int argc, char** argv, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit the user's shell set fails with an
+    // error the editor reports, instead of ending the process with the
+    // unsaved work.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Where the settings and the recovery copies are kept.
     QCoreApplication::setOrganizationName(QStringLiteral("Vessik"));
     QCoreApplication::setApplicationName(QStringLiteral("vessik"));

@@ -557,16 +557,21 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
     // First, so that the space of files left by killed saves is free for this one.
     removeLeftoverTemporaryFiles();
     // A failed write past a size limit (the note's or the file's) must come
-    // back as an error, not a signal.
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
+    // back as an error, not a signal. The signal is ignored for good, once: a
+    // disposition saved and put back around each write is the whole
+    // process's, so a write on another thread (the editor's recovery copy)
+    // could put the signal back in the middle of this one.
+    static const bool fileSizeSignalIgnored = [] {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        return sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    }();
+    static_cast<void>(fileSizeSignalIgnored);
     TempNote note;
     std::string tmp;
     const int fd = createTemp(dir, baseOf(target), note, tmp);
     if (fd < 0) {
         const int err = errno;
-        sigaction(SIGXFSZ, &previous, nullptr);
         if ((err == EACCES || err == EPERM) && exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
             return Result::failure(
                 "Cannot save \"" + path + "\": the folder \"" + dir + "\" does not let this account create files (" +
@@ -623,8 +628,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
     struct stat now;
     if (ok && lstat(target.c_str(), &now) == 0) {
         if (std::string refusal = refusalFor(path, target, now); !refusal.empty()) {
-            sigaction(SIGXFSZ, &previous, nullptr);
-            ::unlink(tmp.c_str());
+                ::unlink(tmp.c_str());
             ::close(fd);
             return Result::failure(refusal);
         }
@@ -641,7 +645,6 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
     if (ok && written) *written = fstat(fd, &mine) == 0 ? stampOf(mine) : fileStamp(target);
     const int closeResult = ::close(fd);
     const int closeErr = errno;
-    sigaction(SIGXFSZ, &previous, nullptr);
     if (!ok) {
         ::unlink(tmp.c_str());
         return fail("", err);

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <set>
 
+#include "fileio.h"
 #include "layout.h"
 #include "mission.h"
 #include "missionfactory.h"
@@ -388,6 +392,36 @@ TEST(MissionFile, EveryTruncatedFileIsRefused) {
 }
 
 // ------------------------------------------------------------------ saving
+
+// Saves on two threads at once (the editor's recovery copy beside a save)
+// under a file size limit they pass: each fails with an error, and neither
+// ends the process with SIGXFSZ. Run in a child process, which a signal
+// would end instead of this one.
+TEST(MissionSave, WritesOnTwoThreadsPastTheSizeLimitFailWithoutASignal) {
+    TempDir dir;
+    MissionShape shape;
+    shape.flightGroups = 40;
+    const std::vector<std::uint8_t> bytes = vessik::testkit::makeMissionBytes(shape);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit small{4096, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+        auto saves = [&](const std::string& name) {
+            for (int i = 0; i < 200; ++i)
+                if (writeFileAtomically(dir.file(name), bytes)) return false;  // it must fail
+            return true;
+        };
+        auto other = std::async(std::launch::async, saves, "other.tie");
+        const bool mine = saves("mine.tie");
+        _exit(mine && other.get() ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 TEST(MissionSave, SuccessReplacesTheFileKeepsItsModeAndMarksClean) {
     TempDir dir;

@@ -1384,6 +1384,9 @@ public:
         note("menu Save mission as... victim.tie, the write fails");
         for (QWidget* dlg : dialogs()) dlg->hide();  // a question must not wait behind a dialog
         a_->forcedSave.push_back(QString::fromStdString(victim));
+        // The limit is the whole process's: a recovery copy still being
+        // written on the worker thread must not be caught by it.
+        w_.waitForRecoveryCopy();
         rlimit keep{};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
         rlimit small = keep;
