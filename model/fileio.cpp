@@ -557,16 +557,13 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
     // First, so that the space of files left by killed saves is free for this one.
     removeLeftoverTemporaryFiles();
     // A failed write past a size limit (the note's or the file's) must come
-    // back as an error, not a signal. The signal is ignored for good, once: a
+    // back as an error, not a signal. The signal is ignored for good: a
     // disposition saved and put back around each write is the whole
     // process's, so a write on another thread (the editor's recovery copy)
     // could put the signal back in the middle of this one.
-    static const bool fileSizeSignalIgnored = [] {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        return sigaction(SIGXFSZ, &ignore, nullptr) == 0;
-    }();
-    static_cast<void>(fileSizeSignalIgnored);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, nullptr);
     TempNote note;
     std::string tmp;
     const int fd = createTemp(dir, baseOf(target), note, tmp);
