@@ -11,8 +11,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "coordinate.h"
 #include "dialogs/frminfo.h"
@@ -507,15 +505,8 @@ TEST_F(MainWindowTest, AFailedSaveLeavesTheFileNameAndTheOldFile) {
     EXPECT_TRUE(script->errors[0].contains("no/such/folder/m.tie"));
 
     // A file size limit makes the write of the existing file fail part way.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = window->SaveMissionCommand();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    ASSERT_NO_FATAL_FAILURE(withFileSizeLimit(4096, [&] { saved = window->SaveMissionCommand(); }));
 
     EXPECT_FALSE(saved);
     QApplication::processEvents();
@@ -834,15 +825,8 @@ TEST(MainWindowDialogs, AFailedSaveIsSaidEveryTimeWhereverTheFocusIs) {
             QTest::keyClick(box, Qt::Key_Return);
         });
         // The file size limit is too small for a mission: every save fails.
-        rlimit keep{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
-        rlimit small = keep;
-        small.rlim_cur = 8192;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        QTest::keyClick(filter, Qt::Key_S, Qt::ControlModifier);
-        setrlimit(RLIMIT_FSIZE, &keep);
-        std::signal(SIGXFSZ, previous);
+        ASSERT_NO_FATAL_FAILURE(
+            withFileSizeLimit(8192, [&] { QTest::keyClick(filter, Qt::Key_S, Qt::ControlModifier); }));
         QTRY_COMPARE_WITH_TIMEOUT(said.size(), i, 20000);
         EXPECT_TRUE(said.last().contains("File too large")) << said.last().toStdString();
         EXPECT_EQ(readBytes(path), old);

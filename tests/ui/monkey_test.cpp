@@ -49,7 +49,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "layout.h"
@@ -1387,15 +1386,7 @@ public:
         // The limit is the whole process's: a recovery copy still being
         // written on the worker thread must not be caught by it.
         w_.waitForRecoveryCopy();
-        rlimit keep{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
-        rlimit small = keep;
-        small.rlim_cur = 8192;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        action("Save mission as...")->trigger();
-        setrlimit(RLIMIT_FSIZE, &keep);
-        std::signal(SIGXFSZ, previous);
+        ASSERT_NO_FATAL_FAILURE(withFileSizeLimit(8192, [&] { action("Save mission as...")->trigger(); }));
         QApplication::processEvents();  // the error box opens after the command
         EXPECT_TRUE(a_->forcedSave.empty());
         EXPECT_TRUE(readBytes(victim) == old) << "a failed save damaged the file it was to replace";

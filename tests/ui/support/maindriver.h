@@ -20,9 +20,11 @@
 #include <QTimer>
 #include <functional>
 #include <QToolButton>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +214,20 @@ inline void typeIntoCell(QTableWidget* grid, int column, int row, const QString&
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();  // the view commits the editor's text queued
     }
+}
+
+// Runs action with the process's file size limit lowered to bytes, so that
+// every write past it fails (SIGXFSZ ignored meanwhile); both are put back.
+inline void withFileSizeLimit(rlim_t bytes, const std::function<void()>& action) {
+    rlimit keep{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+    rlimit small = keep;
+    small.rlim_cur = bytes;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    action();
+    setrlimit(RLIMIT_FSIZE, &keep);
+    std::signal(SIGXFSZ, previous);
 }
 
 // Runs act on the next message box as soon as it is open, as a person would
