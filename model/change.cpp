@@ -75,15 +75,20 @@ namespace {
 
 constexpr std::uint32_t kEveryFeed = ~std::uint32_t{0};
 
-// What the bytes of an edit feed: the union over the fields they touch.
-std::uint32_t feedsOf(const ByteEdit& e) {
+// What the bytes of an edit feed and where they are shown: the union over
+// the fields they touch.
+void addFieldsOf(const ByteEdit& e, ChangeSummary& s) {
     const fields::Record& r = fields::recordOf(e.block);
-    std::uint32_t feeds = 0;
     for (std::size_t b = e.offset; b < e.offset + e.before.size(); ++b) {
-        if (b >= r.size || r.fieldAt[b] < 0) return kEveryFeed;  // bytes no field names: assume the worst
-        feeds |= r.fields[static_cast<std::size_t>(r.fieldAt[b])].feeds();
+        if (b >= r.size || r.fieldAt[b] < 0) {  // bytes no field names: assume the worst
+            s.feeds = kEveryFeed;
+            s.places = kEveryFeed;
+            return;
+        }
+        const fields::Field& f = r.fields[static_cast<std::size_t>(r.fieldAt[b])];
+        s.feeds |= f.feeds();
+        s.places |= ChangeSummary::placeBit(f.place);
     }
-    return feeds;
 }
 
 }  // namespace
@@ -95,7 +100,7 @@ ChangeSummary ChangeRecord::summary(bool forward) const {
             if (e->block == Block::Header) s.header = true;
             if (e->block == Block::HeaderRest) s.headerRest = true;
             if (e->block == Block::FlightGroup) addFg(s.flightGroups, e->fg);
-            s.feeds |= feedsOf(*e);
+            addFieldsOf(*e, s);
             if (s.focusOffset < 0) {
                 s.focusBlock = e->block;
                 s.focusOffset = static_cast<long>(e->offset);
@@ -104,6 +109,7 @@ ChangeSummary ChangeRecord::summary(bool forward) const {
             s.structure = true;
             s.header = true;  // the count
             s.feeds = kEveryFeed;
+            s.places = kEveryFeed;
         }
     }
     // Undone, the steps run backwards and each does the opposite.

@@ -17,6 +17,10 @@ class MissionDocument;
 // The blocks a user can edit.
 enum class Block : std::uint8_t { Header, HeaderRest, FlightGroup };
 
+// Where a field is shown: a tab of the flight group, the order co-ordinates
+// dialog for order points, or the mission's own windows.
+enum class Place { Mission, General, Selections, Orders, OrderPoints, Arrival, Departure, Goals, Coordinates };
+
 // Bytes [offset, offset + before.size()) of a block (of flight group fg for
 // Block::FlightGroup, numbered as at the moment of the edit).
 struct ByteEdit {
@@ -56,7 +60,14 @@ struct ChangeSummary {
     Block focusBlock = Block::FlightGroup;
     long focusOffset = -1;
 
+    // Where the edited fields are shown (a bit per Place, placeBit; every bit
+    // for a change of structure or of bytes no field names), so a page can
+    // tell whether it shows any of them.
+    std::uint32_t places = 0;
+
     bool touches(std::uint32_t bits) const { return (feeds & bits) != 0; }
+    bool shownOn(Place place) const { return (places & placeBit(place)) != 0; }
+    static constexpr std::uint32_t placeBit(Place place) { return 1u << static_cast<unsigned>(place); }
     // Records put in (+1) or taken out (-1) at a position, in the order they
     // happened, so a window can keep to the group it shows.
     struct Renumber {

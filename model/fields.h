@@ -21,10 +21,6 @@ namespace vessik {
 
 class JsonWriter;
 
-// Where a field is shown: a tab of the flight group, the order co-ordinates
-// dialog for order points, or the mission's own windows.
-enum class Place { Mission, General, Selections, Orders, OrderPoints, Arrival, Departure, Goals, Coordinates };
-
 namespace fields {
 
 // What a field feeds, so a listener can tell from a change in constant time

@@ -43,8 +43,8 @@ QLineEdit* openEditor(QTableWidget* grid) {
 struct OrderCoFixture : ::testing::Test {
     OrderCoFixture() {
         link.doc.addFlightGroup();
-        link.fg = 1;
-        link.orderSlot = 10;  // region 3, "Order 2:"
+        link.select.setFg(1);
+        link.select.setOrderSlot(10);  // region 3, "Order 2:"
     }
 
     QLineEdit* editor() { return openEditor(grid); }
@@ -144,8 +144,8 @@ TEST_F(OrderCoFixture, KeyByKeyRules) {
         SCOPED_TRACE(c.keys);
         FakeLink link;
         link.doc.addFlightGroup();
-        link.fg = 2;
-        link.orderSlot = 16;
+        link.select.setFg(2);
+        link.select.setOrderSlot(16);
         link.doc.setWord(2, pointWord(16, 8, point::X), 555);
         vessik::ui::TfrmfgorderCO dlg{link, nullptr};
         auto* grid = dlg.findChild<QTableWidget*>("SGOrderCO");
@@ -243,8 +243,7 @@ TEST_F(OrderCoFixture, BoxUncheckedByALoadStoresZero) {
     link.doc.setWord(1, pointWord(11, 4, point::Enabled), 7);
     dlg.show();
     ASSERT_TRUE(useBox(2)->isChecked());
-    link.orderSlot = 11;
-    dlg.orderSelectionChanged();
+    link.select.setOrderSlot(11);
     EXPECT_FALSE(useBox(2)->isChecked());
     // A box that changes state on a load stores its new state, as a click does;
     // a box that stays unchecked leaves the word as it was.
@@ -260,8 +259,7 @@ TEST_F(OrderCoFixture, ReloadsWhenTheSelectionChangesAndWritesWhatItShows) {
     dlg.show();
     EXPECT_EQ(cell(1, 1), "0.00");
 
-    link.orderSlot = 1;
-    dlg.orderSelectionChanged();
+    link.select.setOrderSlot(1);
     EXPECT_EQ(dlg.shownOrderSlot(), 1);
     EXPECT_EQ(cell(1, 1), "1.00");
     typeIntoCell(1, 3, "4");
@@ -269,9 +267,8 @@ TEST_F(OrderCoFixture, ReloadsWhenTheSelectionChangesAndWritesWhatItShows) {
     EXPECT_EQ(link.doc.word(1, pointWord(1, 1, point::Z)), 640);
     EXPECT_EQ(link.doc.word(1, pointWord(10, 1, point::Z)), 0);
 
-    link.fg = 2;
-    link.orderSlot = 5;
-    dlg.orderSelectionChanged();
+    link.select.setFg(2);
+    link.select.setOrderSlot(5);
     EXPECT_EQ(cell(6, 2), "2.00");
     EXPECT_TRUE(useBox(6)->isChecked());
     QTest::mouseClick(useBox(6), Qt::LeftButton);
@@ -283,8 +280,7 @@ TEST_F(OrderCoFixture, AnEditorOpenDuringAReloadIsDroppedWithoutWriting) {
     dlg.show();
     typeIntoCell(2, 2, "5");
     EXPECT_EQ(link.doc.word(1, pointWord(10, 2, point::Y)), 800);
-    link.orderSlot = 3;
-    dlg.orderSelectionChanged();
+    link.select.setOrderSlot(3);
     EXPECT_EQ(editor(), nullptr);
     clickCell(7, 1);  // would commit a still-open editor
     EXPECT_EQ(cell(2, 2), "0.00");
@@ -313,15 +309,14 @@ TEST_F(OrderCoFixture, AReloadRightAfterAnEditIsCommittedClosesNothingTwice) {
     typeIntoCell(2, 2, "5");
     pressEnter();
     EXPECT_EQ(link.doc.word(1, pointWord(10, 2, point::Y)), 800);
-    link.orderSlot = 3;
-    const QStringList warnings = warningsDuring([&] { dlg.orderSelectionChanged(); });
+    const QStringList warnings = warningsDuring([&] { link.select.setOrderSlot(3); });
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
     EXPECT_EQ(dlg.shownOrderSlot(), 3);
     EXPECT_EQ(link.doc.word(1, pointWord(10, 2, point::Y)), 800);
 }
 
 TEST_F(OrderCoFixture, WithoutAFlightGroupNothingIsShownOrWritten) {
-    link.fg = 0;
+    link.select.setFg(0);
     const auto before = link.doc.serialize();
     dlg.show();
     EXPECT_EQ(cell(1, 1), "");
@@ -331,8 +326,7 @@ TEST_F(OrderCoFixture, WithoutAFlightGroupNothingIsShownOrWritten) {
     QTest::keyClick(grid, Qt::Key_5);
     EXPECT_EQ(link.doc.serialize(), before);
 
-    link.fg = 1;
-    dlg.orderSelectionChanged();
+    link.select.setFg(1);
     EXPECT_TRUE(grid->isEnabled());
     EXPECT_FALSE(dlg.findChild<QLabel*>("lblnofg")->isVisible());
     EXPECT_EQ(cell(1, 1), "0.00");

@@ -85,7 +85,7 @@ struct SecpropFixture : ::testing::Test {
 TEST_F(SecpropFixture, FullWidthNameFillsTheSlotAndLeavesTheRestOfTheHeader) {
     RandomMission mission(link);
     const auto before = headerBytes(link.doc);
-    link.sector = 1;
+    link.select.setSector(1);
     dlg.show();
     EXPECT_EQ(edit->text(), QString::fromLatin1(link.doc.regionName(1)));
 
@@ -111,7 +111,7 @@ TEST_F(SecpropFixture, FullWidthNameFillsTheSlotAndLeavesTheRestOfTheHeader) {
 }
 
 TEST_F(SecpropFixture, ShortNameIsFollowedByZeroBytes) {
-    link.sector = 1;
+    link.select.setSector(1);
     dlg.show();
     EXPECT_EQ(edit->text(), "Region 2");
     retype(edit, "A");
@@ -123,7 +123,7 @@ TEST_F(SecpropFixture, ShortNameIsFollowedByZeroBytes) {
 }
 
 TEST_F(SecpropFixture, EmptyNameIsValid) {
-    link.sector = 3;
+    link.select.setSector(3);
     dlg.show();
     retype(edit, "");
     click(ok);
@@ -133,7 +133,7 @@ TEST_F(SecpropFixture, EmptyNameIsValid) {
 }
 
 TEST_F(SecpropFixture, WithoutASelectedRegionNothingIsStoredUntilOneIsChosen) {
-    link.sector = -1;
+    link.select.setSector(-1);
     const auto before = link.doc.serialize();
     dlg.show();
     EXPECT_TRUE(hint->isVisible());
@@ -148,8 +148,7 @@ TEST_F(SecpropFixture, WithoutASelectedRegionNothingIsStoredUntilOneIsChosen) {
 
     // The user picks region 3 in the main window: the box shows its name, and
     // what was typed for no region is never stored into it.
-    link.sector = 2;
-    dlg.sectorSelectionChanged();
+    link.select.setSector(2);
     EXPECT_EQ(edit->text(), "Region 3");
     EXPECT_FALSE(hint->isVisible());
     click(ok);
@@ -167,22 +166,21 @@ TEST_F(SecpropFixture, WithoutASelectedRegionNothingIsStoredUntilOneIsChosen) {
 // while it is open loads that region's name (it once stored the text typed
 // for another region, or an empty one).
 TEST_F(SecpropFixture, TheNameBoxFollowsTheSelectedRegion) {
-    link.sector = 0;
+    link.select.setSector(0);
     dlg.show();
     retype(edit, "Home");
-    link.sector = 3;
-    dlg.sectorSelectionChanged();
+    link.select.setSector(3);
     EXPECT_EQ(edit->text(), "Region 4");
     click(ok);
     EXPECT_EQ(link.doc.regionName(0), "Region 1");
     EXPECT_EQ(link.doc.regionName(3), "Region 4");
 
-    // A selection the dialog was not told of (the window changed it from
-    // code) is not renamed with a text typed for another region either.
-    link.sector = 0;
+    // A selection made from code is followed too: the text typed for
+    // another region is never stored into it.
+    link.select.setSector(0);
     dlg.show();
     retype(edit, "Home");
-    link.sector = 1;
+    link.select.setSector(1);
     click(ok);
     EXPECT_EQ(link.doc.regionName(0), "Region 1");
     EXPECT_EQ(link.doc.regionName(1), "Region 2");
@@ -190,14 +188,14 @@ TEST_F(SecpropFixture, TheNameBoxFollowsTheSelectedRegion) {
 }
 
 TEST_F(SecpropFixture, CancelAndCloseBoxStoreNothingAndTheNextShowingRefills) {
-    link.sector = 0;
+    link.select.setSector(0);
     const auto before = link.doc.serialize();
     dlg.show();
     retype(edit, "Discarded");
     click(cancel);
     EXPECT_TRUE(dlg.isHidden());
 
-    link.sector = 2;
+    link.select.setSector(2);
     dlg.show();
     EXPECT_EQ(edit->text(), "Region 3");
     retype(edit, "Also discarded");
@@ -210,7 +208,7 @@ TEST_F(SecpropFixture, CancelAndCloseBoxStoreNothingAndTheNextShowingRefills) {
 }
 
 TEST_F(SecpropFixture, NameTakesLatin1CharactersOnly) {
-    link.sector = 0;
+    link.select.setSector(0);
     dlg.show();
     retype(edit, QString::fromUtf8("Caf\u00e9 \u03a9"));  // the omega cannot be stored in one byte
     EXPECT_EQ(edit->text(), QString::fromUtf8("Caf\u00e9 "));

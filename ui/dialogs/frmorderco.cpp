@@ -19,6 +19,7 @@
 #include "coordinate.h"
 #include "layout.h"
 #include "main/controlrules.h"
+#include "fields.h"
 #include "main/editorlink.h"
 #include "main/editsession.h"
 #include "main/qtext.h"
@@ -108,6 +109,8 @@ TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent
 
     connect(&link_.edits(), &EditSession::changed, this, &TfrmfgorderCO::documentChanged);
     connect(&link_.edits(), &EditSession::documentReset, this, &TfrmfgorderCO::orderSelectionChanged);
+    connect(&link_.selection(), &Selection::fgChanged, this, &TfrmfgorderCO::orderSelectionChanged);
+    connect(&link_.selection(), &Selection::orderChanged, this, &TfrmfgorderCO::orderSelectionChanged);
 
     lblnofg = new QLabel("No flight group is selected.", this);
     lblnofg->setObjectName("lblnofg");
@@ -132,9 +135,9 @@ TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent
 
 void TfrmfgorderCO::orderSelectionChanged() {
     if (!isVisible()) return;
-    // The main window shows the order again after every change of its flight
-    // group, this dialog's own typing included: the same order keeps the
-    // cell being typed in open and only shows the values again.
+    // A selection that comes back to the order shown (a group renumbered, a
+    // mission opened) keeps the cell being typed in open and only shows the
+    // values again.
     if (shownFg_ != 0 && shownFg_ == selectedFg() && ShownOrderSlot == selectedSlot())
         showValues();
     else
@@ -145,8 +148,8 @@ void TfrmfgorderCO::documentChanged(const ChangeSummary& what, const QObject* or
     if (what.structure) {
         // Groups added or removed renumber the later ones: the dialog keeps to
         // the group it shows (and an edit begun in it), or shows none when it
-        // went. It is not loaded from the main window's selection here, which
-        // may not have followed yet; the main window shows its order again.
+        // went. It is not loaded from the selection here, which may not have
+        // followed yet; when it does, the dialog follows it.
         if (shownFg_ == 0) return;
         shownFg_ = what.follow(shownFg_);
         if (editStart_) editStart_->fg = what.follow(editStart_->fg);
@@ -269,5 +272,17 @@ void TfrmfgorderCO::useClicked(int p, bool checked) {
 }
 
 void TfrmfgorderCO::selectPoint(int p) { SGOrderCO->setCurrentCell(p, 1); }
+
+void TfrmfgorderCO::showField(const fields::Field* f) {
+    QWidget* control = SGOrderCO;
+    if (f) {
+        const QString name = QString::fromStdString(f->control());
+        for (QCheckBox* box : useBoxes_)
+            if (box->objectName() == name) control = box;
+    }
+    if (control->isEnabled()) control->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmfgorderCO::dropCellEditor() { rules::dropCellEditor(SGOrderCO); }
 
 }  // namespace vessik::ui

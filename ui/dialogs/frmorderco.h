@@ -16,6 +16,10 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace vessik::fields {
+struct Field;
+}
+
 namespace vessik::ui {
 
 class EditorLink;
@@ -28,21 +32,26 @@ class TfrmfgorderCO : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmfgorderCO(EditorLink& link, QWidget* parent = nullptr);
-    // The main window calls this whenever the selected flight group, region or
-    // order changes; a visible dialog reloads so it always edits what it shows.
-    void orderSelectionChanged();
-    void documentChanged(const vessik::ChangeSummary& what, const QObject* origin);
 
     // The order the dialog shows: flight group (0 = none) and order slot 1..16.
     int shownFg() const { return shownFg_; }
     int shownOrderSlot() const { return ShownOrderSlot; }
     // Puts the grid's current cell on point p's X.
     void selectPoint(int p);
+    // Puts the keyboard on the control of field f of the order shown (an
+    // order point's X, Y, Z or Use); null: the grid.
+    void showField(const fields::Field* f);
+    // Closes a cell being typed in without storing it.
+    void dropCellEditor();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Follows the selection: a visible dialog reloads whenever the flight
+    // group or the order chosen changes, so it always edits what it shows.
+    void orderSelectionChanged();
+    void documentChanged(const vessik::ChangeSummary& what, const QObject* origin);
     // Shows the order selected in the main window, closing an open cell editor.
     void load();
     void showOrder(int fg, int slot);  // fg 0: none

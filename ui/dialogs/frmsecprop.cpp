@@ -71,6 +71,7 @@ Tfrmsecprop::Tfrmsecprop(EditorLink& link, QWidget* parent) : QDialog(parent), l
 
     connect(Button1, &QPushButton::clicked, this, &Tfrmsecprop::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QWidget::hide);
+    connect(&link_.selection(), &Selection::sectorChanged, this, &Tfrmsecprop::sectorSelectionChanged);
 }
 
 void Tfrmsecprop::SetRegionName(int slot, const QString& name) {

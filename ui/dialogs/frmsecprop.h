@@ -21,13 +21,13 @@ public:
     // Stores name (at most 36 single-byte characters) as region slot 0..3 and
     // refreshes every region list; another slot stores nothing but still refreshes.
     void SetRegionName(int slot, const QString& name);
-    // The main window's region selection changed.
-    void sectorSelectionChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The region chosen changed (the selection's).
+    void sectorSelectionChanged();
     void Button1Click();
     void showNoRegionHint(bool show);
     void loadSelected();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controlrules.h"
+#include "fields.h"
 #include "coordinate.h"
 #include "mission.h"
 #include "qtext.h"
@@ -29,7 +30,7 @@ WordField enabledOf(int startPoint) { return point::Enabled + fgrec::startPointB
 
 }  // namespace
 
-CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGWps")) {
+CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGWps"), {Place::Coordinates}) {
     auto* h = new QHBoxLayout(this);
 
     auto* side = new QGridLayout;
@@ -89,6 +90,14 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
                               [this](int column, int row) { cellOpened(column, row); },
                               [this](int column, int row) { cellReverted(column, row); },
                               [this](int, int) { if (doc().hasFlightGroup(fg())) showGrid(); }});
+
+    // The region names are the mission's: refilled when a mission is opened
+    // or a region renamed.
+    connect(&host_.edits(), &EditSession::documentReset, this, &CoordinatesPage::fillRegions);
+    connect(&host_.edits(), &EditSession::changed, this, [this](const ChangeSummary& what) {
+        if (what.touches(fields::kFeedRegionName) && !what.structure) fillRegions();
+    });
+    fillRegions();
 }
 
 void CoordinatesPage::labelGrid() {
@@ -101,8 +110,15 @@ void CoordinatesPage::labelGrid() {
     for (int c = 1; c <= 3; ++c) rules::showCell(SGWps, c, 1, zero);
 }
 
-void CoordinatesPage::setRegionNames(const QStringList& names) {
+void CoordinatesPage::fillRegions() {
+    QStringList names;
+    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) names.append(fromBytes(doc().regionName(r)));
     for (QComboBox* box : ComboFGWpSec) rules::setRows(box, names);
+    // The refill dropped each start point's region.
+    if (isEnabled() && doc().hasFlightGroup(fg())) {
+        const EditSession::DisplayWrites display;
+        showRegions();
+    }
 }
 
 void CoordinatesPage::showRegions() {
@@ -121,6 +137,14 @@ void CoordinatesPage::showGrid() {
 void CoordinatesPage::showUse() {
     for (int n = 1; n <= 4; ++n)
         rules::setChecked(ChkFGWPUse[static_cast<std::size_t>(n - 1)], doc().word(fg(), enabledOf(n)) == 1);
+}
+
+void CoordinatesPage::dropCellEditor() { rules::dropCellEditor(SGWps); }
+
+void CoordinatesPage::showGroup() {
+    showRegions();
+    showGrid();
+    showUse();
 }
 
 void CoordinatesPage::showNone() {

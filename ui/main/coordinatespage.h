@@ -22,15 +22,20 @@ public:
 
     void labelGrid();  // once, when the window is created
     // Refills the four region lists; nothing is selected afterwards.
-    void setRegionNames(const QStringList& names);
     void showRegions();
     void showGrid();
     void showUse();  // a box whose state changes runs its handler
     void showNone() override;
+    void showGroup() override;
     // Puts the grid's current cell on start point n's X.
     void selectStartPoint(int n);
+    // Closes a cell being typed in without storing it.
+    void dropCellEditor();
 
 private:
+    // Fills the start points' region lists from the mission's names (an
+    // opened mission, a region renamed).
+    void fillRegions();
     void SGWpsSetEditText(int column, int row, const QString& text);
     void cellOpened(int column, int row);
     void cellReverted(int column, int row);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "selection.h"
+
 namespace vessik {
 class MissionDocument;
 }
@@ -21,12 +23,14 @@ public:
     virtual const MissionDocument& document() = 0;
     // Every change goes through here; windows refresh from its announcements.
     virtual EditSession& edits() = 0;
+    // What the user looks at; windows follow its signals and set it.
+    virtual Selection& selection() const = 0;
     // Number of the flight group the tabs show; 0 when they show none.
-    virtual int currentFg() const = 0;
-    // Order slot 1..16 chosen on the Orders tab (region 1 while no region is selected).
-    virtual int currentOrderSlot() const = 0;
+    int currentFg() const { return selection().fg(); }
+    // Order slot 1..16 chosen on the Orders tab.
+    int currentOrderSlot() const { return selection().orderSlot(); }
     // Row selected in the main window's region list ListSectors, -1 for none.
-    virtual int selectedSector() const = 0;
+    int selectedSector() const { return selection().sector(); }
     // The rows of ListSectors, region 1 first.
     virtual QStringList sectorNames() const = 0;
 

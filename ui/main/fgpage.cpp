@@ -4,17 +4,50 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <algorithm>
 #include <map>
 
 #include "controlrules.h"
 #include "coordinate.h"
+#include "fields.h"
 #include "mission.h"
 #include "qtext.h"
 #include "vocab.h"
 
 namespace vessik::ui {
 
-FgPage::FgPage(TabHost& host, const QString& name) : host_(host) { setObjectName(name); }
+FgPage::FgPage(TabHost& host, const QString& name, std::initializer_list<Place> places) : host_(host) {
+    setObjectName(name);
+    for (Place p : places) places_ |= ChangeSummary::placeBit(p);
+    connect(&host_.edits(), &EditSession::changed, this, &FgPage::documentChanged);
+}
+
+void FgPage::documentChanged(const ChangeSummary& what, const QObject* origin) {
+    // A page shows its own edits as they are made, and display rewrites come
+    // from a page being filled. After an undo or redo, or groups put in or
+    // taken out, the main window shows the group again as a whole.
+    if (origin == this || origin == EditSession::undoOrigin() || what.structure || EditSession::DisplayWrites::active())
+        return;
+    if ((what.places & places_) == 0 || !isEnabled() || !doc().hasFlightGroup(fg())) return;
+    if (std::find(what.flightGroups.begin(), what.flightGroups.end(), fg()) == what.flightGroups.end()) return;
+    const EditSession::DisplayWrites display;
+    showGroup();
+}
+
+QWidget* FgPage::control(const QString& name) {
+    // Collected once, on the first navigation: the controls never change.
+    if (controls_.isEmpty())
+        for (QWidget* w : findChildren<QWidget*>())
+            if (!w->objectName().isEmpty()) controls_.insert(w->objectName(), w);
+    return controls_.value(name);
+}
+
+bool FgPage::showField(const fields::Field& f) {
+    QWidget* w = control(QString::fromStdString(f.control()));
+    if (!w || !w->isEnabled()) return false;
+    w->setFocus(Qt::OtherFocusReason);
+    return true;
+}
 
 void FgPage::store(const std::function<void(MissionDocument&)>& change, Typing typing) {
     host_.edits().edit(this, change, typing);

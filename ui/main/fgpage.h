@@ -2,14 +2,20 @@
 // writes into the flight group on the tabs.
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "editorlink.h"
 #include "editsession.h"
 #include "layout.h"
+
+namespace vessik::fields {
+struct Field;
+}
 
 class QAbstractItemModel;
 class QComboBox;
@@ -25,21 +31,32 @@ public:
     virtual QAbstractItemModel* roster() = 0;
     // The message window: a warning that hides itself.
     virtual void showMessage(const QString& caption, const QString& text) = 0;
-    // The Orders page shows another order (flight group, region or order changed).
-    virtual void orderShown() = 0;
 };
 
 class FgPage : public QWidget {
     Q_OBJECT
 public:
-    FgPage(TabHost& host, const QString& name);
+    // places: where the fields the page shows are (the field table's places).
+    FgPage(TabHost& host, const QString& name, std::initializer_list<Place> places);
 
     // Empties the page's fields: no flight group is shown.
     virtual void showNone() = 0;
+    // Shows the flight group on the tabs again: the page's share of the
+    // loader, in the loader's order. The main window runs the whole loader
+    // when another group is chosen; a page runs its own share when a change
+    // made elsewhere (a dialog, the map) touches what it shows.
+    virtual void showGroup() = 0;
+    // Takes the user to field f of the group on the tabs: the page chooses
+    // the field's order or goal and puts the keyboard on its control. False
+    // when no enabled control of the page shows it.
+    virtual bool showField(const fields::Field& f);
 
 protected:
     const MissionDocument& doc() const { return host_.document(); }
     int fg() const { return host_.currentFg(); }
+    Selection& selection() const { return host_.selection(); }
+    // The page's control of that objectName (the field table names controls so).
+    QWidget* control(const QString& name);
 
     using Typing = EditSession::Typing;
     // Writes into flight group fg() as one step of the history; the document
@@ -63,6 +80,12 @@ protected:
     const QStringList& fixedTargetIndexRows(int targetClass);
 
     TabHost& host_;
+
+private:
+    void documentChanged(const ChangeSummary& what, const QObject* origin);
+
+    std::uint32_t places_ = 0;
+    QHash<QString, QWidget*> controls_;
 };
 
 }  // namespace vessik::ui

@@ -23,7 +23,7 @@ using make::label;
 using make::list;
 using make::named;
 
-GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGeneral")) {
+GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGeneral"), {Place::General}) {
     auto* v = new QVBoxLayout(this);
 
     // Left to right: waves box and spinner, "Waves of:", count box and
@@ -170,6 +170,12 @@ void GeneralPage::showProperties() {
     rules::showText(EditFGGG, QString::number(doc().byte(fg(), fgrec::GlobalGroup)));
 }
 
+void GeneralPage::showGroup() {
+    showIdentity();
+    showTeam();
+    showProperties();
+}
+
 void GeneralPage::showNone() {
     for (QComboBox* box : {ComboShipType, ComboFGIFF, ComboFGAI, ComboFGTeam, ComboFGStatus, ComboFGWarHead,
                            ComboFGBeam, ComboFGPlayer})
@@ -214,7 +220,7 @@ void GeneralPage::ComboFGPlayerClick(int row) { storeByte(fgrec::PlayerNumber, r
 
 // -------------------------------------------------------------- Selections
 
-SelectionsPage::SelectionsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGSel")) {
+SelectionsPage::SelectionsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGSel"), {Place::Selections}) {
     auto* v = new QVBoxLayout(this);
     auto* note = label(QStringLiteral("Optional warhead, countermeasure and beam selections will be here in future versions!"),
                        QStringLiteral("Label48"));
@@ -253,6 +259,8 @@ void SelectionsPage::showRole() {
     rules::showRow(ComboRoleU[1], doc().byte(fg(), fgrec::RoleAux2));
     rules::showRow(ComboRoleU[2], doc().byte(fg(), fgrec::RoleAux3));
 }
+
+void SelectionsPage::showGroup() { showRole(); }
 
 void SelectionsPage::showNone() {
     rules::showRow(ComboFGSelRole, -1);

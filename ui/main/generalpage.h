@@ -20,6 +20,7 @@ public:
     void showTeam();
     void showProperties();  // rank, allegiance, status, arms, player, global group
     void showNone() override;
+    void showGroup() override;
 
 private:
     void EditFGCountKeyUp(const QString& text);
@@ -42,6 +43,7 @@ public:
     void fillRoleNumbers();  // once, when the window is created
     void showRole();
     void showNone() override;
+    void showGroup() override;
 
 private:
     QComboBox* ComboFGSelRole;

@@ -10,6 +10,7 @@
 
 #include "controlrules.h"
 #include "editsession.h"
+#include "fields.h"
 #include "mission.h"
 #include "qtext.h"
 #include "vocab.h"
@@ -21,7 +22,7 @@ using make::label;
 using make::list;
 using make::named;
 
-GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals")) {
+GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"), {Place::Goals}) {
     auto* v = new QVBoxLayout(this);
     auto* select = named(new QGroupBox(QStringLiteral("Select goal")), QStringLiteral("GroupBox10"));
     auto* sh = new QHBoxLayout(select);
@@ -54,7 +55,12 @@ GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"
     v->addStretch(1);
 
     // Every handler takes the goal selected at the moment it runs.
-    rules::onPick(ComboFGGoalN, [this](int) { ShowGoal(); });
+    rules::onPick(ComboFGGoalN, [this](int row) { chooseGoal(row + 1); });
+    connect(&selection(), &Selection::goalChanged, this, [this](int goal) {
+        rules::showRow(ComboFGGoalN, goal - 1);
+        ShowGoal();
+    });
+    rules::showRow(ComboFGGoalN, selection().goal() - 1);
     rules::onPick(ComboFGGP, [this](int row) { storeByte(goal::GoalAmount + goalBase(), row); });
     rules::onPick(ComboFGGT, [this](int row) { storeByte(goal::GoalKind + goalBase(), row); });
     rules::onPick(ComboFGGA, [this](int row) { storeByte(goal::GoalCondition + goalBase(), row); });
@@ -63,17 +69,27 @@ GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"
     numberBox(EditGPV, [this] { return goal::GoalPoints + goalBase(); });
 }
 
-void GoalsPage::selectFirstGoal() { rules::showRow(ComboFGGoalN, 0); }
+void GoalsPage::chooseGoal(int goal) {
+    // Choosing the goal shown shows it again.
+    if (selection().goal() == goal)
+        ShowGoal();
+    else
+        selection().setGoal(goal);
+}
 
 void GoalsPage::showGoalAt(int goal) {
     const EditSession::DisplayWrites display;
-    rules::showRow(ComboFGGoalN, goal - 1);
-    ShowGoal();
+    chooseGoal(goal);
 }
 
-std::size_t GoalsPage::goalBase() const {
-    return fgrec::goalBase(static_cast<std::size_t>(std::max(0, ComboFGGoalN->currentIndex())));
+bool GoalsPage::showField(const fields::Field& f) {
+    if (f.item >= 1) showGoalAt(f.item);
+    return FgPage::showField(f);
 }
+
+void GoalsPage::showGroup() { ShowGoal(); }
+
+std::size_t GoalsPage::goalBase() const { return fgrec::goalBase(static_cast<std::size_t>(selection().goal() - 1)); }
 
 void GoalsPage::ShowGoal() {
     if (!doc().hasFlightGroup(fg())) return;

@@ -13,15 +13,18 @@ class GoalsPage : public FgPage {
 public:
     explicit GoalsPage(TabHost& host);
 
-    void selectFirstGoal();  // once, when the window is created
-    // Shows the goal chosen in the goal selector of the flight group on the tabs.
+    // Shows the selection's goal of the flight group on the tabs.
     void ShowGoal();
-    // Chooses goal (1-based) in the goal selector and shows it.
+    // Chooses goal (1-based) and shows it.
     void showGoalAt(int goal);
     void showNone() override;
+    void showGroup() override;
+    bool showField(const fields::Field& f) override;
 
 private:
     std::size_t goalBase() const;
+    // The selection's goal becomes goal (1-based), and is shown.
+    void chooseGoal(int goal);
 
     QComboBox *ComboFGGoalN, *ComboFGGP, *ComboFGGT, *ComboFGGA, *ComboFGGTeam;
     QLineEdit* EditGPV;

@@ -90,6 +90,8 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     setWindowIcon(glyphs::window());
     setAcceptDrops(true);
     edits_ = new EditSession(doc_, this);
+    // Before the pages, which follow it from the start.
+    selection_ = new Selection(this);
     // Follows each change before the pages that show it do.
     roster_ = new RosterModel(*edits_, this);
     buildMenu();
@@ -120,7 +122,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
 
     rules::onSelect(ListFG, [this](int row) {
         ListFGClick(row);
-        emit flightGroupChosen(currentFg_);
+        emit flightGroupChosen(currentFg());
     });
     ListFG->setNameOf([this](int row) { return fromBytes(doc_.text(row + 1, fgrec::Name)); });
     ListFG->setFilterTextOf([this](int row) { return fromBytes(doc_.displayName(row + 1)); });
@@ -190,9 +192,15 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         else
             map_->hide();
     });
-    onWidgetClicked(findChild<QLabel*>(QStringLiteral("imgSectorprev")), [this] { showMap(); });
+    onWidgetClicked(imgSectorprev, [this] { showMap(); });
     connect(map_, &MapWindow::picked, this, &Tfrmmain::showMapPick);
-    connect(map_, &MapWindow::cursorText, statusField(QStringLiteral("StatusCursor")), &QLabel::setText);
+    connect(map_, &MapWindow::cursorText, statusCursor_, &QLabel::setText);
+    connect(selection_, &Selection::fgChanged, map_, &MapWindow::setSelectedFg);
+    // A group chosen from code, not through the list: the list and the pages follow.
+    connect(selection_, &Selection::fgChanged, this, [this](int fg) {
+        if (choosingFg_) return;
+        if (!selectFlightGroup(fg)) showNoFlightGroup();
+    });
     for (QCheckBox* box : chkShowS)
         connect(box, &QCheckBox::toggled, this, [this] { map_->setOverlaidRegions(overlaidRegions()); });
     map_->setOverlaidRegions(overlaidRegions());
@@ -222,7 +230,18 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         updateUndoActions();
         if (now && now != lastErrorWidget_ && !QApplication::activeModalWidget()) lastError_.clear();
     });
-    connect(ListSectors, &QListWidget::itemSelectionChanged, frmSecprop_, &Tfrmsecprop::sectorSelectionChanged);
+    // The region list and the selection's region follow each other.
+    connect(ListSectors, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = ListSectors->selectedItems();
+        selection_->setSector(selected.isEmpty() ? -1 : ListSectors->row(selected.constFirst()));
+    });
+    connect(selection_, &Selection::sectorChanged, this, [this](int row) {
+        const QSignalBlocker quiet(ListSectors);
+        if (row < 0)
+            ListSectors->clearSelection();
+        else
+            ListSectors->setCurrentRow(row);
+    });
     updateUndoActions();
     setUpSafety();
     // What a screen reader says for the controls that show no words of their own.
@@ -313,13 +332,12 @@ Tfrmmain::~Tfrmmain() {
 }
 
 void Tfrmmain::FormCreate() {
-    goals_->selectFirstGoal();
-    orders_->selectFirstOrder();
     selections_->fillRoleNumbers();
     coordinates_->labelGrid();
     doc_.newMission();
+    // Every window that shows the mission takes it from here.
+    edits_->reset();
     RefreshMissionView();
-    orders_->selectFirstRegion();
     setCurrentFg(0);
 }
 
@@ -343,13 +361,16 @@ void Tfrmmain::updateTitle() {
 
 void Tfrmmain::updateStatus() {
     const QString path = displayPath(doc_.fileName());
-    statusField(QStringLiteral("StatusFile"))->setText(path.isEmpty() ? QStringLiteral("untitled") : path);
+    statusFile_->setText(path.isEmpty() ? QStringLiteral("untitled") : path);
     const int n = doc_.flightGroupCount();
-    statusField(QStringLiteral("StatusCount"))
-        ->setText(n == 1 ? QStringLiteral("1 flight group") : QStringLiteral("%1 flight groups").arg(n));
+    statusCount_->setText(n == 1 ? QStringLiteral("1 flight group") : QStringLiteral("%1 flight groups").arg(n));
 }
 
-QLabel* Tfrmmain::statusField(const QString& name) const { return statusBar()->findChild<QLabel*>(name); }
+QLabel* Tfrmmain::statusField(const QString& name) const {
+    for (QLabel* field : {statusFile_, statusCount_, statusSelection_, statusCursor_, statusProblems_})
+        if (field->objectName() == name) return field;
+    return nullptr;
+}
 
 bool Tfrmmain::selectFlightGroup(int fg) {
     if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) return false;
@@ -395,17 +416,14 @@ void Tfrmmain::sayError(const QString& text) {
 
 void Tfrmmain::showMessage(const QString& caption, const QString& text) { frmInfo_->showMessage(caption, text); }
 
-void Tfrmmain::orderShown() {
-    if (frmOrderCO_) frmOrderCO_->orderSelectionChanged();
-}
-
 void Tfrmmain::setCurrentFg(int fg) {
-    const int before = currentFg_;
-    currentFg_ = doc_.hasFlightGroup(fg) ? fg : 0;
-    if (map_) map_->setSelectedFg(currentFg_);
-    for (FgPage* page : pages_) page->setEnabled(currentFg_ != 0);
-    for (QStackedWidget* stack : pageStacks_) stack->setCurrentIndex(currentFg_ != 0 ? 1 : 0);
-    if (currentFg_ != before) emit currentFgChanged(currentFg_);
+    // Chosen before the pages are enabled or disabled: a box that loses the
+    // focus then shows what the group now on the pages stores.
+    choosingFg_ = true;
+    selection_->setFg(doc_.hasFlightGroup(fg) ? fg : 0);
+    choosingFg_ = false;
+    for (FgPage* page : pages_) page->setEnabled(currentFg() != 0);
+    for (QStackedWidget* stack : pageStacks_) stack->setCurrentIndex(currentFg() != 0 ? 1 : 0);
 }
 
 // After the document was replaced or a flight group deleted, the number on
@@ -423,7 +441,7 @@ void Tfrmmain::showNoFlightGroup() {
 // row is shown.
 void Tfrmmain::ListFGClick(int row) {
     setCurrentFg(row + 1);
-    if (currentFg_ == 0) return;
+    if (currentFg() == 0) return;
     // What the pages store while showing a flight group is no user's edit.
     const EditSession::DisplayWrites display;
     general_->showIdentity();
@@ -483,7 +501,7 @@ void Tfrmmain::RefreshMissionView() {
     applyFgFilter();
 }
 
-void Tfrmmain::applyFgFilter() { ListFG->applyFilter(FilterFG->text(), currentFg_ - 1); }
+void Tfrmmain::applyFgFilter() { ListFG->applyFilter(FilterFG->text(), currentFg() - 1); }
 
 void Tfrmmain::RefreshFgList() {
     const int count = doc_.flightGroupCount();
@@ -501,7 +519,7 @@ void Tfrmmain::RefreshFgList() {
         rules::setRows(ListFG, rows);
     }
     applyFgFilter();
-    rules::showRow(ListFG, currentFg_ - 1);
+    rules::showRow(ListFG, currentFg() - 1);
 }
 
 bool Tfrmmain::followListRows(const ChangeSummary& what) {
@@ -541,27 +559,20 @@ bool Tfrmmain::followListRows(const ChangeSummary& what) {
         const QSignalBlocker quiet(ListFG);
         ListFG->clearSelection();
     }
-    rules::showRow(ListFG, currentFg_ - 1);
+    rules::showRow(ListFG, currentFg() - 1);
     return true;
 }
 
 QAbstractItemModel* Tfrmmain::roster() { return roster_; }
 
 void Tfrmmain::RefreshRegionLists() {
+    // The pages and dialogs refill their own lists of regions.
     QStringList names;
     for (int r = 0; r < 4; ++r) names.append(fromBytes(doc_.regionName(r)));
-    coordinates_->setRegionNames(names);
     rules::setRows(ListSectors, names);
     for (int r = 0; r < ListSectors->count(); ++r) ListSectors->item(r)->setToolTip(names.at(r));
-    orders_->setRegionNames(names);
-    orderShown();
-}
-
-int Tfrmmain::currentOrderSlot() const { return orders_->currentOrderSlot(); }
-
-int Tfrmmain::selectedSector() const {
-    const QList<QListWidgetItem*> selected = ListSectors->selectedItems();
-    return selected.isEmpty() ? -1 : ListSectors->row(selected.constFirst());
+    // The refill dropped the list's selection.
+    selection_->setSector(-1);
 }
 
 QStringList Tfrmmain::sectorNames() const {
@@ -571,10 +582,10 @@ QStringList Tfrmmain::sectorNames() const {
 }
 
 void Tfrmmain::reloadPages() {
-    if (doc_.hasFlightGroup(currentFg_)) ListFGClick(currentFg_ - 1);
+    if (doc_.hasFlightGroup(currentFg())) ListFGClick(currentFg() - 1);
 }
 
-void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin) {
+void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject*) {
     // Display rewrites come from a page being filled; nothing to show again.
     const bool display = EditSession::DisplayWrites::active();
     if (what.structure) {
@@ -582,9 +593,9 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
         updateStatus();
         // The pages keep to the group they show, renumbered, or show none
         // when it went.
-        if (const int followed = what.follow(currentFg_); followed == 0 || !doc_.hasFlightGroup(followed))
+        if (const int followed = what.follow(currentFg()); followed == 0 || !doc_.hasFlightGroup(followed))
             showNoFlightGroup();
-        else if (followed != currentFg_)
+        else if (followed != currentFg())
             setCurrentFg(followed);
         if (!followListRows(what)) RefreshFgList();
         // The roster's lists on the pages hold the old rows.
@@ -596,7 +607,7 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
             QListWidgetItem* item = ListFG->item(fg - 1);
             if (item->text() != text) {
                 item->setText(text);
-                ListFG->refilter(fg - 1, currentFg_ - 1);
+                ListFG->refilter(fg - 1, currentFg() - 1);
             }
         }
     }
@@ -607,22 +618,11 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject* origin)
             RefreshRegionLists();
             // The captions follow a rename at once, so no window shows a stale name.
             updateShowCaptions();
-            // The refill dropped the Orders page's region, and its handlers now
-            // act on region 1: show region 1, so the page edits what it shows.
-            if (doc_.hasFlightGroup(currentFg_)) {
-                const EditSession::DisplayWrites rewrites;
-                orders_->ShowOrder();
-                coordinates_->showRegions();
-            }
         }
     }
     // A change made elsewhere (a dialog, the map) to the group on the pages
-    // is shown at once; the pages show their own edits already, and undo and
-    // redo select what they touched (historyStepApplied).
-    const bool fromPage = std::find(pages_.begin(), pages_.end(), origin) != pages_.end();
-    if (!display && !fromPage && origin != EditSession::undoOrigin() && !what.structure &&
-        std::find(what.flightGroups.begin(), what.flightGroups.end(), currentFg_) != what.flightGroups.end())
-        reloadPages();
+    // is shown by the pages it touches (FgPage); undo and redo select what
+    // they touched (historyStepApplied).
 }
 
 void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
@@ -630,14 +630,14 @@ void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
     // problem's: its group, tab, order or goal, and the focus on its control.
     // A cell still open for typing belongs to the state before the step: it
     // closes without storing, so the step is not written over.
-    for (QTableWidget* grid : findChildren<QTableWidget*>()) rules::dropCellEditor(grid);
-    for (QTableWidget* grid : frmOrderCO_->findChildren<QTableWidget*>()) rules::dropCellEditor(grid);
+    coordinates_->dropCellEditor();
+    frmOrderCO_->dropCellEditor();
     if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0 &&
         showRecordField(what.focusFg, static_cast<std::size_t>(what.focusOffset)))
         return;
     // Else the group the step touched is selected and shown.
     if (selectFlightGroup(what.focusFg)) return;
-    if (!doc_.hasFlightGroup(currentFg_))
+    if (!doc_.hasFlightGroup(currentFg()))
         showNoFlightGroup();
     else if (!what.structure)
         reloadPages();
@@ -667,7 +667,6 @@ void Tfrmmain::NewMissionCommand() {
     showNoFlightGroup();  // before the refresh: see showNoFlightGroup
     edits_->reset();
     RefreshMissionView();
-    orders_->selectFirstRegion();
     updateTitle();
 }
 

@@ -69,9 +69,7 @@ public:
     // --- EditorLink ---------------------------------------------------------
     const MissionDocument& document() override { return doc_; }
     EditSession& edits() override { return *edits_; }
-    int currentFg() const override { return currentFg_; }
-    int currentOrderSlot() const override;
-    int selectedSector() const override;
+    Selection& selection() const override { return *selection_; }
     QStringList sectorNames() const override;
     // An error about what was typed: said once per visit of the box.
     void showError(const QString& text) override;
@@ -81,7 +79,6 @@ public:
     // --- TabHost --------------------------------------------------------------
     QAbstractItemModel* roster() override;
     void showMessage(const QString& caption, const QString& text) override;
-    void orderShown() override;
 
     // --- commands -------------------------------------------------------------
     void NewMissionCommand();
@@ -142,8 +139,6 @@ public:
     bool followListRows(const ChangeSummary& what);
 
 signals:
-    // The flight group on the pages is another one now (0: none).
-    void currentFgChanged(int fg);
     // The user chose flight group fg in the list, maybe the one shown already.
     void flightGroupChosen(int fg);
 
@@ -231,7 +226,7 @@ private:
     QAction *actNew_ = nullptr, *actOpen_ = nullptr, *actSave_ = nullptr, *actSaveAs_ = nullptr, *actExit_ = nullptr;
     QAction *actDuplicate_ = nullptr, *actCopy_ = nullptr, *actCut_ = nullptr, *actPaste_ = nullptr;
     QAction *actMoveUp_ = nullptr, *actMoveDown_ = nullptr;
-    QMenu* editMenu_ = nullptr;
+    QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr;
     QToolButton *UndoButton = nullptr, *RedoButton = nullptr;
     // The error last shown and the control it was about: the same error
     // for the same control is not shown again while the user stays there.
@@ -240,7 +235,8 @@ private:
     QWidget* lastErrorWidget_ = nullptr;
     bool cellEditing_ = false;
     QMetaObject::Connection focusWatch_;
-    int currentFg_ = 0;
+    Selection* selection_ = nullptr;  // the group, order, goal and region chosen
+    bool choosingFg_ = false;         // the window itself is choosing the group
     bool errorShowing_ = false;
     RosterModel* roster_ = nullptr;  // rows for every list that names a group
 
@@ -265,6 +261,10 @@ private:
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,
                 *SpeedButton6 = nullptr, *SpeedButton7 = nullptr;
     QLabel* lblinfo = nullptr;
+    QLabel* imgSectorprev = nullptr;
+    // The status bar's fields (see statusField).
+    QLabel *statusFile_ = nullptr, *statusCount_ = nullptr, *statusSelection_ = nullptr, *statusCursor_ = nullptr,
+           *statusProblems_ = nullptr;
     QTimer* Timer1 = nullptr;
     FlightGroupList* ListFG = nullptr;
     QLineEdit* FilterFG = nullptr;

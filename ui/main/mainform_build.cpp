@@ -40,6 +40,7 @@ void Tfrmmain::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MMMain"));
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    fileMenu_ = file;
     const std::pair<QString, QKeySequence::StandardKey> fileItems[] = {
         {QStringLiteral("New mission"), QKeySequence::New},
         {QStringLiteral("Open mission"), QKeySequence::Open},
@@ -237,13 +238,19 @@ void Tfrmmain::buildStatusBar() {
     bar->setObjectName(QStringLiteral("StatusBar"));
     // Left to right: the file, the flight groups, then room for the map's
     // cursor position and the mission check's counts.
-    for (const char* name : {"StatusFile", "StatusCount", "StatusSelection", "StatusCursor", "StatusProblems"}) {
+    const std::pair<const char*, QLabel**> fields[] = {{"StatusFile", &statusFile_},
+                                                       {"StatusCount", &statusCount_},
+                                                       {"StatusSelection", &statusSelection_},
+                                                       {"StatusCursor", &statusCursor_},
+                                                       {"StatusProblems", &statusProblems_}};
+    for (const auto& [name, member] : fields) {
         auto* field = label(QString(), QString::fromLatin1(name));
         field->setContentsMargins(4, 0, 4, 0);
-        if (std::string_view(name) == "StatusFile")
+        if (member == &statusFile_)
             bar->addWidget(field, 1);
         else
             bar->addPermanentWidget(field);
+        *member = field;
     }
 }
 
@@ -271,10 +278,10 @@ QWidget* Tfrmmain::buildInfoStrip() {
     auto* sectors = new QVBoxLayout;
     cmdEditSectors = named(new QPushButton(QStringLiteral("Edit sector properties")), QStringLiteral("cmdEditSectors"));
     sectors->addWidget(cmdEditSectors);
-    auto* preview = label(QString(), QStringLiteral("imgSectorprev"));
-    preview->setPixmap(glyphs::sectorPreview(48));
-    preview->setToolTip(QStringLiteral("Open the map"));
-    sectors->addWidget(preview, 0, Qt::AlignHCenter);
+    imgSectorprev = label(QString(), QStringLiteral("imgSectorprev"));
+    imgSectorprev->setPixmap(glyphs::sectorPreview(48));
+    imgSectorprev->setToolTip(QStringLiteral("Open the map"));
+    sectors->addWidget(imgSectorprev, 0, Qt::AlignHCenter);
     h->addLayout(sectors);
     h->addStretch(1);
 

@@ -92,8 +92,7 @@ void Tfrmmain::selectGroups(const std::vector<int>& groups, int current) {
 
 void Tfrmmain::updateSelectionStatus() {
     const int n = static_cast<int>(ListFG->selectedItems().size());
-    if (QLabel* field = statusField(QStringLiteral("StatusSelection")))
-        field->setText(n > 1 ? QStringLiteral("%1 selected").arg(n) : QString());
+    statusSelection_->setText(n > 1 ? QStringLiteral("%1 selected").arg(n) : QString());
 }
 
 QString Tfrmmain::clipboardSource() const {
@@ -166,7 +165,7 @@ void Tfrmmain::pasteGroups() {
         return;
     }
     const bool sameMission = QString::fromStdString(fragment.source) == clipboardSource();
-    const int after = currentFg_ > 0 ? currentFg_ : doc_.flightGroupCount();
+    const int after = currentFg() > 0 ? currentFg() : doc_.flightGroupCount();
     GroupEdit edit;
     if (!runGroupEdit(QStringLiteral("Paste %1").arg(fragment.count() == 1 ? QStringLiteral("1 flight group")
                                                                            : QStringLiteral("%1 flight groups").arg(fragment.count())),
@@ -205,7 +204,7 @@ void Tfrmmain::dropGroups(const std::vector<int>& groups, int before) {
     const bool together = groups.back() - groups.front() + 1 == static_cast<int>(groups.size());
     if (together && to == groups.front()) return;  // dropped where they are
     // The group on the pages (the one the drag started on) stays there.
-    const auto current = std::find(groups.begin(), groups.end(), currentFg_);
+    const auto current = std::find(groups.begin(), groups.end(), currentFg());
     GroupEdit edit;
     runGroupEdit(QStringLiteral("Move %1 to position %2").arg(countText(groups)).arg(to),
                  [&](MissionDocument& d, GroupEdit& e) { return vessik::moveGroups(d, groups, to, e); }, edit,

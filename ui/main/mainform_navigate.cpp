@@ -36,20 +36,15 @@ int tabOf(Place place) {
     return 0;
 }
 
-// The control that shows a problem's field; empty when none does.
-QString controlOf(const Problem& p) {
-    // A problem of an order's points as a whole: their grid.
-    if (p.place == Place::OrderPoints && p.item == 0) return QStringLiteral("SGOrderCO");
-    const fields::Field* f = p.fg > 0 ? fields::fieldAt(Block::FlightGroup, p.recordOffset)
-                                      : fields::fieldByPath(Block::FlightGroup, p.field);
-    return f ? QString::fromStdString(f->control()) : QString();
+// The field a problem is about; null for a problem of no single field.
+const fields::Field* fieldOf(const Problem& p) {
+    return p.fg > 0 ? fields::fieldAt(Block::FlightGroup, p.recordOffset)
+                    : fields::fieldByPath(Block::FlightGroup, p.field);
 }
 
-void focusIn(QWidget* window, const QString& control) {
+void activate(QWidget* window) {
     window->activateWindow();
     QApplication::setActiveWindow(window);
-    QWidget* w = control.isEmpty() ? nullptr : window->findChild<QWidget*>(control);
-    if (w && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace
@@ -57,22 +52,30 @@ void focusIn(QWidget* window, const QString& control) {
 bool Tfrmmain::showField(const Problem& p) {
     // A problem of the mission as a whole is shown on the group on the tabs,
     // or the first one.
-    const int fg = p.fg > 0 ? p.fg : (currentFg_ > 0 ? currentFg_ : 1);
+    const int fg = p.fg > 0 ? p.fg : (currentFg() > 0 ? currentFg() : 1);
     if (!selectFlightGroup(fg)) return false;
-    showPage(tabOf(p.place));
-    if (p.place == Place::Orders || p.place == Place::OrderPoints) {
-        if (p.region >= 1 && p.order >= 1) orders_->showOrderAt(p.region, p.order);
-    } else if (p.place == Place::Goals && p.item >= 1) {
-        goals_->showGoalAt(p.item);
+    const int tab = tabOf(p.place);
+    showPage(tab);
+    const fields::Field* f = fieldOf(p);
+    // The page chooses the field's order or goal itself; the dialog of an
+    // order's points shows the order chosen on the Orders page.
+    if (!f || p.place == Place::OrderPoints) {
+        if ((p.place == Place::Orders || p.place == Place::OrderPoints) && p.region >= 1 && p.order >= 1)
+            orders_->showOrderAt(p.region, p.order);
+        else if (p.place == Place::Goals && p.item >= 1)
+            goals_->showGoalAt(p.item);
     }
     if (p.place == Place::OrderPoints) {
         // The points are edited in the order co-ordinates dialog, which
-        // follows the order now shown on the Orders tab.
+        // follows the order now chosen; a problem of the points as a whole
+        // goes to their grid.
         frmOrderCO_->show();
         frmOrderCO_->raise();
-        focusIn(frmOrderCO_, controlOf(p));
+        activate(frmOrderCO_);
+        frmOrderCO_->showField(p.item == 0 ? nullptr : f);
     } else {
-        focusIn(this, controlOf(p));
+        activate(this);
+        if (f) pages_[static_cast<std::size_t>(tab)]->showField(*f);
     }
     return true;
 }
@@ -101,8 +104,8 @@ void Tfrmmain::setReferencesShown(bool on) {
         references_ = new ReferencesWindow(*edits_, this);
         addDockWidget(Qt::BottomDockWidgetArea, references_, Qt::Horizontal);
         references_->addActions({actUndo_, actRedo_});
-        references_->followGroup(currentFg_);
-        connect(this, &Tfrmmain::currentFgChanged, references_, &ReferencesWindow::followGroup);
+        references_->followGroup(currentFg());
+        connect(selection_, &Selection::fgChanged, references_, &ReferencesWindow::followGroup);
         connect(this, &Tfrmmain::flightGroupChosen, references_, &ReferencesWindow::followGroup);
         connect(references_, &ReferencesWindow::referenceActivated, this,
                 [this](const RefSlot& slot) { showRecordField(slot.fromFg, slot.offset); });
@@ -135,7 +138,7 @@ void Tfrmmain::buildIssues() {
                        .arg(c.errors == 1 ? "" : "s")
                        .arg(c.warnings)
                        .arg(c.warnings == 1 ? "" : "s");
-        statusField(QStringLiteral("StatusProblems"))->setText(text);
+        statusProblems_->setText(text);
     };
     connect(&issues_->issues(), &IssuesModel::countsChanged, this, showCounts);
     showCounts(issues_->issues().counts());
@@ -146,8 +149,7 @@ void Tfrmmain::problemsAfterSave() {
     issues_->issues().flush();
     const int errors = issues_->issues().counts().errors;
     if (errors > 0)
-        statusField(QStringLiteral("StatusProblems"))
-            ->setText(QStringLiteral("Saved with %1 error%2").arg(errors).arg(errors == 1 ? "" : "s"));
+        statusProblems_->setText(QStringLiteral("Saved with %1 error%2").arg(errors).arg(errors == 1 ? "" : "s"));
 }
 
 }  // namespace vessik::ui

@@ -66,9 +66,7 @@ void Tfrmmain::setUpSafety() {
     connect(geometrySave_, &QTimer::timeout, this, &Tfrmmain::saveWindowState);
 
     // File > Open recent, before Exit; Edit > Preferences.
-    QMenuBar* bar = menuBar();
-    QMenu* file = bar->actions().isEmpty() ? nullptr : bar->actions().constFirst()->menu();
-    if (file) {
+    if (QMenu* file = fileMenu_) {
         recentMenu_ = new QMenu(QStringLiteral("Open &recent"), file);
         recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
         QAction* exit = actExit_;
@@ -80,7 +78,7 @@ void Tfrmmain::setUpSafety() {
         connect(recentMenu_, &QMenu::aboutToShow, this, &Tfrmmain::fillRecentMenu);
         fillRecentMenu();
     }
-    if (auto* edit = bar->findChild<QMenu*>(QStringLiteral("EditMenu"))) {
+    if (QMenu* edit = editMenu_) {
         edit->addSeparator();
         QAction* prefs = edit->addAction(QStringLiteral("&Preferences..."), this, &Tfrmmain::showPreferences);
         prefs->setObjectName(QStringLiteral("Preferences"));

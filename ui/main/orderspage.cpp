@@ -12,6 +12,7 @@
 
 #include "controlrules.h"
 #include "editsession.h"
+#include "fields.h"
 #include "mission.h"
 #include "qtext.h"
 #include "vocab.h"
@@ -30,7 +31,7 @@ const ByteField kUnknowns[] = {order::OrderU1, order::OrderU2, order::OrderU3, o
 
 }  // namespace
 
-OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrders")) {
+OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrders"), {Place::Orders}) {
     auto* v = new QVBoxLayout(this);
     auto* which = named(new QGroupBox(QStringLiteral("Show orders in sector             Order list")),
                         QStringLiteral("GroupBox5"));
@@ -101,8 +102,12 @@ OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrde
     v->addStretch(1);
 
     // Every handler takes the order selected at the moment it runs.
-    rules::onPick(ComboFGOrdersector, [this](int) { ShowOrder(); });
-    rules::onPick(ComboFGOrderlist, [this](int) { ShowOrder(); });
+    rules::onPick(ComboFGOrdersector, [this](int row) { chooseOrder(row + 1, selection().order()); });
+    rules::onPick(ComboFGOrderlist, [this](int row) { chooseOrder(selection().region(), row + 1); });
+    connect(&selection(), &Selection::orderChanged, this, [this] {
+        showSelectors();
+        ShowOrder();
+    });
     rules::onPick(ComboFGOrderType, [this](int row) { storeByte(order::OrderType + orderBase(), row); });
     rules::onPick(ComboFGOrderThrottle, [this](int row) { storeByte(order::Throttle + orderBase(), row); });
     numberBox(EditFGOrderDelay, [this] { return order::Parameter1 + orderBase(); });
@@ -117,25 +122,58 @@ OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrde
     for (std::size_t u = 0; u < 4; ++u)
         numberBox(EditOrderU[u], [this, f = kUnknowns[u]] { return f + orderBase(); });
     connect(cmdFGEditTC, &QPushButton::clicked, this, &OrdersPage::editCoordinatesClicked);
+
+    // The region names are the mission's: refilled when a mission is opened
+    // or a region renamed.
+    connect(&host_.edits(), &EditSession::documentReset, this, &OrdersPage::fillRegions);
+    connect(&host_.edits(), &EditSession::changed, this, [this](const ChangeSummary& what) {
+        if (what.touches(fields::kFeedRegionName) && !what.structure) fillRegions();
+    });
+    fillRegions();
 }
 
-void OrdersPage::selectFirstOrder() { rules::showRow(ComboFGOrderlist, 0); }
+void OrdersPage::fillRegions() {
+    QStringList names;
+    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) names.append(fromBytes(doc().regionName(r)));
+    rules::setRows(ComboFGOrdersector, names);
+    // The page's handlers now act on region 1: it is chosen and shown, so
+    // the page edits what it shows.
+    const EditSession::DisplayWrites display;
+    if (selection().region() != 1)
+        selection().setOrder(1, selection().order());
+    else {
+        showSelectors();
+        ShowOrder();
+    }
+}
 
-void OrdersPage::selectFirstRegion() { rules::showRow(ComboFGOrdersector, 0); }
+void OrdersPage::showSelectors() {
+    rules::showRow(ComboFGOrdersector, selection().region() - 1);
+    rules::showRow(ComboFGOrderlist, selection().order() - 1);
+}
 
-void OrdersPage::setRegionNames(const QStringList& names) { rules::setRows(ComboFGOrdersector, names); }
+int OrdersPage::currentOrderSlot() const { return selection().orderSlot(); }
 
-int OrdersPage::currentOrderSlot() const {
-    const int region = std::max(0, ComboFGOrdersector->currentIndex());
-    const int order = std::max(0, ComboFGOrderlist->currentIndex());
-    return static_cast<int>(fgrec::orderSlot(static_cast<std::size_t>(region), static_cast<std::size_t>(order)));
+void OrdersPage::chooseOrder(int region, int order) {
+    // Choosing the order shown shows it again.
+    if (selection().region() == region && selection().order() == order) {
+        showSelectors();
+        ShowOrder();
+    } else {
+        selection().setOrder(region, order);
+    }
 }
 
 void OrdersPage::showOrderAt(int region, int order) {
     const EditSession::DisplayWrites display;
-    rules::showRow(ComboFGOrdersector, region - 1);
-    rules::showRow(ComboFGOrderlist, order - 1);
-    ShowOrder();
+    chooseOrder(region, order);
+}
+
+void OrdersPage::showGroup() { ShowOrder(); }
+
+bool OrdersPage::showField(const fields::Field& f) {
+    if (f.region >= 1 && f.order >= 1) showOrderAt(f.region, f.order);
+    return FgPage::showField(f);
 }
 
 std::size_t OrdersPage::orderBase() const { return fgrec::orderBase(static_cast<std::size_t>(currentOrderSlot())); }
@@ -148,7 +186,6 @@ void OrdersPage::targetClassClick(int target, int row) {
 }
 
 void OrdersPage::ShowOrder() {
-    if (ComboFGOrdersector->currentIndex() < 0) selectFirstRegion();
     if (doc().hasFlightGroup(fg())) {
         const std::size_t base = orderBase();
         auto byteOf = [&](ByteField f) { return static_cast<int>(doc().byte(fg(), f + base)); };
@@ -171,7 +208,6 @@ void OrdersPage::ShowOrder() {
         for (int t = 0; t < 4; ++t)
             rules::showRow(ComboFGOrderTI[static_cast<std::size_t>(t)], byteOf(order::targetIndex(t + 1)));
     }
-    host_.orderShown();
 }
 
 void OrdersPage::showNone() {
@@ -185,7 +221,6 @@ void OrdersPage::showNone() {
     // Their handlers run and find no flight group to write to.
     rules::setChecked(CheckOrderE1, false);
     rules::setChecked(CheckOrderE2, false);
-    host_.orderShown();
 }
 
 }  // namespace vessik::ui

@@ -18,22 +18,26 @@ class OrdersPage : public FgPage {
 public:
     explicit OrdersPage(TabHost& host);
 
-    void selectFirstOrder();   // once, when the window is created
-    void selectFirstRegion();
-    // Refills the region selector; nothing is selected afterwards.
-    void setRegionNames(const QStringList& names);
-    // 1..16 from the two selectors; region 1 while no region is selected.
+    // 1..16: the selection's region and order, which the two selectors show.
     int currentOrderSlot() const;
     // Shows the chosen order of the flight group on the tabs.
     void ShowOrder();
-    // Chooses region and order (1-based) in the two selectors and shows that order.
+    // Chooses region and order (1-based) and shows that order.
     void showOrderAt(int region, int order);
     void showNone() override;
+    void showGroup() override;
+    bool showField(const fields::Field& f) override;
 
 signals:
     void editCoordinatesClicked();
 
 private:
+    // Fills the region selector from the mission's names. A refill drops the
+    // chosen region: region 1 is chosen (the order within it kept).
+    void fillRegions();
+    void showSelectors();
+    // The selection's order becomes region, order (1-based), and is shown.
+    void chooseOrder(int region, int order);
     std::size_t orderBase() const;
     void targetClassClick(int target, int row);
 

@@ -49,7 +49,9 @@ QString name(const char* n) { return QString::fromLatin1(n); }
 }  // namespace
 
 TriggerPage::TriggerPage(TabHost& host, Direction direction)
-    : FgPage(host, name(direction == Direction::Arrival ? kArrival.page : kDeparture.page)), direction_(direction) {
+    : FgPage(host, name(direction == Direction::Arrival ? kArrival.page : kDeparture.page),
+             {direction == Direction::Arrival ? Place::Arrival : Place::Departure}),
+      direction_(direction) {
     const bool arrival = direction == Direction::Arrival;
     const Names& n = arrival ? kArrival : kDeparture;
     triggers_[0].base = arrival ? fgrec::ArrivalTrigger1 : fgrec::DepartureTrigger1;
@@ -186,6 +188,27 @@ void TriggerPage::showTimes() {
 
 void TriggerPage::showMethod() {
     rules::select(doc().byte(fg(), viaField_) == 0 ? viaHyperspace_ : viaMothership_);
+}
+
+void TriggerPage::showGroup() {
+    // The loader's order for each of the two pages.
+    showSelectors();
+    fillIndexLists();
+    if (direction_ == Direction::Arrival) {
+        showLink();
+        fillMotherships();
+        showIndexRows();
+        showMethod();
+        showMothership();
+        showTimes();
+    } else {
+        fillMotherships();
+        showIndexRows();
+        showLink();
+        showTimes();
+        showMothership();
+        showMethod();
+    }
 }
 
 void TriggerPage::showNone() {

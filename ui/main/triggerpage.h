@@ -29,6 +29,7 @@ public:
     void showTimes();
     void showMethod();       // Mothership / Hyperspace
     void showNone() override;
+    void showGroup() override;
 
 private:
     struct Trigger {

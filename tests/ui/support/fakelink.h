@@ -20,6 +20,7 @@ class FakeLink : public ui::EditorLink {
 public:
     FakeLink() {
         doc.newMission();
+        select.setFg(1);
         // What the main window does with the edit layer's announcements, as
         // far as the dialogs can see it: a rename refills the region list
         // (dropping its selection), added groups rebuild the list.
@@ -30,16 +31,14 @@ public:
                                  ++fgRefreshes;
                              } else if (what.header) {
                                  ++regionRefreshes;
-                                 sector = -1;
+                                 select.setSector(-1);
                              }
                          });
     }
 
     const MissionDocument& document() override { return doc; }
     ui::EditSession& edits() override { return session; }
-    int currentFg() const override { return fg; }
-    int currentOrderSlot() const override { return orderSlot; }
-    int selectedSector() const override { return sector; }
+    ui::Selection& selection() const override { return select; }
     QStringList sectorNames() const override {
         QStringList names;
         for (int r = 0; r < 4; ++r) names << QString::fromLatin1(doc.regionName(r));
@@ -50,9 +49,9 @@ public:
 
     MissionDocument doc;
     ui::EditSession session{doc};
-    int fg = 1;
-    int orderSlot = 1;
-    int sector = -1;
+    // Group 1, order slot 1, no region: set it as the main window's list and
+    // selectors would; the dialogs follow its signals.
+    mutable ui::Selection select;
 
     int regionRefreshes = 0;
     int fgRefreshes = 0;

@@ -1,0 +1,46 @@
+// What the user has chosen to look at: the flight group on the pages, the
+// order (region and order selectors), the goal and the region in the region
+// list. One object, held by the main window; the list, the pages, the map,
+// the dialogs and the navigation set it and follow its signals, so no window
+// asks another which group or order it shows.
+#pragma once
+
+#include <QObject>
+
+namespace vessik::ui {
+
+class Selection : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    int fg() const { return fg_; }          // 0: none
+    int region() const { return region_; }  // 1..4
+    int order() const { return order_; }    // 1..4, within the region
+    int orderSlot() const;  // 1..16
+    int goal() const { return goal_; }      // 1..8
+    int sector() const { return sector_; }  // row of the region list, -1 for none
+
+    // Each says so only when the value changes; values out of range are
+    // clamped (fg: below 0 is none).
+    void setFg(int fg);
+    void setOrder(int region, int order);
+    void setOrderSlot(int slot);
+    void setGoal(int goal);
+    void setSector(int row);
+
+signals:
+    void fgChanged(int fg);
+    void orderChanged(int region, int order);
+    void goalChanged(int goal);
+    void sectorChanged(int row);
+
+private:
+    int fg_ = 0;
+    int region_ = 1;
+    int order_ = 1;
+    int goal_ = 1;
+    int sector_ = -1;
+};
+
+}  // namespace vessik::ui
