@@ -19,22 +19,30 @@ QString canonical(const QString& path) {
     return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
 }
 
+// Settings are written (and synced to disk) only when they change: opening
+// the file at the top of the list again writes nothing.
+void store(const QString& key, const QVariant& value) {
+    QSettings settings;
+    if (settings.contains(key) && settings.value(key) == value) return;
+    settings.setValue(key, value);
+}
+
 void storeRecent(QStringList list) {
     while (list.size() > kMaxRecentFiles) list.removeLast();
-    QSettings().setValue(kRecent, list);
+    store(kRecent, list);
 }
 
 }  // namespace
 
 bool backups() { return QSettings().value(kBackups, true).toBool(); }
-void setBackups(bool on) { QSettings().setValue(kBackups, on); }
+void setBackups(bool on) { store(kBackups, on); }
 
 int autosaveSeconds() {
     bool ok = false;
     const int s = QSettings().value(kAutosave, kDefaultAutosaveSeconds).toInt(&ok);
     return ok && s >= 1 ? s : kDefaultAutosaveSeconds;
 }
-void setAutosaveSeconds(int seconds) { QSettings().setValue(kAutosave, std::max(1, seconds)); }
+void setAutosaveSeconds(int seconds) { store(kAutosave, std::max(1, seconds)); }
 
 QStringList recentFiles() {
     QStringList list = QSettings().value(kRecent).toStringList();
@@ -61,6 +69,6 @@ void removeRecentFile(const QString& path) {
 void clearRecentFiles() { QSettings().remove(kRecent); }
 
 QString lastFolder() { return QSettings().value(kLastFolder).toString(); }
-void setLastFolder(const QString& folder) { QSettings().setValue(kLastFolder, folder); }
+void setLastFolder(const QString& folder) { store(kLastFolder, folder); }
 
 }  // namespace vessik::ui::settings
