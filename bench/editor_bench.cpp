@@ -1072,7 +1072,7 @@ void BM_MapOpen(benchmark::State& state) {
             e.window->showMap();
             map->repaint();
         }));
-        state.counters["markers"] = static_cast<double>(map->currentScene()->items().size());
+        state.counters["markers"] = static_cast<double>(map->currentScene()->markers().size());
     }
 }
 
@@ -1108,7 +1108,7 @@ QPoint markerInSight(Editor& e, ui::MapWindow& map) {
         const std::vector<ui::MapMarker*> markers = map.currentScene()->markersOf(500);
         for (ui::MapMarker* m : markers)
             if (m->pick().kind == ui::MapPick::Kind::Start) {
-                map.view()->centerOn(m);
+                map.view()->centerOn(m->pos());
                 settle();
                 return map.view()->mapFromScene(m->pos());
             }

@@ -42,9 +42,7 @@ using Seen = std::tuple<Kind, int, int, int, int, int, bool>;
 
 std::set<Seen> seenIn(const ui::MapScene* scene) {
     std::set<Seen> out;
-    for (QGraphicsItem* item : scene->items()) {
-        if (item->type() != MapMarker::Type) continue;
-        const auto* m = static_cast<const MapMarker*>(item);
+    for (const MapMarker* m : scene->markers()) {
         const auto [x, y] = ui::sceneToStored(m->pos());
         out.insert({m->pick().kind, m->pick().fg, m->pick().slot, m->pick().point, x, y, m->used()});
     }
