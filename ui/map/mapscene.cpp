@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPainter>
 #include <QPen>
+#include <QPaintDevice>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
 #include <array>
@@ -184,9 +185,10 @@ qreal MapMarker::labelWidth() const {
 bool MapMarker::labelShown() const {
     const MapScene* s = scene_;
     if (!s || s->selectedFg_ == pick_.fg || s->hovered_ == pick_) return true;
-    if (!s->labels_) return false;
+    if (!s->labels_ || pick_.kind != MapPick::Kind::Start) return false;
     s->ensureLabels();
-    return labelFits_;
+    const int d = s->dotOf(MapScene::slotOf(*this));
+    return d >= 0 && s->dots_[static_cast<std::size_t>(d)].fits;
 }
 
 // ---------------------------------------------------------------------- layer
@@ -243,6 +245,30 @@ MapMarker& MapScene::startSlot(int fg, int n) const {
     return starts_[static_cast<std::size_t>(fg - 1) * fgrec::kStartPoints + static_cast<std::size_t>(n - 1)];
 }
 
+int MapScene::slotOf(const MapMarker& m) {
+    return (m.pick_.fg - 1) * static_cast<int>(fgrec::kStartPoints) + m.pick_.point - 1;
+}
+
+int MapScene::dotOf(int slot) const {
+    const auto it = std::lower_bound(dots_.begin(), dots_.end(), slot, [](const Dot& d, int s) { return d.slot < s; });
+    return it != dots_.end() && it->slot == slot ? static_cast<int>(it - dots_.begin()) : -1;
+}
+
+void MapScene::syncDots(int fg) {
+    const int first = (fg - 1) * static_cast<int>(fgrec::kStartPoints);
+    const int last = first + static_cast<int>(fgrec::kStartPoints);
+    auto bySlot = [](const Dot& d, int s) { return d.slot < s; };
+    const auto from = std::lower_bound(dots_.begin(), dots_.end(), first, bySlot);
+    const auto to = std::lower_bound(from, dots_.end(), last, bySlot);
+    std::vector<Dot> now;
+    for (int slot = first; slot < last; ++slot) {
+        const MapMarker& m = starts_[static_cast<std::size_t>(slot)];
+        if (m.present_) now.push_back({m.pos_.x(), m.pos_.y(), slot, m.region_, m.iff_, m.used_, false});
+    }
+    const auto at = dots_.erase(from, to);
+    dots_.insert(at, now.begin(), now.end());
+}
+
 bool MapScene::isTop(const MapMarker& m) const { return m.pick_.fg == selectedFg_; }
 
 QRectF MapScene::extent(const MapMarker& m) const {
@@ -272,6 +298,7 @@ void MapScene::placeLabels(qreal zoom) {
 void MapScene::ensureLabels() const {
     if (labelsPlaced_) return;
     labelsPlaced_ = true;
+    fitting_.clear();
     const qreal z = zoom_;
     const qreal h = labelMetrics().height();
     // Labels in view pixels, kept in a grid of cells so that each is tried
@@ -279,8 +306,8 @@ void MapScene::ensureLabels() const {
     // in at most 1024 cells a side; a label past its edge counts in the edge cell.
     qreal x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
-    auto span = [&](const MapMarker& m) {
-        const qreal x = m.pos_.x() * z, y = m.pos_.y() * z;
+    auto span = [&](QPointF p) {
+        const qreal x = p.x() * z, y = p.y() * z;
         if (!any) {
             x0 = x1 = x;
             y0 = y1 = y;
@@ -291,15 +318,14 @@ void MapScene::ensureLabels() const {
         y0 = std::min(y0, y);
         y1 = std::max(y1, y);
     };
-    for (const MapMarker& m : starts_)
-        if (m.present_) span(m);
-    for (const MapMarker& m : orders_) span(m);
+    for (const Dot& d : dots_) span({d.x, d.y});
+    for (const MapMarker& m : orders_) span(m.pos_);
     if (!any) return;
     x0 += kLabelX;
     y0 -= h / 2;
     x1 += kLabelX + 200;
     y1 += h / 2;
-    const qreal cell = std::max<qreal>(64, std::max(x1 - x0, y1 - y0) / 1024);
+    const qreal cell = std::max<qreal>(32, std::max(x1 - x0, y1 - y0) / 1024);
     const int nx = static_cast<int>((x1 - x0) / cell) + 1, ny = static_cast<int>((y1 - y0) / cell) + 1;
     std::vector<int> head(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), -1);
     struct Node {
@@ -343,34 +369,78 @@ void MapScene::ensureLabels() const {
     // A label is at least as wide as its group's number: most labels in a
     // crowd are turned down on that alone, without measuring their text.
     const qreal digit = look().minDigit * 0.9;
-    auto place = [&](const MapMarker& m, bool always) {
-        const qreal x = m.pos_.x() * z + kLabelX, top = m.pos_.y() * z - h / 2;
+    // always: a label placed whatever it covers; otherwise the start slot's
+    // marker is read only once its number has room.
+    auto place = [&](QPointF p, int fg, int slot, const MapMarker* always) {
+        const qreal x = p.x() * z + kLabelX, top = p.y() * z - h / 2;
         if (!always) {
             int digits = 1;
-            for (int v = m.pick_.fg; v >= 10; v /= 10) ++digits;
-            if (!free(QRectF(x, top, digits * digit, h))) {
-                m.labelFits_ = false;
-                return;
-            }
+            for (int v = fg; v >= 10; v /= 10) ++digits;
+            if (!free(QRectF(x, top, digits * digit, h))) return false;
         }
+        const MapMarker& m = always ? *always : starts_[static_cast<std::size_t>(slot)];
         const QRectF r(x, top, m.labelWidth(), h);
-        m.labelFits_ = always || free(r);
-        if (m.labelFits_) take(r);
+        if (!always && !free(r)) return false;
+        take(r);
+        return true;
     };
+    // The selected group's and its orders' labels first, whatever they cover.
     if (selectedFg_ >= 1 && static_cast<std::size_t>(selectedFg_) * fgrec::kStartPoints <= starts_.size())
         for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n)
-            if (const MapMarker& m = startSlot(selectedFg_, n); m.present_) place(m, true);
-    for (const MapMarker& m : orders_) place(m, true);
-    for (const MapMarker& m : starts_)
-        if (m.present_ && m.pick_.fg != selectedFg_) place(m, false);
+            if (const MapMarker& m = startSlot(selectedFg_, n); m.present_) place(m.pos_, 0, 0, &m);
+    for (const MapMarker& m : orders_) place(m.pos_, 0, 0, &m);
+    const int perGroup = static_cast<int>(fgrec::kStartPoints);
+    for (std::size_t i = 0; i < dots_.size(); ++i) {
+        Dot& d = dots_[i];
+        const int fg = d.slot / perGroup + 1;
+        d.fits = false;
+        if (fg == selectedFg_) continue;
+        if (!place({d.x, d.y}, fg, d.slot, nullptr)) continue;
+        d.fits = true;
+        fitting_.push_back(static_cast<int>(i));
+    }
+}
+
+namespace {
+
+// Rounds a position in the view (well within a few million pixels) to a whole pixel.
+inline int pixel(qreal v) { return static_cast<int>(v + 4194304.5) - 4194304; }
+
+}  // namespace
+
+QRect MapScene::markBox(const MapMarker& m, const QTransform& t) const {
+    const int half = glyphHalf(m.pick_.kind == MapPick::Kind::Order, false);
+    const QPointF c = t.map(m.pos_);
+    return {pixel(c.x()) - half, pixel(c.y()) - half, 2 * half, 2 * half};
+}
+
+void MapScene::marksMoved(const MapMarker& m) {
+    if (m.pick_.kind != MapPick::Kind::Start || !m.present_) return;
+    if (marks_.valid) marks_.dirty += markBox(m, marks_.transform);
+}
+
+void MapScene::renderMarks(QPainter& p, const QRect& area, qreal dpr) const {
+    const QTransform& t = marks_.transform;
+    const qreal sx = t.m11(), sy = t.m22(), dx = t.dx(), dy = t.dy();
+    // The pictures of the start marks, looked up once a pass.
+    std::array<const Glyph*, 4 * 256 * 2> pictures{};
+    const int half = glyphHalf(false, false);
+    const qreal left = area.left() - half, right = area.right() + 1 + half;
+    const qreal top = area.top() - half, bottom = area.bottom() + 1 + half;
+    for (const Dot& d : dots_) {
+        const qreal x = d.x * sx + dx, y = d.y * sy + dy;
+        if (x < left || x > right || y < top || y > bottom) continue;
+        const Glyph*& g = pictures[(static_cast<std::size_t>(d.region & 3) * 256 + d.iff) * 2 + d.used];
+        if (!g) g = &glyph(false, d.region, d.iff, d.used, false, dpr);
+        p.drawPixmap(QPoint(pixel(x) - half, pixel(y) - half), g->picture);
+    }
 }
 
 void MapScene::paintLayer(QPainter* painter, const QRectF& exposed, bool top) const {
     ensureLabels();
     // Marks and labels are drawn in pixels, whole pixels, whatever the zoom.
     const QTransform t = painter->worldTransform();
-    const qreal sx = t.m11(), sy = t.m22(), dx = t.dx(), dy = t.dy();
-    const QRectF area = t.mapRect(exposed).adjusted(-1, -1, 1, 1);
+    const QRect area = t.mapRect(exposed).toAlignedRect().adjusted(-1, -1, 1, 1);
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QFontMetricsF& fm = labelMetrics();
     const qreal h = fm.height(), ascent = fm.ascent();
@@ -380,37 +450,69 @@ void MapScene::paintLayer(QPainter* painter, const QRectF& exposed, bool top) co
         bool sel;
     };
     std::vector<Label> labels;
-    // The pictures of the unselected start marks, looked up once a paint.
-    std::array<const Glyph*, 4 * 256 * 2> plain{};
-    painter->resetTransform();
-    auto draw = [&](const MapMarker& m, bool sel) {
-        const qreal x = std::round(m.pos_.x() * sx + dx), y = std::round(m.pos_.y() * sy + dy);
-        const bool order = m.pick_.kind == MapPick::Kind::Order;
-        const int half = glyphHalf(order, sel);
-        if (x + half >= area.left() && x - half <= area.right() && y + half >= area.top() && y - half <= area.bottom()) {
-            const Glyph* g = nullptr;
-            if (!order && !sel) {
-                const Glyph*& slot = plain[(static_cast<std::size_t>(m.region_ & 3) * 256 + m.iff_) * 2 + m.used_];
-                if (!slot) slot = &glyph(false, m.region_, m.iff_, m.used_, false, dpr);
-                g = slot;
-            } else {
-                g = &glyph(order, m.region_, m.iff_, m.used_, sel, dpr);
-            }
-            painter->drawPixmap(QPoint(static_cast<int>(x) - half, static_cast<int>(y) - half), g->picture);
-        }
-        if (y + h / 2 < area.top() || y - h / 2 > area.bottom() || x + kLabelX > area.right()) return;
-        if (!sel && !(hovered_ == m.pick_) && !(labels_ && m.labelFits_)) return;
+    auto label = [&](const MapMarker& m, bool sel) {
+        const QPointF c = t.map(m.pos_);
+        const qreal x = pixel(c.x()), y = pixel(c.y());
+        if (y + h / 2 < area.top() || y - h / 2 > area.bottom() + 1 || x + kLabelX > area.right() + 1) return;
         if (x + kLabelX + m.labelWidth() < area.left()) return;
         labels.push_back({QPointF(x + kLabelX, y - h / 2 + ascent), &m, sel});
     };
+    painter->resetTransform();
     if (top) {
-        for (const MapMarker& m : orders_) draw(m, true);
+        for (const MapMarker& m : orders_) {
+            const Glyph& g = glyph(true, m.region_, m.iff_, m.used_, true, dpr);
+            const QRect box = markBox(m, t);
+            if (box.intersects(area)) painter->drawPixmap(box.topLeft(), g.picture);
+            label(m, true);
+        }
         if (selectedFg_ >= 1 && static_cast<std::size_t>(selectedFg_) * fgrec::kStartPoints <= starts_.size())
-            for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n)
-                if (const MapMarker& m = startSlot(selectedFg_, n); m.present_) draw(m, true);
+            for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n) {
+                const MapMarker& m = startSlot(selectedFg_, n);
+                if (!m.present_) continue;
+                const Glyph& g = glyph(false, m.region_, m.iff_, m.used_, true, dpr);
+                const QPointF c = t.map(m.pos_);
+                if (QRect(pixel(c.x()) - g.half, pixel(c.y()) - g.half, 2 * g.half, 2 * g.half).intersects(area))
+                    painter->drawPixmap(QPoint(pixel(c.x()) - g.half, pixel(c.y()) - g.half), g.picture);
+                label(m, true);
+            }
     } else {
-        for (const MapMarker& m : starts_)
-            if (m.present_ && m.pick_.fg != selectedFg_) draw(m, false);
+        // Every start mark, the selected group's too (its own marks cover
+        // them), kept as one picture of the view: a select, a drag or a
+        // label moved draws the picture, not tens of thousands of marks.
+        QPaintDevice* device = painter->device();
+        const QSize size = device ? QSize(device->width(), device->height()) : area.size();
+        if (!marks_.valid || marks_.transform != t || marks_.size != size || marks_.dpr != dpr) {
+            marks_.image = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            marks_.image.setDevicePixelRatio(dpr);
+            marks_.transform = t;
+            marks_.size = size;
+            marks_.dpr = dpr;
+            marks_.dirty = QRect(QPoint(0, 0), size);
+            marks_.valid = true;
+        }
+        if (!marks_.dirty.isEmpty()) {
+            QPainter p(&marks_.image);
+            const QRegion dirty = marks_.dirty.rectCount() > 8 ? QRegion(marks_.dirty.boundingRect()) : marks_.dirty;
+            for (const QRect& r : dirty) {
+                p.setClipRect(r);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(r, Qt::transparent);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                renderMarks(p, r, dpr);
+            }
+            marks_.dirty = QRegion();
+        }
+        const QRect part = area & QRect(QPoint(0, 0), size);
+        if (!part.isEmpty())
+            painter->drawImage(QRectF(part), marks_.image,
+                               QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+        if (labels_)
+            for (const int i : fitting_) label(starts_[static_cast<std::size_t>(dots_[static_cast<std::size_t>(i)].slot)], false);
+        // The label under the mouse, unless it is drawn anyway.
+        if (const MapMarker* m = find(hovered_); m && !isTop(*m) && m->pick_.kind == MapPick::Kind::Start) {
+            const int d = dotOf(slotOf(*m));
+            if (!(labels_ && d >= 0 && dots_[static_cast<std::size_t>(d)].fits)) label(*m, false);
+        }
     }
     // The labels over the marks, so that no mark hides a name.
     if (!labels.empty()) {
@@ -444,11 +546,16 @@ void MapScene::setSelectedFg(int fg) {
 }
 
 void MapScene::rebuild() {
+    marks_.valid = false;
     dropOrders();
     const int count = doc_.flightGroupCount();
     starts_.assign(static_cast<std::size_t>(std::max(count, 0)) * fgrec::kStartPoints, MapMarker{});
     if (!doc_.hasFlightGroup(selectedFg_)) selectedFg_ = 0;
     for (int fg = 1; fg <= count; ++fg) readStarts(fg);
+    dots_.clear();
+    for (std::size_t slot = 0; slot < starts_.size(); ++slot)
+        if (const MapMarker& m = starts_[slot]; m.present_)
+            dots_.push_back({m.pos_.x(), m.pos_.y(), static_cast<int>(slot), m.region_, m.iff_, m.used_, false});
     buildOrders();
     labelsPlaced_ = false;
     update();
@@ -457,7 +564,10 @@ void MapScene::rebuild() {
 void MapScene::rebuildFg(int fg) {
     if (fg < 1 || static_cast<std::size_t>(fg) * fgrec::kStartPoints > starts_.size() || !doc_.hasFlightGroup(fg))
         return;
+    for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n) marksMoved(startSlot(fg, n));
     readStarts(fg);
+    syncDots(fg);
+    for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n) marksMoved(startSlot(fg, n));
     if (fg == selectedFg_) {
         dropOrders();
         buildOrders();
@@ -581,8 +691,13 @@ MapMarker* MapScene::markerAt(QPointF p, qreal zoom) const {
             if (MapMarker& m = startSlot(selectedFg_, n); m.present_ && hit(m, true)) return &m;
     for (auto it = orders_.rbegin(); it != orders_.rend(); ++it)
         if (hit(*it, false)) return &*it;
-    for (auto it = starts_.rbegin(); it != starts_.rend(); ++it)
-        if (it->present_ && it->pick_.fg != selectedFg_ && hit(*it, false)) return &*it;
+    const qreal r = kRadius + 3;
+    const int perGroup = static_cast<int>(fgrec::kStartPoints);
+    for (auto it = dots_.rbegin(); it != dots_.rend(); ++it) {
+        const qreal dx = it->x - p.x(), dy = it->y - p.y();
+        if ((dx * dx + dy * dy) * z2 <= r * r && it->slot / perGroup + 1 != selectedFg_)
+            return &starts_[static_cast<std::size_t>(it->slot)];
+    }
     return nullptr;
 }
 
@@ -590,7 +705,14 @@ void MapScene::moveMarker(const MapPick& pick, QPointF to) {
     MapMarker* m = find(pick);
     if (!m || m->pos_ == to) return;
     update(extent(*m));
+    marksMoved(*m);
     m->pos_ = to;
+    if (m->pick_.kind == MapPick::Kind::Start)
+        if (const int d = dotOf(slotOf(*m)); d >= 0) {
+            dots_[static_cast<std::size_t>(d)].x = to.x();
+            dots_[static_cast<std::size_t>(d)].y = to.y();
+        }
+    marksMoved(*m);
     update(extent(*m));
 }
 
@@ -613,17 +735,23 @@ std::vector<const MapMarker*> MapScene::markers() const {
 }
 
 QRectF MapScene::contentRect() const {
-    QRectF r;
+    qreal x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
-    auto add = [&](const MapMarker& m) {
-        const QRectF dot(m.pos_ - QPointF(0.5, 0.5), QSizeF(1, 1));
-        r = any ? r.united(dot) : dot;
-        any = true;
+    auto add = [&](qreal x, qreal y) {
+        if (!any) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+            any = true;
+        }
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
     };
-    for (const MapMarker& m : starts_)
-        if (m.present_) add(m);
-    for (const MapMarker& m : orders_) add(m);
+    for (const Dot& d : dots_) add(d.x, d.y);
+    for (const MapMarker& m : orders_) add(m.pos_.x(), m.pos_.y());
     if (!any) return {-10, -10, 20, 20};
+    const QRectF r(x0 - 0.5, y0 - 0.5, x1 - x0 + 1, y1 - y0 + 1);
     // Never closer than 20 units across, so a lone marker is not blown up.
     const QPointF c = r.center();
     const qreal w = std::max(r.width(), 20.0), h = std::max(r.height(), 20.0);

@@ -8,6 +8,9 @@
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QImage>
+#include <QRegion>
+#include <QTransform>
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
@@ -70,7 +73,6 @@ private:
     std::uint8_t iff_ = 0;
     bool used_ = false;
     bool present_ = false;  // a start slot the scene draws
-    mutable bool labelFits_ = true;
     mutable float labelWidth_ = -1;  // measured when first needed
     mutable QString label_;          // made when first needed
 };
@@ -130,7 +132,12 @@ private:
     friend class MapMarker;
     friend class MarkerLayer;
     MapMarker& startSlot(int fg, int n) const;
+    static int slotOf(const MapMarker& m);
+    // The dot of start slot slot, or -1.
+    int dotOf(int slot) const;
     void readStarts(int fg);
+    // The dots of group fg again from its start slots.
+    void syncDots(int fg);
     void buildOrders();
     void dropOrders();
     bool isTop(const MapMarker& m) const;
@@ -138,6 +145,11 @@ private:
     QRectF extent(const MapMarker& m) const;
     void ensureLabels() const;
     void paintLayer(QPainter* painter, const QRectF& exposed, bool top) const;
+    // Where a start marker's mark lies in the view under transform t (pixels).
+    QRect markBox(const MapMarker& m, const QTransform& t) const;
+    // The picture of the marks is drawn again where m's mark is.
+    void marksMoved(const MapMarker& m);
+    void renderMarks(QPainter& p, const QRect& area, qreal dpr) const;
 
     const MissionDocument& doc_;
     unsigned mask_;
@@ -158,6 +170,30 @@ private:
     QGraphicsItem* topLayer_ = nullptr;
     qreal zoom_ = 1.0;
     mutable bool labelsPlaced_ = false;
+    // The start markers drawn, in the order drawn, with what the passes over
+    // all of them read: tens of thousands of whole markers do not stay in the
+    // processor's cache, these do.
+    struct Dot {
+        double x, y;
+        int slot;  // in starts_
+        std::uint8_t region, iff;
+        bool used;
+        bool fits;  // the label has room
+    };
+    mutable std::vector<Dot> dots_;
+    // The dots whose labels have room, the selected group's aside.
+    mutable std::vector<int> fitting_;
+    // Every start mark drawn as the view last showed them, and what must be
+    // drawn again in it.
+    struct Marks {
+        QImage image;
+        QTransform transform;
+        QSize size;
+        qreal dpr = 0;
+        QRegion dirty;
+        bool valid = false;
+    };
+    mutable Marks marks_;
     MapPick hovered_;
 };
 
