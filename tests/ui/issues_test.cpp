@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
-#include <QTreeView>
+#include <QTableView>
 #include <functional>
 #include <set>
 
@@ -43,7 +43,7 @@ protected:
         QApplication::processEvents();
     }
     ui::IssuesWindow* issues() { return ctl<ui::IssuesWindow>("IssuesWindow"); }
-    QTreeView* view() { return ctl<QTreeView>("IssuesView"); }
+    QTableView* view() { return ctl<QTableView>("IssuesView"); }
     QString statusProblems() { return window->statusField(QStringLiteral("StatusProblems"))->text(); }
     void showIssues() {
         // The View item is checked while the window is shown; choosing it then would hide it.

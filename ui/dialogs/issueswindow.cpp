@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
@@ -350,16 +350,26 @@ IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
     filter_->setSourceModel(model_);
     filter_->setFilterKeyColumn(-1);
     filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    view_ = new QTreeView;
+    // A flat table, not a tree: a tree lays out every row again when one is
+    // put in or taken out, which at a hundred thousand problems is a freeze.
+    view_ = new QTableView;
     view_->setObjectName(QStringLiteral("IssuesView"));
     view_->setAccessibleName(QStringLiteral("Issues"));
     view_->setModel(filter_);
-    view_->setRootIsDecorated(false);
-    view_->setUniformRowHeights(true);
-    view_->setAllColumnsShowFocus(true);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setTabKeyNavigation(false);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->header()->setStretchLastSection(true);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(
+        std::max(view_->fontMetrics().height(),
+                 view_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view_)) + 4);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view_->horizontalHeader()->setStretchLastSection(true);
     // Fixed widths: sizing a column to its contents reads hundreds of rows
     // again after every change.
     const QFontMetrics fm = view_->fontMetrics();
@@ -373,7 +383,7 @@ IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
     connect(showWarnings_, &QCheckBox::toggled, filter_, &IssuesFilter::setShowWarnings);
     // Double-click or Return: the problem is copied, since going there may
     // change the list under it.
-    connect(view_, &QTreeView::activated, this, [this](const QModelIndex& i) {
+    connect(view_, &QTableView::activated, this, [this](const QModelIndex& i) {
         const QModelIndex source = filter_->mapToSource(i);
         if (source.isValid()) emit problemActivated(Problem(model_->problem(source.row())));
     });

@@ -14,7 +14,7 @@
 class QCheckBox;
 class QLineEdit;
 class QTimer;
-class QTreeView;
+class QTableView;
 
 namespace vessik::ui {
 
@@ -92,7 +92,7 @@ public:
     IssuesWindow(EditSession& edits, QWidget* parent = nullptr);
 
     IssuesModel& issues() { return *model_; }
-    QTreeView* view() const { return view_; }
+    QTableView* view() const { return view_; }
     // Shows the window and puts the keyboard on the list.
     void showList();
 
@@ -103,7 +103,7 @@ signals:
 private:
     IssuesModel* model_;
     IssuesFilter* filter_;
-    QTreeView* view_;
+    QTableView* view_;
     QLineEdit* filterBox_;
     QCheckBox* showWarnings_;
 };
