@@ -1260,6 +1260,10 @@ std::vector<std::uint8_t> makeIssuesMission() {
 bool onIssuesMission(benchmark::State& state, Editor& e) {
     static bool opened = false;
     if (!opened) {
+        // The map's cases leave the map shown and active: its own work is
+        // not measured here, and the main window's shortcuts (undo) must reach it.
+        if (ui::MapWindow* map = e.window->mapWindow(); map->isVisible()) map->hide();
+        QApplication::setActiveWindow(e.window.get());
         const std::string path = e.dir.file("issues.tie");
         if (!writeBytes(path, makeIssuesMission()) || !e.window->openMissionFile(QString::fromStdString(path)))
             std::abort();
