@@ -35,11 +35,13 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "dialogs/issueswindow.h"
 #include "layout.h"
 #include "main/mainform.h"
 #include "main/prompts.h"
@@ -291,7 +293,7 @@ void clickFlightGroup(Editor& e, int row) {
 
 // Selecting flight groups spread over the list, odd and even in turn, with
 // every tab loaded.
-void BM_SelectFlightGroup(benchmark::State& state) {
+void selectSpread(benchmark::State& state) {
     Editor& e = editor();
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
     QListWidget* list = e.ctl<QListWidget>("ListFG");
@@ -313,6 +315,8 @@ void BM_SelectFlightGroup(benchmark::State& state) {
         reportFills(state, e.rowsFilled, e.fills);
     }
 }
+
+void BM_SelectFlightGroup(benchmark::State& state) { selectSpread(state); }
 
 // Keys typed alternately: a character at the end of the text, then Backspace.
 // Each sample checks that the key reached the document.
@@ -1072,7 +1076,7 @@ void BM_MapOpen(benchmark::State& state) {
             e.window->showMap();
             map->repaint();
         }));
-        state.counters["markers"] = static_cast<double>(map->currentScene()->items().size());
+        state.counters["markers"] = static_cast<double>(map->currentScene()->markers().size());
     }
 }
 
@@ -1108,7 +1112,7 @@ QPoint markerInSight(Editor& e, ui::MapWindow& map) {
         const std::vector<ui::MapMarker*> markers = map.currentScene()->markersOf(500);
         for (ui::MapMarker* m : markers)
             if (m->pick().kind == ui::MapPick::Kind::Start) {
-                map.view()->centerOn(m);
+                map.view()->centerOn(m->pos());
                 settle();
                 return map.view()->mapFromScene(m->pos());
             }
@@ -1213,42 +1217,162 @@ void printMapSummary(const SummaryReporter& r) {
 
 namespace {
 
-// The same keys in the name box as 2_TypeNameKey, with the Issues window
-// shown: the list follows every key.
-void BM_TypeNameKeyIssuesOpen(benchmark::State& state) {
-    Editor& e = editor();
+QWidget* showIssues(Editor& e) {
     auto* issues = e.window->findChild<QWidget*>(QStringLiteral("IssuesWindow"));
     if (!issues->isVisible()) {
         e.window->findChild<QAction*>(QStringLiteral("Issues"))->trigger();
         settle();
     }
+    return issues;
+}
+
+QAbstractItemModel* issuesList(QWidget* issues) {
+    return issues->findChild<QAbstractItemView*>(QStringLiteral("IssuesView"))->model();
+}
+
+// The same keys in the name box as 2_TypeNameKey, with the Issues window
+// shown: the list follows every key.
+void BM_TypeNameKeyIssuesOpen(benchmark::State& state) {
+    Editor& e = editor();
+    QWidget* issues = showIssues(e);
     // Backspace first: with 2_TypeNameKey's odd number of keys, the name
     // ends as long as it began.
     static bool add = false;
     typeAlternately(state, "EditFGName", Qt::Key_X, add);
-    auto* view = issues->findChild<QAbstractItemView*>(QStringLiteral("IssuesView"));
-    state.counters["problems_listed"] = view->model()->rowCount();
+    state.counters["problems_listed"] = issuesList(issues)->rowCount();
 }
 
+// --- a mission with a problem in every group, the Issues window shown ------------------
+// The bench mission with every group's count copy off by one (a warning
+// each, on top of what its random values give); opened once, after the map's
+// missions.
+
+std::vector<std::uint8_t> makeIssuesMission() {
+    MissionDocument doc;
+    if (!MissionDocument::parse(makeBenchMission(4), doc)) std::abort();
+    for (int fg = 1; fg <= gFlightGroups; ++fg)
+        doc.setByte(fg, fgrec::CraftCountCopy, static_cast<std::uint8_t>(doc.byte(fg, fgrec::CraftCount) + 1));
+    return doc.serialize();
+}
+
+// Opens the mission once and shows the Issues window; false (the sample
+// skipped) unless every group has a problem listed.
+bool onIssuesMission(benchmark::State& state, Editor& e) {
+    static bool opened = false;
+    if (!opened) {
+        // The map's cases leave the map shown and active: its own work is
+        // not measured here, and the main window's shortcuts (undo) must reach it.
+        if (ui::MapWindow* map = e.window->mapWindow(); map->isVisible()) map->hide();
+        QApplication::setActiveWindow(e.window.get());
+        const std::string path = e.dir.file("issues.tie");
+        if (!writeBytes(path, makeIssuesMission()) || !e.window->openMissionFile(QString::fromStdString(path)))
+            std::abort();
+        opened = true;
+        settle();
+    }
+    QAbstractItemModel* list = issuesList(showIssues(e));
+    std::vector<bool> named(static_cast<std::size_t>(e.doc.flightGroupCount()) + 1, false);
+    ui::IssuesModel& model = e.window->findChild<ui::IssuesWindow*>()->issues();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (const int fg = model.problem(row).fg; fg >= 1 && fg < static_cast<int>(named.size()))
+            named[static_cast<std::size_t>(fg)] = true;
+    const bool every = std::count(named.begin() + 1, named.end(), true) == e.doc.flightGroupCount();
+    state.counters["problems_listed"] = list->rowCount();
+    if (!every) state.SkipWithError("a group has no problem listed");
+    return every;
+}
+
+void BM_IssuesSelect(benchmark::State& state) {
+    if (onIssuesMission(state, editor())) selectSpread(state);
+}
+
+void BM_IssuesNameKey(benchmark::State& state) {
+    static bool add = false;
+    if (onIssuesMission(state, editor())) typeAlternately(state, "EditFGName", Qt::Key_X, add);
+}
+
+// The name of group 500 emptied and given again, a key at a time: each key
+// puts a row ("the name is empty") into the list or takes it out.
+void BM_IssuesKeyChangesRows(benchmark::State& state) {
+    Editor& e = editor();
+    if (!onIssuesMission(state, e)) return;
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* edit = e.ctl<QLineEdit>("EditFGName");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Q);
+    settle();
+    QAbstractItemModel* list = issuesList(showIssues(e));
+    bool empty = false;
+    for (auto _ : state) {
+        const int before = list->rowCount();
+        state.SetIterationTime(timed([&] { QTest::keyClick(edit, empty ? Qt::Key_Q : Qt::Key_Backspace); }));
+        empty = !empty;
+        if (list->rowCount() != before + (empty ? 1 : -1)) state.SkipWithError("the key did not change the list by a row");
+    }
+    if (empty) {
+        QTest::keyClick(edit, Qt::Key_Q);
+        settle();
+    }
+}
+
+void BM_IssuesAddFlightGroup(benchmark::State& state) {
+    if (onIssuesMission(state, editor())) keyThenUndo(state, Qt::Key_Insert, Qt::NoModifier, 1);
+}
+
+void BM_IssuesDeleteFlightGroup(benchmark::State& state) {
+    if (onIssuesMission(state, editor())) keyThenUndo(state, Qt::Key_Delete, Qt::NoModifier, -1);
+}
+
+void BM_IssuesUndoRedoDelete(benchmark::State& state) {
+    static bool undo = true;
+    if (onIssuesMission(state, editor())) undoRedo(state, Qt::Key_Delete, -1, undo);
+}
+
+const std::pair<const char*, void (*)(benchmark::State&)> kIssueCases[] = {
+    {"8_TypeNameKeyIssuesOpen", BM_TypeNameKeyIssuesOpen},
+    {"8_IssuesSelect", BM_IssuesSelect},
+    {"8_IssuesNameKey", BM_IssuesNameKey},
+    {"8_IssuesKeyChangesRows", BM_IssuesKeyChangesRows},
+    {"8_IssuesAddFlightGroup", BM_IssuesAddFlightGroup},
+    {"8_IssuesDeleteFlightGroup", BM_IssuesDeleteFlightGroup},
+    {"8_IssuesUndoRedoDelete", BM_IssuesUndoRedoDelete},
+};
+
 void registerIssues() {
-    benchmark::RegisterBenchmark("8_TypeNameKeyIssuesOpen", BM_TypeNameKeyIssuesOpen)
-        ->Iterations(1)
-        ->Repetitions(kReactionSamples)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("p90", p90)
-        ->ReportAggregatesOnly(true);
+    for (const auto& [name, fn] : kIssueCases)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Iterations(1)
+            ->Repetitions(kReactionSamples)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("p90", p90)
+            ->ReportAggregatesOnly(true);
 }
 
 void printIssuesSummary(const SummaryReporter& r) {
     const auto with = r.medianMs.find("8_TypeNameKeyIssuesOpen");
     const auto without = r.medianMs.find("2_TypeNameKey");
-    if (with == r.medianMs.end() || without == r.medianMs.end()) return;
-    std::printf("%-34s %10.3f ms / %.3f ms = %6.2fx (%.0f problems listed)\n", "name key, Issues open / closed",
-                with->second, without->second, with->second / without->second,
-                r.counters.count("8_TypeNameKeyIssuesOpen.problems_listed")
-                    ? r.counters.at("8_TypeNameKeyIssuesOpen.problems_listed")
-                    : 0.0);
+    if (with != r.medianMs.end() && without != r.medianMs.end())
+        std::printf("%-34s %10.3f ms / %.3f ms = %6.2fx (%.0f problems listed)\n", "name key, Issues open / closed",
+                    with->second, without->second, with->second / without->second,
+                    r.counters.count("8_TypeNameKeyIssuesOpen.problems_listed")
+                        ? r.counters.at("8_TypeNameKeyIssuesOpen.problems_listed")
+                        : 0.0);
+    bool header = false;
+    for (const auto& [name, fn] : kIssueCases) {
+        if (std::string_view(name) == "8_TypeNameKeyIssuesOpen" || !r.medianMs.count(name)) continue;
+        if (!header) {
+            const std::string listed = "8_IssuesSelect.problems_listed";
+            std::printf("\nA problem in every group, the Issues window shown (%d flight groups, %.0f problems)\n",
+                        gFlightGroups, r.counters.count(listed) ? r.counters.at(listed) : 0.0);
+            header = true;
+        }
+        const double m = r.medianMs.at(name);
+        const double p = r.p90Ms.count(name) ? r.p90Ms.at(name) : 0.0;
+        std::printf("%-34s %10.3f %10.3f\n", name, m, p);
+    }
 }
 
 }  // namespace

@@ -413,9 +413,33 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
         byGroup_.erase(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos));
     for (std::size_t fg = pos; fg < byGroup_.size(); ++fg)
         for (Problem& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
-    // Who uses which ship, and the players, by number: read again at the next update.
-    indexStale_ = true;
+    renumbered_ = true;
     firstRenumbered_ = std::min(firstRenumbered_, position);
+    // Within reach of a one-byte reference the groups' ships may be others
+    // now: read again at the next update. Past it no ship moved, and the
+    // index follows the numbers without reading every record again (a read
+    // of every record is a cache miss each at tens of thousands of groups).
+    if (indexStale_ || position <= kMaxReferencedIndex + 1 || ships_.size() != byGroup_.size() - delta) {
+        indexStale_ = true;
+        return;
+    }
+    auto moved = [&](int& fg) {
+        if (fg >= position) fg += delta;
+    };
+    if (delta > 0) {
+        ships_.insert(ships_.begin() + static_cast<std::ptrdiff_t>(pos), std::array<int, 2>{0, 0});
+        users_.insert(users_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<int>{});
+    } else {
+        for (const int ship : ships_[pos])
+            if (ship) std::erase(users_[static_cast<std::size_t>(ship)], position);
+        ships_.erase(ships_.begin() + static_cast<std::ptrdiff_t>(pos));
+        users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(pos));
+        std::erase(players_, position);
+    }
+    // Ships lie within reach, below position: only the users' numbers move.
+    for (std::vector<int>& users : users_)
+        for (int& fg : users) moved(fg);
+    for (int& fg : players_) moved(fg);
 }
 
 std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span<const int> changed) {
@@ -426,9 +450,9 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
         for (int fg = 0; fg <= n; ++fg) affected.push_back(fg);
         return affected;
     }
-    if (indexStale_) {
+    if (renumbered_ || indexStale_) {
         // Renumbered: every group with a player problem may read other numbers now.
-        rebuildIndex(doc);
+        if (indexStale_) rebuildIndex(doc);
         for (std::size_t fg = 0; fg < byGroup_.size(); ++fg)
             if (!byGroup_[fg].empty() && byGroup_[fg].front().kind == CheckKind::PlayerCount)
                 affected.push_back(static_cast<int>(fg));
@@ -443,6 +467,7 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
                 if (!byGroup_[i].empty() || ships_[i][0] || ships_[i][1]) affected.push_back(fg);
             }
         firstRenumbered_ = std::numeric_limits<int>::max();
+        renumbered_ = false;
     }
     const std::vector<int> playersBefore = players_;
     for (const int fg : changed) {

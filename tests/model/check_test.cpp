@@ -12,6 +12,7 @@
 #include "layout.h"
 #include "mission.h"
 #include "operations.h"
+#include "references.h"
 #include "missionfactory.h"
 #include "vocab.h"
 
@@ -364,77 +365,85 @@ TEST(Check, TheWholeIsItsParts) {
 // that feed them (players, counts, motherships and their methods, arrival
 // triggers) and groups put in and taken out, each group's problems are what
 // a fresh check gives it, and update() names every group whose problems
-// changed.
+// changed. With 300 groups half the groups put in or taken out lie beyond a
+// one-byte reference, where the check follows the numbers without reading
+// the records again.
 TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
-    MissionDocument doc = randomMission(30, 5);
-    ASSERT_EQ(doc.flightGroupCount(), 30);
-    auto fresh = [&] {
-        std::vector<std::vector<Problem>> by(static_cast<std::size_t>(doc.flightGroupCount()) + 1);
-        for (Problem& p : checkAcrossGroups(doc)) by[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
-        return by;
-    };
-    auto key = [](const std::vector<Problem>& ps) {
-        std::string k;
-        for (const Problem& p : ps) k += std::to_string(p.fg) + "|" + p.path + "|" + p.message + ";";
-        return k;
-    };
-    AcrossGroupsCheck kept;
-    kept.reset(doc);
-    std::uint32_t x = 12345;
-    auto rnd = [&](std::uint32_t n) {
-        x = x * 1103515245u + 12345u;
-        return (x >> 8) % n;
-    };
-    const ByteField feeding[] = {fgrec::PlayerNumber,        fgrec::CraftCount,          fgrec::ArrivalMothership,
-                                 fgrec::ArrivalViaMothership, fgrec::DepartureMothership, fgrec::DepartureViaMothership,
-                                 fgrec::ArrivalAndOr};
-    auto before = fresh();
-    for (int step = 0; step < 400; ++step) {
-        std::vector<int> changed;
-        const int n = doc.flightGroupCount();
-        if (step % 25 == 24 && n > 3) {
-            const int at = 1 + static_cast<int>(rnd(static_cast<std::uint32_t>(n)));
-            if (rnd(2) == 0) {
-                doc.removeFlightGroup(at);
-                kept.renumber(at, -1);
-            } else {
-                std::vector<std::uint8_t> rec(doc.record(1).begin(), doc.record(1).end());
-                doc.insertFlightGroup(at, rec);
-                kept.renumber(at, 1);
-                changed.push_back(at);
-            }
-        } else {
-            for (int k = 0; k < 1 + static_cast<int>(rnd(3)); ++k) {
-                const int fg = 1 + static_cast<int>(rnd(static_cast<std::uint32_t>(n)));
-                const std::uint32_t which = rnd(9);
-                if (which < 7) {
-                    const ByteField f = feeding[which];
-                    const std::uint32_t range = f.offset == fgrec::ArrivalMothership.offset ||
-                                                        f.offset == fgrec::DepartureMothership.offset
-                                                    ? static_cast<std::uint32_t>(n + 2)
-                                                    : 3u;
-                    doc.setByte(fg, f, static_cast<std::uint8_t>(rnd(range)));
+    for (const int groups : {30, 300}) {
+        SCOPED_TRACE(groups);
+        MissionDocument doc = randomMission(groups, 5);
+        ASSERT_EQ(doc.flightGroupCount(), groups);
+        auto fresh = [&] {
+            std::vector<std::vector<Problem>> by(static_cast<std::size_t>(doc.flightGroupCount()) + 1);
+            for (Problem& p : checkAcrossGroups(doc)) by[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
+            return by;
+        };
+        auto key = [](const std::vector<Problem>& ps) {
+            std::string k;
+            for (const Problem& p : ps) k += std::to_string(p.fg) + "|" + p.path + "|" + p.message + ";";
+            return k;
+        };
+        AcrossGroupsCheck kept;
+        kept.reset(doc);
+        std::uint32_t x = 12345;
+        auto rnd = [&](std::uint32_t n) {
+            x = x * 1103515245u + 12345u;
+            return (x >> 8) % n;
+        };
+        const ByteField feeding[] = {fgrec::PlayerNumber,        fgrec::CraftCount,          fgrec::ArrivalMothership,
+                                     fgrec::ArrivalViaMothership, fgrec::DepartureMothership, fgrec::DepartureViaMothership,
+                                     fgrec::ArrivalAndOr};
+        auto before = fresh();
+        for (int step = 0; step < 400; ++step) {
+            std::vector<int> changed;
+            const int n = doc.flightGroupCount();
+            if (step % 25 == 24 && n > 3) {
+                const int beyond = n - (kMaxReferencedIndex + 1);
+                const int at = beyond > 0 && rnd(2) == 0
+                                   ? kMaxReferencedIndex + 2 + static_cast<int>(rnd(static_cast<std::uint32_t>(beyond)))
+                                   : 1 + static_cast<int>(rnd(static_cast<std::uint32_t>(n)));
+                if (rnd(2) == 0) {
+                    doc.removeFlightGroup(at);
+                    kept.renumber(at, -1);
                 } else {
-                    const std::size_t t = which == 7 ? fgrec::ArrivalTrigger1 : fgrec::ArrivalTrigger2;
-                    doc.setByte(fg, trigger::Condition + t, static_cast<std::uint8_t>(rnd(2) ? kConditionNever : 0));
+                    std::vector<std::uint8_t> rec(doc.record(1).begin(), doc.record(1).end());
+                    doc.insertFlightGroup(at, rec);
+                    kept.renumber(at, 1);
+                    changed.push_back(at);
                 }
-                changed.push_back(fg);
+            } else {
+                for (int k = 0; k < 1 + static_cast<int>(rnd(3)); ++k) {
+                    const int fg = 1 + static_cast<int>(rnd(static_cast<std::uint32_t>(n)));
+                    const std::uint32_t which = rnd(9);
+                    if (which < 7) {
+                        const ByteField f = feeding[which];
+                        const std::uint32_t range = f.offset == fgrec::ArrivalMothership.offset ||
+                                                            f.offset == fgrec::DepartureMothership.offset
+                                                        ? static_cast<std::uint32_t>(n + 2)
+                                                        : 3u;
+                        doc.setByte(fg, f, static_cast<std::uint8_t>(rnd(range)));
+                    } else {
+                        const std::size_t t = which == 7 ? fgrec::ArrivalTrigger1 : fgrec::ArrivalTrigger2;
+                        doc.setByte(fg, trigger::Condition + t, static_cast<std::uint8_t>(rnd(2) ? kConditionNever : 0));
+                    }
+                    changed.push_back(fg);
+                }
             }
-        }
-        std::sort(changed.begin(), changed.end());
-        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-        const std::vector<int> affected = kept.update(doc, changed);
-        const auto now = fresh();
-        for (int fg = 0; fg <= doc.flightGroupCount(); ++fg) {
-            ASSERT_EQ(key(kept.problemsOf(fg)), key(now[static_cast<std::size_t>(fg)])) << "step " << step << ", FG " << fg;
-            // A group whose problems changed, without being put in or taken
-            // out, is among those update() named.
-            if (fg < static_cast<int>(before.size()) && step % 25 != 24 &&
-                key(before[static_cast<std::size_t>(fg)]) != key(now[static_cast<std::size_t>(fg)])) {
-                EXPECT_TRUE(std::binary_search(affected.begin(), affected.end(), fg)) << "step " << step << ", FG " << fg;
+            std::sort(changed.begin(), changed.end());
+            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+            const std::vector<int> affected = kept.update(doc, changed);
+            const auto now = fresh();
+            for (int fg = 0; fg <= doc.flightGroupCount(); ++fg) {
+                ASSERT_EQ(key(kept.problemsOf(fg)), key(now[static_cast<std::size_t>(fg)])) << "step " << step << ", FG " << fg;
+                // A group whose problems changed, without being put in or taken
+                // out, is among those update() named.
+                if (fg < static_cast<int>(before.size()) && step % 25 != 24 &&
+                    key(before[static_cast<std::size_t>(fg)]) != key(now[static_cast<std::size_t>(fg)])) {
+                    EXPECT_TRUE(std::binary_search(affected.begin(), affected.end(), fg)) << "step " << step << ", FG " << fg;
+                }
             }
+            before = now;
         }
-        before = now;
     }
 }
 

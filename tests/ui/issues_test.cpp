@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
-#include <QTreeView>
+#include <QTableView>
 #include <functional>
 #include <set>
 
@@ -43,7 +43,7 @@ protected:
         QApplication::processEvents();
     }
     ui::IssuesWindow* issues() { return ctl<ui::IssuesWindow>("IssuesWindow"); }
-    QTreeView* view() { return ctl<QTreeView>("IssuesView"); }
+    QTableView* view() { return ctl<QTableView>("IssuesView"); }
     QString statusProblems() { return window->statusField(QStringLiteral("StatusProblems"))->text(); }
     void showIssues() {
         // The View item is checked while the window is shown; choosing it then would hide it.
@@ -72,9 +72,11 @@ protected:
         QApplication::processEvents();
         auto& model = issues()->issues();
         QAbstractItemModel* shown = view()->model();
+        // The list shows the model itself unless a filter is set.
+        const auto* filter = qobject_cast<QSortFilterProxyModel*>(shown);
         for (int r = 0; r < shown->rowCount(); ++r) {
-            const int source = static_cast<QSortFilterProxyModel*>(shown)->mapToSource(shown->index(r, 0)).row();
-            const Problem& p = model.problem(source);
+            const int source = filter ? filter->mapToSource(shown->index(r, 0)).row() : r;
+            const Problem p = model.problem(source);
             if (p.fg == fg && std::string_view(p.field) == field && (item == 0 || p.item == item)) return r;
         }
         return -1;
@@ -175,6 +177,25 @@ TEST_F(IssuesTest, RowsFollowGroupsPutInAndTakenOutOfALargeMission) {
         ctl<QAction>("Redo")->trigger();
         rowsMatch("redo");
     }
+
+    // With a filter set, the list follows the same changes through it (the
+    // filter stands between the list and the view only while one is set).
+    retype(ctl<QLineEdit>("IssuesFilter"), QStringLiteral("FG 29"));
+    auto filtered = [&] {
+        std::vector<std::string> rows;
+        for (const std::string& row : checked())
+            if (QString::fromStdString(row).contains(QStringLiteral("FG 29"), Qt::CaseInsensitive)) rows.push_back(row);
+        return rows;
+    };
+    ASSERT_FALSE(filtered().empty());
+    EXPECT_EQ(listed(), filtered());
+    for (const int fg : {291, 3}) {  // past a one-byte reference, then within it
+        selectFg(fg);
+        key(Qt::Key_Delete);
+        EXPECT_EQ(listed(), filtered()) << "FG " << fg << " deleted";
+    }
+    retype(ctl<QLineEdit>("IssuesFilter"), QString());
+    rowsMatch("filter cleared");
 }
 
 TEST_F(IssuesTest, CleanMissionSaysNoProblems) {

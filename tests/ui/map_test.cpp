@@ -42,9 +42,7 @@ using Seen = std::tuple<Kind, int, int, int, int, int, bool>;
 
 std::set<Seen> seenIn(const ui::MapScene* scene) {
     std::set<Seen> out;
-    for (QGraphicsItem* item : scene->items()) {
-        if (item->type() != MapMarker::Type) continue;
-        const auto* m = static_cast<const MapMarker*>(item);
+    for (const MapMarker* m : scene->markers()) {
         const auto [x, y] = ui::sceneToStored(m->pos());
         out.insert({m->pick().kind, m->pick().fg, m->pick().slot, m->pick().point, x, y, m->used()});
     }
@@ -231,6 +229,36 @@ TEST_F(MapTest, DraggingMovesXAndYInOneUndoStep) {
     EXPECT_EQ(wordOf(1, startWord(1, point::X)), 1600);
     EXPECT_EQ(wordOf(1, startWord(1, point::Y)), 3200);
     EXPECT_EQ(scene()->find({Kind::Start, 1, 0, 1})->pos(), ui::storedToScene(1600, 3200));
+}
+
+// The marks are kept as one picture between frames: after a drag and its
+// undo, what the view shows is what a map drawn from scratch shows (the
+// picture holds the dragged group's plain mark under its ringed one).
+TEST_F(MapTest, ThePictureAfterADragAndItsUndoIsTheOneDrawnAfresh) {
+    selectFg(1);
+    map->showRegion(0);
+    QApplication::processEvents();
+    auto picture = [&] { return view->viewport()->grab().toImage(); };
+    auto afresh = [&] {
+        auto* unused = map->findChild<QCheckBox*>(QStringLiteral("MapShowUnused"));
+        click(unused);
+        click(unused);  // the scene built again, as it was
+        QApplication::processEvents();
+        return picture();
+    };
+    const QImage before = picture();
+    const QPoint from = at({Kind::Start, 1, 0, 1});
+    drag(from, from + QPoint(60, 40));
+    ASSERT_EQ(steps(), 1);
+    const QImage moved = picture();
+    EXPECT_NE(moved, before);
+    EXPECT_EQ(moved, afresh());
+
+    window->edits().undoStack()->undo();
+    QApplication::processEvents();
+    const QImage back = picture();
+    EXPECT_EQ(back, afresh());
+    EXPECT_EQ(back, before);
 }
 
 TEST_F(MapTest, EscapeCancelsADragAndShiftSnapsToTheGrid) {

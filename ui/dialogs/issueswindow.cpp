@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
@@ -60,26 +60,36 @@ int IssuesModel::rowCount(const QModelIndex& parent) const {
 
 int IssuesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-const Problem& IssuesModel::problem(int row) const {
+const Problem& IssuesModel::kept(int row, int& fg) const {
     // The last block that starts at or before row holds it.
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), row);
-    const int fg = static_cast<int>(it - starts_.begin()) - 1;
+    fg = static_cast<int>(it - starts_.begin()) - 1;
     const auto i = static_cast<std::size_t>(row - starts_[static_cast<std::size_t>(fg)]);
     const auto& own = own_[static_cast<std::size_t>(fg)];
     return i < own.size() ? own[i] : across_[static_cast<std::size_t>(fg)][i - own.size()];
 }
 
+Problem IssuesModel::problem(int row) const {
+    int fg = 0;
+    Problem p = kept(row, fg);
+    p.fg = fg;
+    return p;
+}
+
 QVariant IssuesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Problem& p = problem(index.row());
+    // A block's rows keep the number their group had when they were
+    // checked; the block's place gives the number it has now.
+    int fg = 0;
+    const Problem& p = kept(index.row(), fg);
     const bool error = p.severity == Severity::Error;
     const MissionDocument& doc = edits_.document();
     auto where = [&] {
         QString head = QStringLiteral("Mission");
-        if (p.fg > 0) {
-            head = QStringLiteral("FG %1").arg(p.fg);
-            if (doc.hasFlightGroup(p.fg)) {
-                const QString name = fromBytes(doc.text(p.fg, fgrec::Name));
+        if (fg > 0) {
+            head = QStringLiteral("FG %1").arg(fg);
+            if (doc.hasFlightGroup(fg)) {
+                const QString name = fromBytes(doc.text(fg, fgrec::Name));
                 if (!name.isEmpty()) head += QLatin1Char(' ') + name;
             }
         }
@@ -176,11 +186,8 @@ void IssuesModel::renumber(const ChangeSummary& what) {
         }
         firstMoved = std::min(firstMoved, pos);
     }
-    // The groups after the first change carry new numbers, which their rows show.
-    for (std::size_t fg = firstMoved; fg < own_.size(); ++fg) {
-        for (Problem& p : own_[fg]) p.fg = static_cast<int>(fg);
-        for (Problem& p : across_[fg]) p.fg = static_cast<int>(fg);
-    }
+    // The groups after the first change carry new numbers, which their rows
+    // show (taken from the block, not rewritten in every problem).
     const int firstRow = firstMoved < own_.size() ? blockStart(static_cast<int>(firstMoved)) : rowCount();
     if (firstRow < rowCount()) emit dataChanged(index(firstRow, 0), index(rowCount() - 1, ColumnCount - 1));
     // Which groups fly as player 1 or are motherships, by number, may have changed.
@@ -316,6 +323,10 @@ void IssuesFilter::setShowWarnings(bool on) {
     invalidateFilter();
 }
 
+bool IssuesFilter::filtering() const {
+    return !showWarnings_ || !filterRegularExpression().pattern().isEmpty();
+}
+
 bool IssuesFilter::filterAcceptsRow(int row, const QModelIndex& parent) const {
     if (!showWarnings_) {
         const QModelIndex i = sourceModel()->index(row, 0, parent);
@@ -347,36 +358,75 @@ IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
     bar->addWidget(showWarnings_);
     v->addLayout(bar);
 
-    filter_->setSourceModel(model_);
     filter_->setFilterKeyColumn(-1);
     filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    view_ = new QTreeView;
+    // A flat table, not a tree: a tree lays out every row again when one is
+    // put in or taken out, which at a hundred thousand problems is a freeze.
+    view_ = new QTableView;
     view_->setObjectName(QStringLiteral("IssuesView"));
     view_->setAccessibleName(QStringLiteral("Issues"));
-    view_->setModel(filter_);
-    view_->setRootIsDecorated(false);
-    view_->setUniformRowHeights(true);
-    view_->setAllColumnsShowFocus(true);
+    view_->setModel(model_);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setTabKeyNavigation(false);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->header()->setStretchLastSection(true);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(
+        std::max(view_->fontMetrics().height(),
+                 view_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view_)) + 4);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view_->horizontalHeader()->setStretchLastSection(true);
+    sizeColumns();
+    v->addWidget(view_, 1);
+    setWidget(body);
+
+    connect(filterBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        filter_->setFilterFixedString(text);
+        useFilter();
+    });
+    connect(showWarnings_, &QCheckBox::toggled, this, [this](bool on) {
+        filter_->setShowWarnings(on);
+        useFilter();
+    });
+    // Double-click or Return: the problem is copied, since going there may
+    // change the list under it.
+    connect(view_, &QTableView::activated, this, [this](const QModelIndex& i) {
+        const QModelIndex source = i.model() == filter_ ? filter_->mapToSource(i) : i;
+        if (source.isValid()) emit problemActivated(model_->problem(source.row()));
+    });
+}
+
+void IssuesWindow::sizeColumns() {
     // Fixed widths: sizing a column to its contents reads hundreds of rows
     // again after every change.
     const QFontMetrics fm = view_->fontMetrics();
     const int icon = view_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view_);
     view_->setColumnWidth(IssuesModel::ColumnSeverity, fm.horizontalAdvance(QStringLiteral("Warning")) + icon + 24);
     view_->setColumnWidth(IssuesModel::ColumnWhere, fm.horizontalAdvance(QLatin1Char('M')) * 24);
-    v->addWidget(view_, 1);
-    setWidget(body);
+}
 
-    connect(filterBox_, &QLineEdit::textChanged, filter_, &QSortFilterProxyModel::setFilterFixedString);
-    connect(showWarnings_, &QCheckBox::toggled, filter_, &IssuesFilter::setShowWarnings);
-    // Double-click or Return: the problem is copied, since going there may
-    // change the list under it.
-    connect(view_, &QTreeView::activated, this, [this](const QModelIndex& i) {
-        const QModelIndex source = filter_->mapToSource(i);
-        if (source.isValid()) emit problemActivated(Problem(model_->problem(source.row())));
-    });
+void IssuesWindow::useFilter() {
+    const bool filtering = filter_->filtering();
+    QAbstractItemModel* wanted = filtering ? static_cast<QAbstractItemModel*>(filter_) : model_;
+    if (view_->model() == wanted) return;
+    // The current problem stays current when it is still listed.
+    const QModelIndex current = view_->currentIndex();
+    const int sourceRow = !current.isValid() ? -1
+                          : current.model() == filter_ ? filter_->mapToSource(current).row()
+                                                       : current.row();
+    // Unused, the filter follows no change of the list at all.
+    if (filtering) filter_->setSourceModel(model_);
+    view_->setModel(wanted);
+    if (!filtering) filter_->setSourceModel(nullptr);
+    sizeColumns();
+    if (sourceRow < 0) return;
+    const QModelIndex source = model_->index(sourceRow, current.column());
+    const QModelIndex now = wanted == filter_ ? filter_->mapFromSource(source) : source;
+    if (now.isValid()) view_->setCurrentIndex(now);
 }
 
 void IssuesWindow::showList() {

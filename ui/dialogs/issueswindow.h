@@ -14,7 +14,7 @@
 class QCheckBox;
 class QLineEdit;
 class QTimer;
-class QTreeView;
+class QTableView;
 
 namespace vessik::ui {
 
@@ -36,7 +36,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    const Problem& problem(int row) const;
+    // The problem of a row, numbered as its group is now.
+    Problem problem(int row) const;
     ProblemCounts counts() const { return counts_; }
     // Runs a recheck that is still waiting, so the list is current now.
     void flush();
@@ -52,6 +53,8 @@ private:
     void recheckPending();
     // Replaces the rows of block fg (0: the mission) by own + across.
     void replaceBlock(int fg, std::vector<Problem> own, std::vector<Problem> across);
+    // The problem of a row as kept (its group number may be an old one), and its group.
+    const Problem& kept(int row, int& fg) const;
     int blockStart(int fg) const;
     int blockSize(int fg) const;
     void updateCounts();
@@ -78,6 +81,8 @@ class IssuesFilter : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void setShowWarnings(bool on);
+    // Whether any row can be left out.
+    bool filtering() const;
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
@@ -92,7 +97,7 @@ public:
     IssuesWindow(EditSession& edits, QWidget* parent = nullptr);
 
     IssuesModel& issues() { return *model_; }
-    QTreeView* view() const { return view_; }
+    QTableView* view() const { return view_; }
     // Shows the window and puts the keyboard on the list.
     void showList();
 
@@ -101,9 +106,15 @@ signals:
     void problemActivated(const vessik::Problem& problem);
 
 private:
+    // The list shows the problems through the filter only while one is set:
+    // a group put in or taken out renumbers every later row, which the
+    // filter would test again one by one.
+    void useFilter();
+    void sizeColumns();
+
     IssuesModel* model_;
     IssuesFilter* filter_;
-    QTreeView* view_;
+    QTableView* view_;
     QLineEdit* filterBox_;
     QCheckBox* showWarnings_;
 };

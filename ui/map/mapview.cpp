@@ -17,10 +17,9 @@ constexpr qreal kMinZoom = 0.3;      // pixels per unit: the whole square in a s
 constexpr qreal kMaxZoom = 2000.0;   // about one stored step per ten pixels
 constexpr qreal kMinGridPixels = 8;  // fine lines never closer than this
 
-MapMarker* markerAt(const QGraphicsView& view, QPoint pos) {
-    for (QGraphicsItem* item : view.items(pos))
-        if (item->type() == MapMarker::Type) return static_cast<MapMarker*>(item);
-    return nullptr;
+MapMarker* markerAt(const MapView& view, QPoint pos) {
+    MapScene* s = view.mapScene();
+    return s ? s->markerAt(view.mapToScene(pos), view.zoom()) : nullptr;
 }
 
 }  // namespace
@@ -254,7 +253,7 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
         // Only where a stored value can go.
         const qreal lo = -kSceneExtent, hi = 32767 / kStoredPerUnit;
         at = QPointF(std::clamp(at.x(), lo, hi), std::clamp(at.y(), -hi, -lo));
-        m->setPos(at);
+        mapScene()->moveMarker(drag_->pick, at);
         drag_->moved = drag_->moved || at != drag_->start;
         // Only the co-ordinates' box is drawn again, where it was and where it goes.
         const int line = fontMetrics().height();
@@ -293,7 +292,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
 
 void MapView::cancelDrag() {
     if (!drag_) return;
-    if (MapMarker* m = mapScene() ? mapScene()->find(drag_->pick) : nullptr) m->setPos(drag_->start);
+    if (MapScene* s = mapScene()) s->moveMarker(drag_->pick, drag_->start);
     drag_.reset();
     viewport()->update(dragTextRect_);
 }
