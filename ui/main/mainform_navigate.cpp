@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTreeView>
 #include <algorithm>
 
 #include "controlrules.h"
