@@ -337,6 +337,63 @@ TEST_F(IssuesTest, FixingTheValueClearsTheProblemAndUndoBringsItBack) {
     EXPECT_EQ(listed(), checked());
 }
 
+// A mission larger than a slice is checked in slices after it opens, one per
+// pass of the event loop: meanwhile no row of the mission before is listed
+// and the status bar says so; edits made meanwhile are in the rows at the
+// end, before and after the slice they fall in; a save finishes it at once.
+TEST_F(IssuesTest, ALargeMissionIsCheckedInSlicesAfterItOpens) {
+    MissionDocument small = twoGroups();
+    small.setByte(2, fgrec::Iff, 200);
+    open(small);
+    showIssues();
+    ASSERT_EQ(listed().size(), 1u);
+
+    const int n = 2 * ui::IssuesModel::kSliceGroups + 100;
+    MissionDocument big = twoGroups();
+    while (big.flightGroupCount() < n) big.addFlightGroup();
+    big.setByte(n, fgrec::Status, 250);
+    const std::string path = dir.file("big.tie");
+    ASSERT_TRUE(big.write(path).ok());
+    ui::IssuesModel& model = issues()->issues();
+    for (int round = 0; round < 2; ++round) {
+        script->openAnswers.push_back(QString::fromStdString(path));
+        if (round == 1) script->unsavedAnswers.push_back(ui::UnsavedAnswer::Discard);
+        QTest::mouseClick(ctl<QToolButton>("SpeedButton2"), Qt::LeftButton);
+        ASSERT_EQ(doc.flightGroupCount(), n);
+        QApplication::processEvents();  // the check starts with its first slice
+        ASSERT_TRUE(model.checking());
+        if (round == 1) {
+            // A save waits for nothing: the check is finished at once.
+            model.flush();
+            EXPECT_FALSE(model.checking());
+            EXPECT_EQ(listed(), checked());
+            break;
+        }
+        QObject elsewhere;
+        int passes = 0;
+        bool edited = false;
+        while (model.checking()) {
+            EXPECT_EQ(model.rowCount(), 0);
+            EXPECT_EQ(statusProblems(), QStringLiteral("Checking the mission..."));
+            if (passes == 1) {
+                // Group 1 was checked in the first slice, the last group is not yet.
+                ASSERT_TRUE(window->edits().edit(&elsewhere, [&](MissionDocument& d) {
+                    d.setByte(1, fgrec::Iff, 200);
+                    d.setByte(n, fgrec::Status, 0);
+                }));
+                edited = true;
+            }
+            QApplication::processEvents();
+            ASSERT_LT(++passes, 100);
+        }
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(listed(), checked());
+        EXPECT_GE(rowOf("Iff", 0, 1), 0);
+        EXPECT_EQ(rowOf("Status", 0, n), -1);
+        EXPECT_NE(statusProblems(), QStringLiteral("Checking the mission..."));
+    }
+}
+
 TEST_F(IssuesTest, FilterBoxAndWarningsToggle) {
     MissionDocument m = twoGroups();
     m.setByte(2, fgrec::Iff, 200);

@@ -40,14 +40,20 @@ std::vector<std::string> regionNamesOf(const MissionDocument& doc) {
 // ------------------------------------------------------------------ model
 
 IssuesModel::IssuesModel(EditSession& edits, QObject* parent)
-    : QAbstractTableModel(parent), edits_(edits), debounce_(new QTimer(this)) {
+    : QAbstractTableModel(parent), edits_(edits), debounce_(new QTimer(this)), slice_(new QTimer(this)) {
     // The recheck runs once the change's own handling (and the key that made
     // it) is done; changes that come in one go are checked together.
     debounce_->setSingleShot(true);
     debounce_->setInterval(0);
     connect(debounce_, &QTimer::timeout, this, &IssuesModel::recheckPending);
+    slice_->setSingleShot(true);
+    slice_->setInterval(0);
+    connect(slice_, &QTimer::timeout, this, [this] { checkSlice(); });
     connect(&edits_, &EditSession::changed, this, [this](const ChangeSummary& what, const QObject*) { changed(what); });
     connect(&edits_, &EditSession::documentReset, this, [this] {
+        // A check of the mission before is of no use now.
+        full_.reset();
+        slice_->stop();
         pendingAll_ = true;
         debounce_->start();
     });
@@ -128,6 +134,22 @@ QVariant IssuesModel::headerData(int section, Qt::Orientation orientation, int r
 
 void IssuesModel::changed(const ChangeSummary& what) {
     const MissionDocument& doc = edits_.document();
+    if (full_) {
+        // A whole check under way: groups put in or taken out, or a region
+        // renamed, start it again; an edited group already checked is
+        // checked again in the next slice.
+        if (what.structure || doc.flightGroupCount() + 1 != static_cast<int>(full_->own.size()) ||
+            (what.header && regionNamesOf(doc) != regionNames_)) {
+            full_->own.assign(static_cast<std::size_t>(doc.flightGroupCount()) + 1, {});
+            full_->next = 1;
+            full_->again.clear();
+            regionNames_ = regionNamesOf(doc);
+        } else {
+            for (int fg : what.flightGroups)
+                if (fg >= 1 && fg < full_->next) full_->again.push_back(fg);
+        }
+        return;
+    }
     if (what.structure && !pendingAll_) renumber(what);
     if (doc.flightGroupCount() + 1 != static_cast<int>(own_.size())) pendingAll_ = true;
     // A renamed region changes what every group's points are checked against.
@@ -199,11 +221,33 @@ void IssuesModel::flush() {
         debounce_->stop();
         recheckPending();
     }
+    if (full_) {
+        slice_->stop();
+        checkSlice(true);
+    }
 }
 
 void IssuesModel::recheckAll() {
     const MissionDocument& doc = edits_.document();
     const auto n = static_cast<std::size_t>(std::max(0, doc.flightGroupCount()));
+    if (n > static_cast<std::size_t>(kSliceGroups)) {
+        // In slices; the rows listed until now may be another mission's,
+        // so none are listed until the check is done.
+        const bool started = !full_;
+        beginResetModel();
+        own_.assign(1, {});
+        across_.assign(1, {});
+        starts_.assign(2, 0);
+        endResetModel();
+        counts_ = {};
+        regionNames_ = regionNamesOf(doc);
+        full_ = FullCheck{std::vector<std::vector<Problem>>(n + 1), 1, {}};
+        pending_.clear();
+        pendingAcross_ = false;
+        slice_->start();
+        if (started) emit checkingChanged(true);
+        return;
+    }
     beginResetModel();
     own_.assign(n + 1, {});
     across_.assign(n + 1, {});
@@ -220,6 +264,46 @@ void IssuesModel::recheckAll() {
         addCounts(own_[fg], 1);
         addCounts(across_[fg], 1);
     }
+    updateCounts();
+}
+
+void IssuesModel::checkSlice(bool unbounded) {
+    if (!full_) return;
+    const MissionDocument& doc = edits_.document();
+    const int n = static_cast<int>(full_->own.size()) - 1;
+    for (int fg : full_->again)
+        if (fg >= 1 && fg <= n) full_->own[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
+    full_->again.clear();
+    const int last = unbounded ? n : std::min(n, full_->next + kSliceGroups - 1);
+    for (int fg = full_->next; fg <= last; ++fg) full_->own[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
+    full_->next = last + 1;
+    if (full_->next <= n)
+        slice_->start();
+    else
+        finishFullCheck();
+}
+
+void IssuesModel::finishFullCheck() {
+    const MissionDocument& doc = edits_.document();
+    FullCheck done = std::move(*full_);
+    full_.reset();
+    const std::size_t n = done.own.size() - 1;
+    beginResetModel();
+    own_ = std::move(done.own);
+    across_.assign(n + 1, {});
+    acrossCheck_.reset(doc);
+    for (std::size_t fg = 0; fg <= n; ++fg) across_[fg] = acrossCheck_.problemsOf(static_cast<int>(fg));
+    starts_.assign(n + 2, 0);
+    for (std::size_t fg = 0; fg <= n; ++fg)
+        starts_[fg + 1] = starts_[fg] + static_cast<int>(own_[fg].size() + across_[fg].size());
+    regionNames_ = regionNamesOf(doc);
+    endResetModel();
+    counts_ = {};
+    for (std::size_t fg = 0; fg <= n; ++fg) {
+        addCounts(own_[fg], 1);
+        addCounts(across_[fg], 1);
+    }
+    emit checkingChanged(false);
     updateCounts();
 }
 
@@ -268,6 +352,8 @@ void IssuesModel::replaceBlock(int fg, std::vector<Problem> own, std::vector<Pro
 }
 
 void IssuesModel::recheckPending() {
+    // A whole check under way takes every change into account itself.
+    if (full_) return;
     const MissionDocument& doc = edits_.document();
     if (pendingAll_ || doc.flightGroupCount() + 1 != static_cast<int>(own_.size())) {
         pendingAll_ = false;

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QDockWidget>
 #include <QSortFilterProxyModel>
+#include <optional>
 #include <vector>
 
 #include "change.h"
@@ -41,15 +42,28 @@ public:
     ProblemCounts counts() const { return counts_; }
     // Runs a recheck that is still waiting, so the list is current now.
     void flush();
+    // A whole mission of more than this many groups is checked in slices of
+    // as many groups, one per pass of the event loop, so opening a large
+    // mission does not stop the window.
+    static constexpr int kSliceGroups = 2048;
+    // Whether a check of the whole mission is under way (its rows are not
+    // listed until it is done).
+    bool checking() const { return full_.has_value(); }
 
 signals:
     void countsChanged(vessik::ProblemCounts counts);
+    // A check of the whole mission in slices started (true) or finished.
+    void checkingChanged(bool checking);
 
 private:
     void changed(const ChangeSummary& what);
     // Follows groups put in or taken out, keeping every other group's rows.
     void renumber(const ChangeSummary& what);
     void recheckAll();
+    // One slice of the whole check (all that is left when unbounded), and
+    // the end of it: the checks across groups and the rows.
+    void checkSlice(bool unbounded = false);
+    void finishFullCheck();
     void recheckPending();
     // Replaces the rows of block fg (0: the mission) by own + across.
     void replaceBlock(int fg, std::vector<Problem> own, std::vector<Problem> across);
@@ -73,6 +87,15 @@ private:
     bool pendingAcross_ = false;  // a change fed the checks across groups
     QTimer* debounce_;
     ProblemCounts counts_;
+    // The whole check under way: each group's own problems so far, the next
+    // group to check, and groups edited meanwhile that were checked already.
+    struct FullCheck {
+        std::vector<std::vector<Problem>> own;
+        int next = 1;
+        std::vector<int> again;
+    };
+    std::optional<FullCheck> full_;
+    QTimer* slice_;
 };
 
 // The filter box and the "Show warnings" toggle.

@@ -140,6 +140,10 @@ void Tfrmmain::buildIssues() {
         statusProblems_->setText(text);
     };
     connect(&issues_->issues(), &IssuesModel::countsChanged, this, showCounts);
+    // A large mission is checked in slices after it opened: said until done.
+    connect(&issues_->issues(), &IssuesModel::checkingChanged, this, [this](bool checking) {
+        if (checking) statusProblems_->setText(QStringLiteral("Checking the mission..."));
+    });
     showCounts(issues_->issues().counts());
 }
 
