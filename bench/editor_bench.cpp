@@ -830,6 +830,17 @@ double p90(const std::vector<double>& v) {
     return s.empty() ? 0.0 : s[static_cast<std::size_t>(0.9 * static_cast<double>(s.size() - 1) + 0.5)];
 }
 
+// A case timed by hand, run samples times and reported as median and p90.
+void registerTimed(const char* name, void (*fn)(benchmark::State&), int samples) {
+    benchmark::RegisterBenchmark(name, fn)
+        ->Iterations(1)
+        ->Repetitions(samples)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("p90", p90)
+        ->ReportAggregatesOnly(true);
+}
+
 void registerAll() {
     const std::pair<const char*, void (*)(benchmark::State&)> reactions[] = {
         {"1_SelectFlightGroup", BM_SelectFlightGroup},
@@ -845,14 +856,7 @@ void registerAll() {
         {"4_MoveFlightGroup", BM_MoveFlightGroup},
         {"4_RecoveryCopy", BM_RecoveryCopy},
     };
-    for (const auto& [name, fn] : reactions)
-        benchmark::RegisterBenchmark(name, fn)
-            ->Iterations(1)
-            ->Repetitions(kReactionSamples)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->ComputeStatistics("p90", p90)
-            ->ReportAggregatesOnly(true);
+    for (const auto& [name, fn] : reactions) registerTimed(name, fn, kReactionSamples);
     const std::pair<const char*, void (*)(benchmark::State&)> files[] = {
         {"5_OpenMission", BM_OpenMission},   {"5_ReadDocument", BM_ReadDocument}, {"5_PlainRead", BM_PlainRead},
         {"5_SaveMission", BM_SaveMission},   {"5_PlainWrite", BM_PlainWrite},
@@ -1189,13 +1193,7 @@ void registerMapBenchmarks() {
         {"8_MapZoomStep", BM_MapZoomStep},
     };
     for (const auto& [name, fn] : map)
-        benchmark::RegisterBenchmark(name, fn)
-            ->Iterations(1)
-            ->Repetitions(std::string(name) == "8_MapOpen" ? kFileSamples : kReactionSamples)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->ComputeStatistics("p90", p90)
-            ->ReportAggregatesOnly(true);
+        registerTimed(name, fn, std::string(name) == "8_MapOpen" ? kFileSamples : kReactionSamples);
 }
 
 void printMapSummary(const SummaryReporter& r) {
@@ -1341,14 +1339,7 @@ const std::pair<const char*, void (*)(benchmark::State&)> kIssueCases[] = {
 };
 
 void registerIssues() {
-    for (const auto& [name, fn] : kIssueCases)
-        benchmark::RegisterBenchmark(name, fn)
-            ->Iterations(1)
-            ->Repetitions(kReactionSamples)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->ComputeStatistics("p90", p90)
-            ->ReportAggregatesOnly(true);
+    for (const auto& [name, fn] : kIssueCases) registerTimed(name, fn, kReactionSamples);
 }
 
 void printIssuesSummary(const SummaryReporter& r) {

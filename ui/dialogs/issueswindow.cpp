@@ -248,10 +248,17 @@ void IssuesModel::recheckAll() {
         if (started) emit checkingChanged(true);
         return;
     }
+    std::vector<std::vector<Problem>> own(n + 1);
+    for (int fg = 1; fg <= static_cast<int>(n); ++fg) own[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
+    install(std::move(own));
+}
+
+void IssuesModel::install(std::vector<std::vector<Problem>> own) {
+    const MissionDocument& doc = edits_.document();
+    const std::size_t n = own.size() - 1;
     beginResetModel();
-    own_.assign(n + 1, {});
+    own_ = std::move(own);
     across_.assign(n + 1, {});
-    for (int fg = 1; fg <= static_cast<int>(n); ++fg) own_[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
     acrossCheck_.reset(doc);
     for (std::size_t fg = 0; fg <= n; ++fg) across_[fg] = acrossCheck_.problemsOf(static_cast<int>(fg));
     starts_.assign(n + 2, 0);
@@ -284,27 +291,10 @@ void IssuesModel::checkSlice(bool unbounded) {
 }
 
 void IssuesModel::finishFullCheck() {
-    const MissionDocument& doc = edits_.document();
     FullCheck done = std::move(*full_);
     full_.reset();
-    const std::size_t n = done.own.size() - 1;
-    beginResetModel();
-    own_ = std::move(done.own);
-    across_.assign(n + 1, {});
-    acrossCheck_.reset(doc);
-    for (std::size_t fg = 0; fg <= n; ++fg) across_[fg] = acrossCheck_.problemsOf(static_cast<int>(fg));
-    starts_.assign(n + 2, 0);
-    for (std::size_t fg = 0; fg <= n; ++fg)
-        starts_[fg + 1] = starts_[fg] + static_cast<int>(own_[fg].size() + across_[fg].size());
-    regionNames_ = regionNamesOf(doc);
-    endResetModel();
-    counts_ = {};
-    for (std::size_t fg = 0; fg <= n; ++fg) {
-        addCounts(own_[fg], 1);
-        addCounts(across_[fg], 1);
-    }
+    install(std::move(done.own));
     emit checkingChanged(false);
-    updateCounts();
 }
 
 void IssuesModel::addCounts(const std::vector<Problem>& problems, int sign) {

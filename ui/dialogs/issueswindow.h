@@ -64,6 +64,8 @@ private:
     // the end of it: the checks across groups and the rows.
     void checkSlice(bool unbounded = false);
     void finishFullCheck();
+    // Lists own (each group's own problems, index fg) with the checks across groups.
+    void install(std::vector<std::vector<Problem>> own);
     void recheckPending();
     // Replaces the rows of block fg (0: the mission) by own + across.
     void replaceBlock(int fg, std::vector<Problem> own, std::vector<Problem> across);

@@ -304,23 +304,9 @@ void MapScene::ensureLabels() const {
     // Labels in view pixels, kept in a grid of cells so that each is tried
     // against its neighbours only. The grid spans the markers at this zoom,
     // in at most 1024 cells a side; a label past its edge counts in the edge cell.
-    qreal x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool any = false;
-    auto span = [&](QPointF p) {
-        const qreal x = p.x() * z, y = p.y() * z;
-        if (!any) {
-            x0 = x1 = x;
-            y0 = y1 = y;
-            any = true;
-        }
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
-    };
-    for (const Dot& d : dots_) span({d.x, d.y});
-    for (const MapMarker& m : orders_) span(m.pos_);
-    if (!any) return;
+    QRectF bounds;
+    if (!markerBounds(bounds)) return;
+    qreal x0 = bounds.left() * z, y0 = bounds.top() * z, x1 = bounds.right() * z, y1 = bounds.bottom() * z;
     x0 += kLabelX;
     y0 -= h / 2;
     x1 += kLabelX + 200;
@@ -734,7 +720,7 @@ std::vector<const MapMarker*> MapScene::markers() const {
     return out;
 }
 
-QRectF MapScene::contentRect() const {
+bool MapScene::markerBounds(QRectF& bounds) const {
     qreal x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
     auto add = [&](qreal x, qreal y) {
@@ -750,8 +736,14 @@ QRectF MapScene::contentRect() const {
     };
     for (const Dot& d : dots_) add(d.x, d.y);
     for (const MapMarker& m : orders_) add(m.pos_.x(), m.pos_.y());
-    if (!any) return {-10, -10, 20, 20};
-    const QRectF r(x0 - 0.5, y0 - 0.5, x1 - x0 + 1, y1 - y0 + 1);
+    bounds = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    return any;
+}
+
+QRectF MapScene::contentRect() const {
+    QRectF bounds;
+    if (!markerBounds(bounds)) return {-10, -10, 20, 20};
+    const QRectF r(bounds.left() - 0.5, bounds.top() - 0.5, bounds.width() + 1, bounds.height() + 1);
     // Never closer than 20 units across, so a lone marker is not blown up.
     const QPointF c = r.center();
     const qreal w = std::max(r.width(), 20.0), h = std::max(r.height(), 20.0);

@@ -125,6 +125,9 @@ public:
     const std::vector<QGraphicsPathItem*>& orderPaths() const { return paths_; }
     // The bounds of everything drawn (a small square round 0 when nothing is).
     QRectF contentRect() const;
+    // The smallest rectangle around every marker's point, in scene units;
+    // false when there is no marker.
+    bool markerBounds(QRectF& bounds) const;
 
     static QColor iffColour(int iff);
 
