@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUndoStack>
 
 #include "coordinate.h"
 #include "dialogs/frmorderco.h"
@@ -81,6 +82,25 @@ TEST_F(SelectionTest, TheSelectorsTheDialogAndTheListFollowOneSelection) {
     selection().setSector(0);
     ASSERT_EQ(regions->selectedItems().size(), 1);
     EXPECT_EQ(regions->row(regions->selectedItems().constFirst()), 0);
+}
+
+// The order co-ordinates dialog follows a group chosen in the list; what its
+// boxes store while showing that group (a "Use" word of 7, shown unchecked,
+// becomes 0) is the display's own rewrite, not a step of the history.
+TEST_F(SelectionTest, FollowingTheChosenGroupRecordsNoStep) {
+    openRandomMission(2);
+    const WordField use = point::Enabled + fgrec::orderBase(1) + order::pointBase(1);
+    ASSERT_TRUE(doc.setWord(1, use, 1));
+    ASSERT_TRUE(doc.setWord(2, use, 7));
+    selectFg(1);
+    click(ctl<QPushButton>("cmdFGEditTC"));
+    ASSERT_TRUE(orderDialog()->isVisible());
+    ASSERT_EQ(orderDialog()->shownOrderSlot(), 1);
+    const int steps = window->edits().undoStack()->count();
+    selectFg(2);
+    EXPECT_EQ(orderDialog()->shownFg(), 2);
+    EXPECT_EQ(wordOf(2, use), 0);
+    EXPECT_EQ(window->edits().undoStack()->count(), steps);
 }
 
 TEST_F(SelectionTest, AChangeMadeElsewhereIsShownOnlyWhereItShows) {
