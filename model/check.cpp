@@ -413,7 +413,6 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
         byGroup_.erase(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos));
     for (std::size_t fg = pos; fg < byGroup_.size(); ++fg)
         for (Problem& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
-    renumbered_ = true;
     firstRenumbered_ = std::min(firstRenumbered_, position);
     // Within reach of a one-byte reference the groups' ships may be others
     // now: read again at the next update. Past it no ship moved, and the
@@ -450,7 +449,8 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
         for (int fg = 0; fg <= n; ++fg) affected.push_back(fg);
         return affected;
     }
-    if (renumbered_ || indexStale_) {
+    const bool renumbered = firstRenumbered_ != std::numeric_limits<int>::max();
+    if (renumbered || indexStale_) {
         // Renumbered: every group with a player problem may read other numbers now.
         if (indexStale_) rebuildIndex(doc);
         for (std::size_t fg = 0; fg < byGroup_.size(); ++fg)
@@ -467,7 +467,6 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
                 if (!byGroup_[i].empty() || ships_[i][0] || ships_[i][1]) affected.push_back(fg);
             }
         firstRenumbered_ = std::numeric_limits<int>::max();
-        renumbered_ = false;
     }
     const std::vector<int> playersBefore = players_;
     for (const int fg : changed) {

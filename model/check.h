@@ -84,7 +84,6 @@ private:
     std::vector<std::vector<int>> users_;        // by ship: the groups that arrive or depart by it
     std::vector<std::array<int, 2>> ships_;      // by group: its arrival and departure ship (0: none)
     bool indexStale_ = false;
-    bool renumbered_ = false;  // a group put in or taken out since the last update
     int firstRenumbered_ = std::numeric_limits<int>::max();  // the first position put in or taken out since the last update
 };
 std::vector<Problem> checkMission(const MissionDocument& doc);

@@ -140,10 +140,7 @@ void IssuesModel::changed(const ChangeSummary& what) {
         // checked again in the next slice.
         if (what.structure || doc.flightGroupCount() + 1 != static_cast<int>(full_->own.size()) ||
             (what.header && regionNamesOf(doc) != regionNames_)) {
-            full_->own.assign(static_cast<std::size_t>(doc.flightGroupCount()) + 1, {});
-            full_->next = 1;
-            full_->again.clear();
-            regionNames_ = regionNamesOf(doc);
+            startFullCheck();
         } else {
             for (int fg : what.flightGroups)
                 if (fg >= 1 && fg < full_->next) full_->again.push_back(fg);
@@ -233,19 +230,16 @@ void IssuesModel::recheckAll() {
     if (n > static_cast<std::size_t>(kSliceGroups)) {
         // In slices; the rows listed until now may be another mission's,
         // so none are listed until the check is done.
-        const bool started = !full_;
         beginResetModel();
         own_.assign(1, {});
         across_.assign(1, {});
         starts_.assign(2, 0);
         endResetModel();
         counts_ = {};
-        regionNames_ = regionNamesOf(doc);
-        full_ = FullCheck{std::vector<std::vector<Problem>>(n + 1), 1, {}};
         pending_.clear();
         pendingAcross_ = false;
-        slice_->start();
-        if (started) emit checkingChanged(true);
+        startFullCheck();
+        emit checkingChanged(true);
         return;
     }
     std::vector<std::vector<Problem>> own(n + 1);
@@ -272,6 +266,13 @@ void IssuesModel::install(std::vector<std::vector<Problem>> own) {
         addCounts(across_[fg], 1);
     }
     updateCounts();
+}
+
+void IssuesModel::startFullCheck() {
+    const MissionDocument& doc = edits_.document();
+    full_ = FullCheck{std::vector<std::vector<Problem>>(static_cast<std::size_t>(doc.flightGroupCount()) + 1), 1, {}};
+    regionNames_ = regionNamesOf(doc);
+    slice_->start();
 }
 
 void IssuesModel::checkSlice(bool unbounded) {

@@ -62,6 +62,8 @@ private:
     void recheckAll();
     // One slice of the whole check (all that is left when unbounded), and
     // the end of it: the checks across groups and the rows.
+    // (Re)starts the whole check in slices from group 1.
+    void startFullCheck();
     void checkSlice(bool unbounded = false);
     void finishFullCheck();
     // Lists own (each group's own problems, index fg) with the checks across groups.
