@@ -39,13 +39,16 @@ const char kHelp[] =
     "                mission to OUT\n"
     "  export --groups LIST IN [-o OUT]\n"
     "                print flight groups LIST of IN (like 3,5-7) as the editor copies them\n"
-    "  paste FRAGMENT IN OUT [--after N]\n"
+    "  paste FRAGMENT IN OUT [--after N] [--rename] [--keep-numbers]\n"
     "                insert the copied flight groups (FRAGMENT may be -) after group N\n"
     "                (default: at the end) and write the mission to OUT; references among\n"
-    "                them name the copies, and those to other groups are listed\n"
+    "                them name the copies, those to other groups are found by what tells\n"
+    "                the group apart (name, craft, IFF, first start point) and listed;\n"
+    "                one not found names no group (--keep-numbers: keeps its number);\n"
+    "                --rename: \"Beta 1\" pasted becomes the next free \"Beta 2\"\n"
     "  move IN OUT --groups LIST --to N\n"
-    "                move flight groups LIST so the first becomes group N; every\n"
-    "                reference still names the same group\n"
+    "                move flight groups LIST so the first becomes group N (they must fit);\n"
+    "                every reference still names the same group, or is cleared and listed\n"
     "\n"
     "Options:\n"
     "  --json        with check: print the problems as JSON\n"
@@ -104,6 +107,8 @@ struct Options {
     bool hasTo = false, hasAfter = false;
     bool hasOutput = false;
     std::string output;
+    vessik::cli::PasteFlags paste;  // --rename, --keep-numbers
+    bool hasPaste = false;
 };
 
 // A command's result: its failure, its warnings, and its output to standard
@@ -172,6 +177,9 @@ int main(int argc, char** argv) {
                 saveFlagGiven = true;
             } else if (arg == "--schema") {
                 options.schema = true;
+            } else if (arg == "--rename" || arg == "--keep-numbers") {
+                (arg == "--rename" ? options.paste.rename : options.paste.keepNumbers) = true;
+                options.hasPaste = true;
             } else if (arg == "--groups" || arg == "--to" || arg == "--after") {
                 if (i + 1 >= argc) return usageError("'" + arg + "' needs a value");
                 const std::string value = argv[++i];
@@ -228,6 +236,7 @@ int main(int argc, char** argv) {
     const bool groupCommand = words[0] == "paste" || words[0] == "move" || (words[0] == "export" && options.hasGroups);
     if (!groupCommand && (options.hasGroups || options.hasTo || options.hasAfter))
         return usageError("'--groups', '--to' and '--after' belong to export --groups, paste and move");
+    if (options.hasPaste && words[0] != "paste") return usageError("'--rename' and '--keep-numbers' belong to paste");
     if (groupCommand) {
         std::string out;
         vessik::Result r = vessik::Result::success();
@@ -237,11 +246,14 @@ int main(int argc, char** argv) {
         } else if (words[0] == "paste") {
             if (rest.size() != 3 || options.hasGroups || options.hasTo || options.hasOutput)
                 return usageError("'paste' takes FRAGMENT IN OUT [--after N]");
-            r = vessik::cli::pasteMission(rest[0], rest[1], rest[2], options.hasAfter ? options.after : -1, flags, out);
+            r = vessik::cli::pasteMission(rest[0], rest[1], rest[2], options.hasAfter ? options.after : -1, options.paste,
+                                          flags, out);
         } else {
             if (rest.size() != 2 || !options.hasGroups || !options.hasTo || options.hasAfter || options.hasOutput)
                 return usageError("'move' takes IN OUT --groups LIST --to N");
-            r = vessik::cli::moveMission(rest[0], rest[1], options.groups, options.to, flags);
+            bool usage = false;
+            r = vessik::cli::moveMission(rest[0], rest[1], options.groups, options.to, flags, out, usage);
+            if (usage) return usageError(r.message());
         }
         return finish(r, out, options);
     }

@@ -1243,11 +1243,11 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     {
         MissionDocument expected = testkit::linkedGroups();
         GroupEdit edit;
-        ASSERT_TRUE(pasteGroups(expected, takeGroups(expected, {2, 4}), 5, true, edit));
+        ASSERT_TRUE(pasteGroups(expected, takeGroups(expected, {2, 4}), 5, {}, edit));
         EXPECT_TRUE(readBytes(out) == expected.serialize());
     }
 
-    // Into another: F's mothership A is outside the set and is listed.
+    // Into another: F's mothership A is outside the set, not found there, cleared and listed.
     const std::string other = dir.file("other.tie"), pasted = dir.file("pasted.tie");
     MissionDocument two;
     two.newMission();
@@ -1257,7 +1257,9 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     ASSERT_EQ(runCli({"export", "--groups", "2,4,6", in, "-o", withF}).status, 0);
     r = runCli({"paste", withF, other, pasted});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "FG 5 F: Arrival > Mothership names FG 1\n");
+    EXPECT_EQ(r.out,
+              "F: Arrival > Mothership names A (FG 1 of the copied mission); FG 1 here is Unnamed\n"
+              "FG 5 F: Arrival > Mothership named FG 1 A (of the copied mission, not found here): cleared\n");
 
     r = runCli({"move", in, out, "--groups", "1", "--to", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -1273,7 +1275,7 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     ASSERT_TRUE(writeBytes(bad, std::vector<std::uint8_t>{'{', '}'}));
     r = runCli({"paste", bad, in, none});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("$: missing key \"format\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("$: missing key \"FlightGroups\""), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(none));
 
     for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{

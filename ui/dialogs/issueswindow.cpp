@@ -51,6 +51,11 @@ IssuesModel::IssuesModel(EditSession& edits, QObject* parent)
     connect(slice_, &QTimer::timeout, this, [this] { checkSlice(); });
     connect(&edits_, &EditSession::changed, this, [this](const ChangeSummary& what, const QObject*) { changed(what); });
     connect(&edits_, &EditSession::documentReset, this, [this] {
+        if (!cleared_.empty()) {
+            beginRemoveRows({}, checkRows(), rowCount() - 1);
+            cleared_.clear();
+            endRemoveRows();
+        }
         // A check of the mission before is of no use now.
         full_.reset();
         slice_->stop();
@@ -61,12 +66,33 @@ IssuesModel::IssuesModel(EditSession& edits, QObject* parent)
 }
 
 int IssuesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || starts_.empty() ? 0 : starts_.back();
+    return parent.isValid() ? 0 : checkRows() + static_cast<int>(cleared_.size());
+}
+
+void IssuesModel::addCleared(const std::vector<ClearedReference>& refs, const QString& by) {
+    if (refs.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(refs.size()) - 1);
+    const std::string message = "names no group, cleared by " + by.toLatin1().toStdString();
+    for (const ClearedReference& r : refs) {
+        Problem p = fieldProblem(Severity::Warning, CheckKind::ClearedReference, r.holder, r.offset,
+                                 message + " (it named FG " + std::to_string(r.named) +
+                                     (r.namedName.empty() ? "" : " " + r.namedName) + ")");
+        cleared_.push_back({r.holderId, std::move(p)});
+    }
+    endInsertRows();
+    updateCounts();
 }
 
 int IssuesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 const Problem& IssuesModel::kept(int row, int& fg) const {
+    if (row >= checkRows()) {
+        // The group that holds the slot, wherever it is now.
+        const Cleared& c = cleared_[static_cast<std::size_t>(row - checkRows())];
+        fg = edits_.document().findGroup(c.holderId);
+        return c.problem;
+    }
     // The last block that starts at or before row holds it.
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), row);
     fg = static_cast<int>(it - starts_.begin()) - 1;
@@ -207,7 +233,7 @@ void IssuesModel::renumber(const ChangeSummary& what) {
     }
     // The groups after the first change carry new numbers, which their rows
     // show (taken from the block, not rewritten in every problem).
-    const int firstRow = firstMoved < own_.size() ? blockStart(static_cast<int>(firstMoved)) : rowCount();
+    const int firstRow = firstMoved < own_.size() ? blockStart(static_cast<int>(firstMoved)) : checkRows();
     if (firstRow < rowCount()) emit dataChanged(index(firstRow, 0), index(rowCount() - 1, ColumnCount - 1));
     // Which groups fly as player 1 or are motherships, by number, may have changed.
     pendingAcross_ = true;
@@ -390,7 +416,7 @@ void IssuesModel::recheckPending() {
     updateCounts();
 }
 
-void IssuesModel::updateCounts() { emit countsChanged(counts_); }
+void IssuesModel::updateCounts() { emit countsChanged(counts()); }
 
 // ------------------------------------------------------------------ filter
 
