@@ -371,6 +371,28 @@ Result pasteGroups(MissionDocument& doc, const GroupFragment& fragment, int afte
         ClearedReference c;
     };
     std::vector<Pending> toClear;
+    // The paste of a cut is the end of a move: the slots the cut cleared, and
+    // that are still clear, name the copies again.
+    struct Restore {
+        int holder;  // 1-based, before the paste
+        GroupFragment::CutSlot slot;
+    };
+    std::vector<Restore> restores;
+    if (resolver.sameDocument() && !fragment.cut.empty()) {
+        std::unordered_map<std::uint64_t, int> holders;
+        for (const GroupFragment::CutSlot& c : fragment.cut) holders.emplace(c.holder, 0);
+        for (int fg = 1; fg <= count; ++fg)
+            if (const auto it = holders.find(doc.groupId(fg)); it != holders.end()) it->second = fg;
+        for (const GroupFragment::CutSlot& c : fragment.cut) {
+            const int fg = holders[c.holder];
+            if (fg == 0 || c.group < 0 || c.group >= k || after + c.group > kMaxReferencedIndex) continue;
+            const std::span<const std::uint8_t> rec = doc.record(fg);
+            if (c.offset < 1 || c.offset + 1 >= rec.size()) continue;
+            const bool clear = isMothershipSlot(c.offset) ? rec[c.offset + 1] == 0 && c.method != 0
+                                                          : rec[c.offset - 1] == 0 && rec[c.offset] == 0;
+            if (clear) restores.push_back({fg, c});  // else changed since the cut
+        }
+    }
     // Every pasted slot is resolved against the mission as it is before the paste.
     std::vector<std::vector<std::uint8_t>> records;
     for (int j = 0; j < k; ++j) {
@@ -423,29 +445,17 @@ Result pasteGroups(MissionDocument& doc, const GroupFragment& fragment, int afte
     follow(doc, before, firstNew, out);
     for (Pending& p : toClear) clearSlot(doc, p.fg, p.offset, std::move(p.c), out);
 
-    // The paste of a cut is the end of a move: what the cut cleared names the copies.
-    if (resolver.sameDocument() && !fragment.cut.empty()) {
-        std::unordered_map<std::uint64_t, int> holders;
-        for (const GroupFragment::CutSlot& c : fragment.cut) holders.emplace(c.holder, 0);
-        for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
-            if (const auto it = holders.find(doc.groupId(fg)); it != holders.end()) it->second = fg;
-        for (const GroupFragment::CutSlot& c : fragment.cut) {
-            const int fg = holders[c.holder];
-            if (fg == 0 || doc.groupId(fg) >= firstNew || c.group < 0 || c.group >= k) continue;
-            const std::span<const std::uint8_t> rec = doc.record(fg);
-            const int to = after + c.group;
-            if (to > kMaxReferencedIndex || c.offset + 1 >= rec.size() || c.offset < 1) continue;
-            if (isMothershipSlot(c.offset)) {
-                if (rec[c.offset + 1] != 0 || c.method == 0) continue;  // changed since the cut
-                doc.setByte(fg, ByteField{c.offset}, static_cast<std::uint8_t>(to));
-                doc.setByte(fg, ByteField{c.offset + 1}, c.method);
-            } else {
-                if (rec[c.offset - 1] != 0 || rec[c.offset] != 0) continue;
-                doc.setByte(fg, ByteField{c.offset - 1}, static_cast<std::uint8_t>(vocab::kClassFlightGroup));
-                doc.setByte(fg, ByteField{c.offset}, static_cast<std::uint8_t>(to));
-            }
-            ++out.restored;
+    for (const Restore& r : restores) {
+        const int fg = placeOf(r.holder) + 1;
+        const int to = after + r.slot.group;
+        if (isMothershipSlot(r.slot.offset)) {
+            doc.setByte(fg, ByteField{r.slot.offset}, static_cast<std::uint8_t>(to));
+            doc.setByte(fg, ByteField{r.slot.offset + 1}, r.slot.method);
+        } else {
+            doc.setByte(fg, ByteField{r.slot.offset - 1}, static_cast<std::uint8_t>(vocab::kClassFlightGroup));
+            doc.setByte(fg, ByteField{r.slot.offset}, static_cast<std::uint8_t>(to));
         }
+        ++out.restored;
     }
     return Result::success();
 }
