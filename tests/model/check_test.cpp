@@ -212,6 +212,13 @@ std::vector<TripCase> tripCases() {
          },
          {{K::Reference, E, 2, P::Orders, "Orders > Region 3, Order 4 > Target 3", "Target3Index", kR3O4 + 7, 3,
            4, 3, "names flight group 10"}}},
+        // A group that attacks, or waits for, itself.
+        {"OrderTargetItself", set(1, order::Target1Index + kR1O1, 0),
+         {{K::SelfReference, W, 1, P::Orders, "Orders > Region 1, Order 1 > Target 1", "Target1Index", 215, 1, 1, 1,
+           "names its own flight group"}}},
+        {"TriggerTargetItself", set(2, trigger::TargetIndex + arr1, 1),
+         {{K::SelfReference, W, 2, P::Arrival, "Arrival > Trigger 1 > Target", "TargetIndex", 138, 0, 0, 1,
+           "names its own flight group"}}},
         {"OrderTargetShipType", set(1, order::Target2Index + kR1O1, 231),
          {{K::ValueRange, E, 1, P::Orders, "Orders > Region 1, Order 1 > Target 2", "Target2Index", 217, 1, 1, 2}}},
         {"OrderTargetIff", set(1, order::Target3Index + kR1O1, 6),

@@ -2,6 +2,8 @@
 // every reference naming the group it named, and each is one undoable change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -231,4 +233,68 @@ TEST(GroupOps, InvalidFragmentsAreRefusedWithTheirPath) {
         EXPECT_NE(r.message().find(message), std::string::npos) << r.message();
         EXPECT_EQ(f.source, "unchanged");
     }
+}
+
+// A hand-written fragment may give only what matters to its writer: the
+// other fields are a new group's.
+TEST(GroupOps, AFragmentMissingKeysGetsANewGroupsValues) {
+    GroupFragment f;
+    ASSERT_TRUE(textform::importFragment(R"({"FlightGroups": [{"Name": "Beta 1", "CraftType": 5}, {"Name": "Beta 2"}]})", f));
+    ASSERT_EQ(f.count(), 2);
+    EXPECT_EQ(f.numbers, (std::vector<int>{1, 2}));
+    std::vector<std::uint8_t> expected = MissionDocument::newFlightGroupRecord();
+    std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(fgrec::Name.offset), fgrec::Name.width, 0);
+    std::memcpy(expected.data() + fgrec::Name.offset, "Beta 1", 6);
+    expected[fgrec::CraftType.offset] = 5;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), f.records.begin()));
+
+    // A whole group keeps every byte it gives, none of the defaults.
+    MissionDocument doc = testkit::linkedGroups();
+    doc.setByte(3, fgrec::Preset129, 0);
+    GroupFragment whole;
+    ASSERT_TRUE(textform::importFragment(textform::exportFragment(takeGroups(doc, {3})), whole));
+    const auto rec = doc.record(3);
+    EXPECT_TRUE(std::equal(rec.begin(), rec.end(), whole.records.begin()));
+}
+
+TEST(GroupOps, CopiesOfANumberedNameTakeTheNextFreeNumber) {
+    const std::vector<std::string> taken = {"Beta 1", "Beta 2", "Red 9"};
+    const std::pair<std::string, std::string> cases[] = {
+        {"Beta 1", "Beta 3"}, {"Red 9", "Red 10"}, {"Alpha", "Alpha"}, {"X7", "X8"},
+        {"ABCDEFGHIJKLMNOPQR99", "ABCDEFGHIJKLMNOPQR99"},  // "100" would not fit in 20 bytes
+    };
+    for (const auto& [name, next] : cases) EXPECT_EQ(nextFreeName(name, taken), next) << name;
+
+    MissionDocument doc = testkit::linkedGroups();
+    doc.setFgName(2, "Beta 1");
+    doc.setFgName(3, "Beta 2");
+    GroupEdit edit;
+    ASSERT_TRUE(duplicateGroups(doc, {2, 3}, edit, true));
+    EXPECT_EQ(doc.text(4, fgrec::Name), "Beta 3");
+    EXPECT_EQ(doc.text(5, fgrec::Name), "Beta 4");
+    ASSERT_TRUE(duplicateGroups(doc, {2}, edit, false));
+    EXPECT_EQ(doc.text(3, fgrec::Name), "Beta 1");
+}
+
+// Past 256 groups a paste can push a named group out of a byte's reach: the
+// reference then names no group, and the list says which and why.
+TEST(GroupOps, AReferencePushedPastTheReachIsClearedAndListed) {
+    MissionDocument doc;
+    doc.newMission();
+    while (doc.flightGroupCount() < 2000) doc.addFlightGroup();
+    doc.setFgName(254, "ISD 51");
+    doc.setFgName(60, "Alpha 52");
+    doc.setByte(60, fgrec::ArrivalViaMothership, 1);
+    doc.setByte(60, fgrec::ArrivalMothership, 253);  // FG 254
+    doc.setFgName(10, "Red 1");
+    doc.setByte(10, trigger::TargetClass + fgrec::ArrivalTrigger1, vocab::kClassFlightGroup);
+    doc.setByte(10, trigger::TargetIndex + fgrec::ArrivalTrigger1, 249);  // FG 250 stays in reach
+    GroupEdit edit;
+    ASSERT_TRUE(duplicateGroups(doc, {1, 2, 3, 4, 5}, edit));
+    EXPECT_EQ(describeCleared(doc, edit.cleared),
+              std::vector<std::string>{"FG 65 Alpha 52: Arrival > Mothership named FG 254 ISD 51 (now past the 256th "
+                                       "group, which a reference cannot name): cleared"});
+    EXPECT_EQ(doc.byte(65, fgrec::ArrivalViaMothership), 0);
+    EXPECT_EQ(doc.byte(65, fgrec::ArrivalMothership), 253);  // the byte is kept
+    EXPECT_EQ(doc.byte(15, trigger::TargetIndex + fgrec::ArrivalTrigger1), 254);  // FG 255 now
 }
