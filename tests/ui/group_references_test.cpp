@@ -1,0 +1,230 @@
+// Every reference keeps naming the same flight group through what a designer
+// does in the list: cut and paste, delete, and a paste into a second window
+// on another mission of the same file name. The saved files are read here
+// by names, apart from the editor's own code.
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QUndoStack>
+#include <filesystem>
+#include <set>
+
+#include "dialogs/issueswindow.h"
+#include "layout.h"
+#include "maindriver.h"
+#include "vocab.h"
+
+namespace vessik::testkit {
+namespace {
+
+constexpr std::uint8_t kArrive = 1;  // trigger condition "arrive"
+
+// Packages of five: "Mom N"; "Red N" arrives from Mom N when Beta N arrives;
+// "Beta N" arrives from Mom N and attacks Frig N; "Frig N"; "Gold N" arrives
+// when Red N arrives. FG 3 is "Beta 1".
+MissionDocument packages(int count) {
+    MissionDocument d;
+    d.newMission();
+    while (d.flightGroupCount() < 5 * count) d.addFlightGroup();
+    for (int p = 0; p < count; ++p) {
+        const int b = 5 * p;  // FG b + 1 is the package's mothership
+        const std::string n = std::to_string(p + 1);
+        const char* names[] = {"Mom ", "Red ", "Beta ", "Frig ", "Gold "};
+        for (int i = 0; i < 5; ++i) d.setFgName(b + 1 + i, names[i] + n);
+        d.setByte(b + 4, fgrec::CraftType, 42);  // frigates and motherships are not fighters
+        d.setByte(b + 1, fgrec::CraftType, 50);
+        for (int fg : {b + 2, b + 3}) {
+            d.setByte(fg, fgrec::ArrivalViaMothership, 1);
+            d.setByte(fg, fgrec::ArrivalMothership, static_cast<std::uint8_t>(b));
+        }
+        auto arriveWhen = [&](int fg, int other) {
+            d.setByte(fg, trigger::Condition + fgrec::ArrivalTrigger1, kArrive);
+            d.setByte(fg, trigger::TargetClass + fgrec::ArrivalTrigger1, vocab::kClassFlightGroup);
+            d.setByte(fg, trigger::TargetIndex + fgrec::ArrivalTrigger1, static_cast<std::uint8_t>(other - 1));
+        };
+        arriveWhen(b + 2, b + 3);
+        arriveWhen(b + 5, b + 2);
+        d.setByte(b + 3, order::Target1Class + fgrec::orderBase(1), vocab::kClassFlightGroup);
+        d.setByte(b + 3, order::Target1Index + fgrec::orderBase(1), static_cast<std::uint8_t>(b + 3));
+    }
+    return d;
+}
+
+// Every reference a saved file holds, by names: "Red 1: 138 -> Beta 1".
+// Read from the bytes with the record layout alone.
+std::multiset<std::string> referencesByName(const std::vector<std::uint8_t>& file) {
+    const std::size_t first = block::kHeader + block::kHeaderRest;
+    const int count = file[hdr::FlightGroupCount.offset] | (file[hdr::FlightGroupCount.offset + 1] << 8);
+    auto rec = [&](int i) { return file.data() + first + static_cast<std::size_t>(i) * block::kFlightGroup; };
+    auto name = [&](int i) {
+        const char* p = reinterpret_cast<const char*>(rec(i));
+        return std::string(p, strnlen(p, fgrec::Name.width));
+    };
+    std::multiset<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* r = rec(i);
+        auto add = [&](std::size_t offset) {
+            out.insert(name(i) + ": " + std::to_string(offset) + " -> " + (r[offset] < count ? name(r[offset]) : "?"));
+        };
+        for (std::size_t m : {fgrec::ArrivalMothership.offset, fgrec::DepartureMothership.offset})
+            if (r[m + 1] != 0) add(m);
+        for (std::size_t t : {fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::DepartureTrigger1, fgrec::DepartureTrigger2})
+            if (r[t + 1] == 1) add(t + 2);
+        for (std::size_t o = 1; o <= fgrec::kOrderSlots; ++o)
+            for (std::size_t c : {12u, 14u, 6u, 8u})
+                if (r[fgrec::orderBase(o) + c] == 1) add(fgrec::orderBase(o) + c + 1);
+    }
+    return out;
+}
+
+class GroupReferencesTest : public MainWindowTest {
+protected:
+    void key(QWidget* to, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        to->setFocus();
+        QTest::keyClick(to, static_cast<Qt::Key>(k), m);
+        QApplication::processEvents();
+    }
+    void save(QWidget* to) { key(to, Qt::Key_S, Qt::ControlModifier); }
+    ui::IssuesWindow* issuesWindow() { return ctl<ui::IssuesWindow>("IssuesWindow"); }
+    // The Issues rows an operation left: "Where: Problem".
+    QStringList clearedRows() {
+        QApplication::processEvents();
+        QStringList rows;
+        QAbstractItemModel* m = issuesWindow()->view()->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString problem = m->index(r, 2).data().toString();
+            if (problem.startsWith(QStringLiteral("names no group")))
+                rows << m->index(r, 1).data().toString() + QStringLiteral(": ") + problem;
+        }
+        return rows;
+    }
+};
+
+TEST_F(GroupReferencesTest, CutAndPasteMovesAGroupWithEveryReferenceToIt) {
+    const std::string path = openMission(packages(4).serialize(), "ops.tie");
+    const auto before = referencesByName(readBytes(path));
+    ASSERT_EQ(before.count("Red 1: 138 -> Beta 1"), 1u);
+
+    selectFg(3);
+    key(fgList(), Qt::Key_X, Qt::ControlModifier);
+    // Asked as a delete asks: Red 1 waits for Beta 1.
+    EXPECT_EQ(script->deleteQuestions, 1);
+    EXPECT_EQ(script->deleteReferences, QStringList{"FG 2 Red 1 > Arrival > Trigger 1 > Target"});
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Cut FG 3 Beta 1");
+    EXPECT_EQ(window->edits().undoStack()->undoText(), "Cut FG 3 Beta 1");
+    // Red 1 waits for nothing now, rather than for whoever took FG 3's place.
+    EXPECT_EQ(doc.text(3, fgrec::Name), "Frig 1");
+    EXPECT_EQ(doc.byte(2, trigger::TargetClass + fgrec::ArrivalTrigger1), 0);
+    EXPECT_EQ(clearedRows(), QStringList{"FG 2 Red 1 > Arrival > Trigger 1 > Target: names no group, cleared by Cut "
+                                         "FG 3 Beta 1 (it named FG 3 Beta 1)"});
+
+    selectFg(doc.flightGroupCount());
+    key(fgList(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(doc.flightGroupCount(), 20);
+    EXPECT_EQ(doc.text(20, fgrec::Name), "Beta 1");  // a move keeps its name
+    save(fgList());
+    // The same references by name as before: the move changed none.
+    EXPECT_EQ(referencesByName(readBytes(path)), before);
+    EXPECT_TRUE(script->informations.isEmpty());
+
+    // Undo of the paste and of the cut gives the file as opened.
+    window->edits().undoStack()->undo();
+    window->edits().undoStack()->undo();
+    EXPECT_EQ(doc.text(3, fgrec::Name), "Beta 1");
+    EXPECT_EQ(doc.byte(2, trigger::TargetClass + fgrec::ArrivalTrigger1), vocab::kClassFlightGroup);
+    EXPECT_EQ(doc.byte(2, trigger::TargetIndex + fgrec::ArrivalTrigger1), 2);
+}
+
+TEST_F(GroupReferencesTest, DeleteClearsWhatNamedTheGroupAndIssuesKeepsTheListForTheSession) {
+    const std::string path = openMission(packages(2).serialize(), "ops.tie");
+    // Two frigates at once: nothing is left naming its own group or a neighbour.
+    selectFg(4);
+    const QRect nine = fgList()->visualItemRect(fgList()->item(8));
+    QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ControlModifier, nine.center());
+    key(fgList(), Qt::Key_Delete);
+    EXPECT_EQ(script->deleteReferences,
+              (QStringList{"FG 3 Beta 1 > Orders > Region 1, Order 1 > Target 1 names FG 4 Frig 1",
+                           "FG 8 Beta 2 > Orders > Region 1, Order 1 > Target 1 names FG 9 Frig 2"}));
+    EXPECT_EQ(window->edits().undoStack()->undoText(), "Delete FG 4 Frig 1, FG 9 Frig 2");
+    save(fgList());
+    const auto after = referencesByName(readBytes(path));
+    for (const std::string& r : after) EXPECT_EQ(r.find("Frig"), std::string::npos) << r;
+    for (const std::string& r : after) EXPECT_NE(r.substr(0, r.find(':')), r.substr(r.find("-> ") + 3)) << r;
+    EXPECT_EQ(after.size(), 2u * 4u);  // each package keeps its other four references
+
+    const QStringList rows = clearedRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], "FG 3 Beta 1 > Orders > Region 1, Order 1 > Target 1: names no group, cleared by Delete FG 4 "
+                       "Frig 1, FG 9 Frig 2 (it named FG 4 Frig 1)");
+    // The rows stay through later changes, following their group, and take
+    // the user to the slot.
+    selectFg(1);
+    key(fgList(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);  // Mom 1 below Red 1
+    EXPECT_TRUE(clearedRows()[0].startsWith("FG 3 Beta 1 > Orders"));
+    QTableView* view = issuesWindow()->view();
+    issuesWindow()->showList();
+    int row = -1;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->model()->index(r, 2).data().toString().startsWith(QStringLiteral("names no group"))) row = r;
+    ASSERT_GE(row, 0);
+    const QRect rect = view->visualRect(view->model()->index(row, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QApplication::processEvents();
+    EXPECT_EQ(window->currentFg(), 7);  // Beta 2
+    // Another mission opened: the list is of this session only.
+    script->unsavedAnswers.push_back(ui::UnsavedAnswer::Discard);
+    openMission(packages(1).serialize(), "other.tie");
+    QApplication::processEvents();
+    EXPECT_TRUE(clearedRows().isEmpty());
+}
+
+// Two windows on "ops.tie" in two folders are two missions: a reference out
+// of the copied set is found in the other by what tells its group apart, or
+// listed with both names and cleared; never shifted by its number.
+TEST_F(GroupReferencesTest, TwoWindowsOnOpsTieInTwoFoldersAreTwoMissions) {
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    openMission(packages(2).serialize(), "a/ops.tie");
+    // The other mission: no "Mom 1", and "Frig 1" elsewhere than FG 4, which is "ISD 2".
+    MissionDocument b = packages(2);
+    GroupEdit e;
+    ASSERT_TRUE(deleteGroups(b, {1}, e));
+    ASSERT_TRUE(moveGroups(b, {3}, 6, e));  // Frig 1 from FG 3 to FG 6
+    b.setFgName(4, "ISD 2");                // was Mom 2
+    const std::string other = dir.file("b/ops.tie");
+    ASSERT_TRUE(b.write(other));
+
+    selectFg(3);  // Beta 1: arrives from Mom 1, attacks Frig 1
+    key(fgList(), Qt::Key_C, Qt::ControlModifier);
+
+    MissionDocument otherDoc;
+    auto otherScript = std::make_shared<Script>();
+    ui::Tfrmmain second(otherDoc, std::make_unique<ScriptedPrompts>(otherScript));
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    otherScript->openAnswers.push_back(QString::fromStdString(other));
+    QTest::mouseClick(second.findChild<QToolButton*>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+    auto* list = second.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    ASSERT_EQ(otherDoc.text(4, fgrec::Name), "ISD 2");
+    const int frig = otherDoc.text(6, fgrec::Name) == "Frig 1" ? 6 : 0;
+    ASSERT_EQ(frig, 6);
+    clickRow(list, list->count() - 1);
+    key(list, Qt::Key_V, Qt::ControlModifier);
+
+    ASSERT_EQ(otherScript->outsideQuestions.size(), 1);
+    EXPECT_EQ(otherScript->outsideQuestions[0],
+              "Beta 1: Arrival > Mothership names Mom 1 (FG 1 of the copied mission); FG 1 here is Red 1");
+    const int pasted = otherDoc.flightGroupCount();
+    EXPECT_EQ(otherDoc.text(pasted, fgrec::Name), "Beta 3");  // a copy: the next number free there
+    save(list);
+    const auto refs = referencesByName(readBytes(other));
+    EXPECT_EQ(refs.count("Beta 3: " + std::to_string(fgrec::orderBase(1) + 13) + " -> Frig 1"), 1u);
+    EXPECT_EQ(otherDoc.byte(pasted, fgrec::ArrivalViaMothership), 0);  // Mom 1 is not there: cleared
+    EXPECT_TRUE(otherScript->informations.isEmpty());  // the question listed it
+}
+
+}  // namespace
+}  // namespace vessik::testkit
