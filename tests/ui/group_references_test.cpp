@@ -165,5 +165,40 @@ TEST_F(GroupReferencesTest, TwoWindowsOnOpsTieInTwoFoldersAreTwoMissions) {
     EXPECT_TRUE(otherScript->informations.isEmpty());  // the question listed it
 }
 
+// Move up with a scattered selection moves each group one place and keeps
+// the gaps, as list editors do; the step names the groups.
+TEST_F(GroupReferencesTest, MoveUpWithAScatteredSelectionKeepsTheGaps) {
+    const std::string path = openMission(packages(4).serialize(), "ops.tie");
+    const auto before = referencesByName(readBytes(path));
+    auto select = [&](const std::vector<int>& groups) {
+        selectFg(groups.front());
+        for (std::size_t i = 1; i < groups.size(); ++i) {
+            const QRect r = fgList()->visualItemRect(fgList()->item(groups[i] - 1));
+            QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+        }
+    };
+    auto selected = [&] {
+        std::vector<int> rows;
+        for (const QListWidgetItem* item : fgList()->selectedItems()) rows.push_back(fgList()->row(item) + 1);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    select({5, 10});
+    key(fgList(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->edits().undoStack()->undoText(), "Move FG 5 Gold 1, FG 10 Gold 2 up");
+    window->edits().undoStack()->undo();
+
+    select({5, 10, 15, 20});
+    key(fgList(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (std::vector<int>{4, 9, 14, 19}));
+    for (int fg : {4, 9, 14, 19}) EXPECT_EQ(doc.text(fg, fgrec::Name).substr(0, 4), "Gold") << fg;
+    for (int fg : {5, 10, 15, 20}) EXPECT_EQ(doc.text(fg, fgrec::Name).substr(0, 4), "Frig") << fg;
+    // Again: the first block reaches FG 1's neighbour, the gaps stay.
+    key(fgList(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (std::vector<int>{3, 8, 13, 18}));
+    save(fgList());
+    EXPECT_EQ(referencesByName(readBytes(path)), before);
+}
+
 }  // namespace
 }  // namespace vessik::testkit
