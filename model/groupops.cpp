@@ -96,6 +96,11 @@ void clearSlot(MissionDocument& doc, int fg, std::uint32_t offset, ClearedRefere
 void follow(MissionDocument& doc, const Reach& before, std::uint64_t firstNew, GroupEdit& out) {
     const int count = doc.flightGroupCount();
     const int reach = static_cast<int>(before.ids.size());
+    // Most operations past the 256th group leave every group a byte can
+    // name where it was: then nothing is walked.
+    bool moved = before.count < kMaxReferencedIndex + 1 && count > before.count;  // a number past the end became a group
+    for (int i = 0; i < reach && !moved; ++i) moved = doc.groupId(i + 1) != before.ids[static_cast<std::size_t>(i)];
+    if (!moved) return;
     std::vector<int> now(before.ids.size(), -1);
     {
         std::unordered_map<std::uint64_t, int> index;
@@ -105,9 +110,6 @@ void follow(MissionDocument& doc, const Reach& before, std::uint64_t firstNew, G
             if (const auto it = index.find(doc.groupId(fg)); it != index.end())
                 now[static_cast<std::size_t>(it->second)] = fg - 1;
     }
-    bool changed = before.count < kMaxReferencedIndex + 1 && count > before.count;  // a number past the end became a group
-    for (int i = 0; i < reach && !changed; ++i) changed = now[static_cast<std::size_t>(i)] != i;
-    if (!changed) return;
     for (int fg = 1; fg <= count; ++fg) {
         if (doc.groupId(fg) >= firstNew) continue;
         const std::span<const std::uint8_t> rec = doc.record(fg);
