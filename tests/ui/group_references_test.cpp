@@ -68,9 +68,12 @@ TEST_F(GroupReferencesTest, CutAndPasteMovesAGroupWithEveryReferenceToIt) {
     EXPECT_EQ(referencesByName(readBytes(path)), before);
     EXPECT_TRUE(script->informations.isEmpty());
 
-    // Undo of the paste and of the cut gives the file as opened.
+    // Undo of the paste and of the cut gives the file as opened, and the
+    // Issues list has nothing left to say.
     window->edits().undoStack()->undo();
+    EXPECT_EQ(clearedRows().size(), 1);
     window->edits().undoStack()->undo();
+    EXPECT_TRUE(clearedRows().isEmpty());
     EXPECT_EQ(doc.text(3, fgrec::Name), "Beta 1");
     EXPECT_EQ(doc.byte(2, trigger::TargetClass + fgrec::ArrivalTrigger1), vocab::kClassFlightGroup);
     EXPECT_EQ(doc.byte(2, trigger::TargetIndex + fgrec::ArrivalTrigger1), 2);

@@ -41,7 +41,7 @@ public:
     // The problem of a row, numbered as its group is now.
     Problem problem(int row) const;
     ProblemCounts counts() const {
-        return {counts_.errors, counts_.warnings + static_cast<int>(cleared_.size())};
+        return {counts_.errors, counts_.warnings + static_cast<int>(shownCleared_.size())};
     }
     // Runs a recheck that is still waiting, so the list is current now.
     void flush();
@@ -64,6 +64,7 @@ signals:
 
 private:
     void changed(const ChangeSummary& what);
+    void pruneCleared();
     // Follows groups put in or taken out, keeping every other group's rows.
     void renumber(const ChangeSummary& what);
     void recheckAll();
@@ -113,6 +114,7 @@ private:
         Problem problem;
     };
     std::vector<Cleared> cleared_;
+    std::vector<std::size_t> shownCleared_;  // those whose slot still names no group
 };
 
 // The filter box and the "Show warnings" toggle.
