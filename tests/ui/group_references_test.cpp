@@ -3,6 +3,8 @@
 // on another mission of the same file name. The saved files are read here
 // by names, apart from the editor's own code.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -201,6 +203,27 @@ TEST_F(GroupReferencesTest, MoveUpWithAScatteredSelectionKeepsTheGaps) {
     EXPECT_EQ(selected(), (std::vector<int>{3, 8, 13, 18}));
     save(fgList());
     EXPECT_EQ(referencesByName(readBytes(path)), before);
+}
+
+// Copies of "Beta 1" are "Beta 5" (2 to 4 are taken) unless the preference is off.
+TEST_F(GroupReferencesTest, DuplicatesAreNumberedAsThePreferenceSays) {
+    openMission(packages(4).serialize(), "ops.tie");
+    selectFg(3);
+    key(fgList(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(doc.text(4, fgrec::Name), "Beta 5");
+    EXPECT_EQ(window->edits().undoStack()->undoText(), "Duplicate FG 3 Beta 1");
+
+    window->showPreferences();
+    auto* prefs = window->findChild<QDialog*>("PreferencesWindow");
+    ASSERT_NE(prefs, nullptr);
+    auto* box = prefs->findChild<QCheckBox*>("chkRenameCopies");
+    ASSERT_TRUE(box->isChecked());  // on by default
+    click(box);
+    prefs->close();
+    selectFg(3);
+    key(fgList(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(doc.text(4, fgrec::Name), "Beta 1");
+    click(box);  // as it was, for the tests after this one
 }
 
 }  // namespace
