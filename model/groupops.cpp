@@ -413,6 +413,7 @@ Result pasteGroups(MissionDocument& doc, const GroupFragment& fragment, int afte
             else if (t.kind == Target::Here) to = placeOf(t.at);
             if (!resolver.sameDocument() && inUse && t.kind != Target::InSet) {
                 listed.kept = t.kind == Target::None && options.keepUnfound;
+                if (listed.found) listed.found = placeOf(listed.found) + 1;  // numbered as after the paste
                 out.outside.push_back(listed);
                 if (listed.kept) return;
             }

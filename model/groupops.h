@@ -85,7 +85,8 @@ struct OutsideReference {
     std::uint32_t offset = 0;  // the slot in its record
     int names = 0;             // the number the slot held, in the copied mission
     std::string namesName;     // the name of that group there ("" when the fragment does not say)
-    int found = 0;             // the group here it was found as (numbered before the paste), 0 when none
+    int found = 0;             // the group here it was found as, 0 when none (numbered after the paste in
+                               // GroupEdit::outside, before it from resolveOutside)
     bool ambiguous = false;    // several groups here match
     std::string hereName;      // the name of the group that has number `names` here ("" when none has)
     bool kept = false;         // not found, its number kept as the user chose
