@@ -160,7 +160,9 @@ TEST_F(GroupReferencesTest, TwoWindowsOnOpsTieInTwoFoldersAreTwoMissions) {
 
     ASSERT_EQ(otherScript->outsideQuestions.size(), 1);
     EXPECT_EQ(otherScript->outsideQuestions[0],
-              "Beta 1: Arrival > Mothership names Mom 1 (FG 1 of the copied mission); FG 1 here is Red 1");
+              "Beta 1: Arrival > Mothership names Mom 1 (FG 1 of the copied mission); FG 1 here is Red 1\n"
+              "Beta 1: Orders > Region 1, Order 1 > Target 1 names Frig 1 (FG 4 of the copied mission): found as FG 6 "
+              "here");
     const int pasted = otherDoc.flightGroupCount();
     EXPECT_EQ(otherDoc.text(pasted, fgrec::Name), "Beta 3");  // a copy: the next number free there
     save(list);

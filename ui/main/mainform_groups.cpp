@@ -240,13 +240,12 @@ void Tfrmmain::pasteGroups() {
     options.rename = settings::renameCopies() && !moving;
     bool asked = false;
     if (!sameDocument) {
-        const std::vector<OutsideReference> outside = resolveOutside(doc_, fragment);
-        std::vector<OutsideReference> missing;
-        for (const OutsideReference& o : outside)
-            if (!o.found) missing.push_back(o);
-        if (!missing.empty()) {
+        // The references not found first, then those found, each by both names.
+        std::vector<OutsideReference> outside = resolveOutside(doc_, fragment);
+        std::stable_partition(outside.begin(), outside.end(), [](const OutsideReference& o) { return !o.found; });
+        if (!outside.empty() && !outside.front().found) {
             asked = true;
-            switch (prompts_->askOutsideReferences(this, linesOf(describeOutside(missing)))) {
+            switch (prompts_->askOutsideReferences(this, linesOf(describeOutside(outside)))) {
             case OutsideAnswer::Cancel: return;
             case OutsideAnswer::KeepNumbers: options.keepUnfound = true; break;
             case OutsideAnswer::Clear: break;

@@ -46,8 +46,9 @@ public:
     virtual void showInformation(QWidget*, const QString&, const QString&) {}
     // Save: the mission's file is gone from the disk (moved, renamed or deleted elsewhere).
     virtual MissingAnswer askSaveMissing(QWidget*, const QString&) { return MissingAnswer::SaveAs; }
-    // Paste from another mission: references to groups that were not copied
-    // and are not found here (one line each). Clearing them is the safe side.
+    // Paste from another mission: references to groups that were not copied,
+    // those not found here first, then those found (one line each). Clearing
+    // the ones not found is the safe side.
     virtual OutsideAnswer askOutsideReferences(QWidget*, const QStringList&) { return OutsideAnswer::Clear; }
 };
 
