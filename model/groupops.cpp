@@ -247,7 +247,7 @@ struct Target {
 
 class Resolver {
 public:
-    Resolver(const MissionDocument& doc, const GroupFragment& f) : doc_(doc), f_(f) {
+    Resolver(const MissionDocument& doc, const GroupFragment& f) : doc_(doc) {
         same_ = !f.token.empty() && f.token == doc.token() && f.ids.size() == f.numbers.size();
         for (int j = 0; j < f.count(); ++j) inSet_.emplace(f.numbers[static_cast<std::size_t>(j)], j);
         for (const GroupFragment::Named& n : f.named) named_.emplace(n.number, &n);
@@ -316,7 +316,6 @@ private:
     }
 
     const MissionDocument& doc_;
-    const GroupFragment& f_;
     bool same_ = false;
     std::unordered_map<int, int> inSet_;
     std::unordered_map<int, const GroupFragment::Named*> named_;

@@ -953,7 +953,7 @@ Result fragmentOf(std::string_view text, GroupFragment& out) {
     }
     for (int& n : f.numbers)
         if (n == 0) n = ++highest;
-    if (highest > kMaxCount) fail(list, "too many flight groups to number");
+    if (static_cast<std::size_t>(highest) > kMaxCount) fail(list, "too many flight groups to number");
     if (root.contains("Identities")) {
         const Json& ids = root["Identities"];
         const Path ip = member(top, "Identities");
