@@ -228,5 +228,33 @@ TEST_F(GroupReferencesTest, DuplicatesAreNumberedAsThePreferenceSays) {
     click(box);  // as it was, for the tests after this one
 }
 
+// Past 256 groups a duplicate near the top pushes named groups out of a
+// byte's reach: each such reference is listed by both names, after the
+// command, and stays in the Issues window.
+TEST_F(GroupReferencesTest, ReferencesPushedPastTheReachAreListed) {
+    MissionDocument m = packages(51);  // FG 251 to 255 are package 51
+    while (m.flightGroupCount() < 2000) m.addFlightGroup();
+    openMission(m.serialize(), "big.tie");
+    selectFg(1);
+    const QRect fifth = fgList()->visualItemRect(fgList()->item(4));
+    QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ShiftModifier, fifth.center());
+    key(fgList(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(doc.flightGroupCount(), 2005);
+    QTRY_COMPARE(script->informations.size(), 1);
+    const QString said = script->informations[0];
+    for (const char* line : {"FG 257 Red 51: Arrival > Trigger 1 > Target named FG 253 Beta 51 (now past the 256th group, "
+                             "which a reference cannot name): cleared",
+                             "FG 258 Beta 51: Orders > Region 1, Order 1 > Target 1 named FG 254 Frig 51 (now past the "
+                             "256th group, which a reference cannot name): cleared",
+                             "FG 260 Gold 51: Arrival > Trigger 1 > Target named FG 252 Red 51 (now past the 256th group, "
+                             "which a reference cannot name): cleared"})
+        EXPECT_TRUE(said.contains(QString::fromLatin1(line))) << said.toStdString() << "\nlacks " << line;
+    EXPECT_EQ(said.count(QStringLiteral(": cleared")), 3);
+    EXPECT_EQ(clearedRows().size(), 3);
+    // Red 51's mothership, FG 251, is FG 256 now: still in reach, still named.
+    EXPECT_EQ(doc.byte(257, fgrec::ArrivalMothership), 255);
+    EXPECT_EQ(doc.byte(257, fgrec::ArrivalViaMothership), 1);
+}
+
 }  // namespace
 }  // namespace vessik::testkit
