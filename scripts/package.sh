@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package into build-deb/ (or $VESSIK_DEB_DIR):
-# build-deb/vessik_VERSION_ARCH.deb, with its .changes and .buildinfo.
+# build-deb/vessik_VERSION_ARCH.deb, with its .changes and .buildinfo, and
+# the source package (.dsc, .tar.xz) made from the same copy.
 # Installs with apt-get what the package build needs. The sources are copied
 # first, so the build writes nothing into this tree. The package's own test
 # run is skipped (scripts/test.sh runs the tests); VESSIK_DEB_CHECK=1 builds
@@ -42,7 +43,8 @@ arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 
 mkdir -p "$out"
 rm -rf "$out/vessik-$version"
-rm -f "$out"/vessik_*.deb "$out"/vessik_*.changes "$out"/vessik_*.buildinfo "$out"/vessik-dbgsym_*.deb
+rm -f "$out"/vessik_*.deb "$out"/vessik_*.changes "$out"/vessik_*.buildinfo "$out"/vessik-dbgsym_*.deb \
+      "$out"/vessik_*.dsc "$out"/vessik_*.tar.xz
 mkdir "$out/vessik-$version"
 # What git tracks or would track (changes not yet committed included), or,
 # outside a git checkout, the tree without its build folders.
@@ -54,7 +56,7 @@ else
 fi
 
 echo "package.sh: building vessik $version in $out (DEB_BUILD_OPTIONS=$options)"
-if ! (cd "$out/vessik-$version" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc -b "${profiles[@]}") \
+if ! (cd "$out/vessik-$version" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc "${profiles[@]}") \
      >"$out/build.log" 2>&1; then
   tail -n 40 "$out/build.log"
   echo "package.sh: the package build failed; the whole log is $out/build.log" >&2

@@ -25,7 +25,8 @@ arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 deb=$PWD/build-deb/vessik_${version}_$arch.deb
 [ -s "$deb" ] && ok "built ${deb##*/}" || { bad "no ${deb##*/}"; exit 1; }
 
-# lintian on the .changes also checks the .buildinfo and the debug package.
+# lintian on the .changes checks the source package (debian/ itself), the
+# .buildinfo and the debug package too.
 if lintian --fail-on error,warning "${deb%.deb}.changes"; then ok "lintian: no error, no warning"
 else bad "lintian"; fi
 
