@@ -81,7 +81,7 @@ const char kHelp[] =
     "  $ vessik-cli new first.tie\n"
     "  $ vessik-cli new --force first.tie\n"
     "  $ vessik-cli info first.tie\n"
-    "  $ vessik-cli dump first.tie | head -n 20\n"
+    "  $ vessik-cli dump first.tie > fields.json\n"
     "  $ vessik-cli copy first.tie second.tie\n"
     "  $ vessik-cli copy --no-backup first.tie second.tie\n"
     "  $ vessik-cli check first.tie second.tie\n"
