@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "grouplist.h"
 #include "vessik_version.h"
 
 namespace {
@@ -57,6 +59,9 @@ const char kHelp[] =
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "  --            end of options; later arguments are file names even if they start with '-'\n"
+    "\n"
+    "Numbers (N, and the flight groups in LIST) are decimal digits only: no sign,\n"
+    "no blanks; LIST is numbers and ranges (A-B) joined by commas, without blanks.\n"
     "\n"
     "Files are written through a temporary file, so a failed run leaves any\n"
     "existing OUT as it was and no partial file behind. OUT must be a file:\n"
@@ -146,9 +151,7 @@ const Command kCommands[] = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // A closed standard output must come back as a failed write, not end the tool.
-    std::signal(SIGPIPE, SIG_IGN);
+static int run(int argc, char** argv) {
     std::vector<std::string> words;
     bool help = false, version = false, json = false, optionsEnded = false;
     vessik::cli::SaveFlags flags;
@@ -180,12 +183,11 @@ int main(int argc, char** argv) {
                     options.hasGroups = true;
                     continue;
                 }
-                char* end = nullptr;
-                errno = 0;
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || errno != 0 || n < 0 || n > 32767)
+                // The rule of every number on the command line, LIST's included.
+                int n = 0;
+                if (!vessik::readDecimal(value, 32767, n))
                     return usageError("'" + arg + "' takes a flight group number, not '" + value + "'");
-                (arg == "--to" ? options.to : options.after) = static_cast<int>(n);
+                (arg == "--to" ? options.to : options.after) = n;
                 (arg == "--to" ? options.hasTo : options.hasAfter) = true;
             } else if (arg == "-o") {
                 if (i + 1 >= argc) return usageError("'-o' needs a file name");
@@ -261,4 +263,16 @@ int main(int argc, char** argv) {
         return finish(r, out, options);
     }
     return usageError("unknown command '" + words[0] + "'");
+}
+
+int main(int argc, char** argv) {
+    // A closed standard output must come back as a failed write, not end the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Running out of memory anywhere is a failure with a message, not an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vessik-cli: not enough memory to finish the command.\n", stderr);
+        return kFailure;
+    }
 }
