@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -142,12 +143,29 @@ const Command kCommands[] = {
     {"copy", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::copyMission(a[0], a[1], flags); },
      false, true},
-    {"export", "IN", 1,
-     [](const auto& a, const auto&, std::string& out) { return vessik::cli::exportMission(a[0], out); }, true},
+    {"export", "IN", 1, nullptr, true},  // streamed: see exportStreamed
     {"import", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::importMission(a[0], a[1], flags); },
      false, true},
 };
+
+// The text form goes out part by part as it is made, never held whole.
+int exportStreamed(const std::string& in, const Options& options) {
+    if (options.hasOutput) {
+        const vessik::Result r = vessik::cli::exportMissionTo(in, options.output);
+        return finish(r, {}, {});
+    }
+    int err = 0;
+    const vessik::Result r = vessik::cli::exportMission(in, [&](std::string_view part) {
+        if (std::fwrite(part.data(), 1, part.size(), stdout) == part.size()) return true;
+        err = errno;
+        return false;
+    });
+    if (err == 0 && r && std::fflush(stdout) != 0) err = errno;
+    if (err == EPIPE) return kFailure;
+    if (err != 0) return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(err) + ".");
+    return finish(r, {}, {});
+}
 
 }  // namespace
 
@@ -258,6 +276,7 @@ static int run(int argc, char** argv) {
             return usageError(std::string("'") + c.name + (options.schema ? " --schema' takes no file" : "' takes ") +
                               (options.schema ? "" : c.arguments) + ", got " + std::to_string(args.size()) +
                               " argument" + (args.size() == 1 ? "" : "s"));
+        if (!c.run && !options.schema) return exportStreamed(args[0], options);
         std::string out;
         const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, flags, out);
         return finish(r, out, options);

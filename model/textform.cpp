@@ -652,41 +652,101 @@ void schemaOf(JsonWriter& w, const Node& n, bool record) {
 
 }  // namespace
 
-std::string exportText(const MissionDocument& doc) {
-    const std::vector<std::uint8_t> image = doc.serialize();
-    const std::uint8_t* p = image.data();
+namespace {
+
+// The file's bytes in order, read from the document's blocks where they lie
+// (a block that spans two pieces, which none does now, is put together).
+class PieceCursor {
+public:
+    explicit PieceCursor(std::vector<std::span<const std::uint8_t>> pieces) : pieces_(std::move(pieces)) {
+        for (const auto& p : pieces_) total_ += p.size();
+    }
+    std::size_t total() const { return total_; }
+    const std::uint8_t* next(std::size_t n) {
+        while (i_ < pieces_.size() && at_ == pieces_[i_].size()) ++i_, at_ = 0;
+        if (i_ < pieces_.size() && pieces_[i_].size() - at_ >= n) {
+            const std::uint8_t* p = pieces_[i_].data() + at_;
+            at_ += n;
+            offset_ += n;
+            return p;
+        }
+        joined_.clear();
+        while (joined_.size() < n && i_ < pieces_.size()) {
+            const std::size_t take = std::min(n - joined_.size(), pieces_[i_].size() - at_);
+            joined_.insert(joined_.end(), pieces_[i_].data() + at_, pieces_[i_].data() + at_ + take);
+            at_ += take;
+            offset_ += take;
+            if (at_ == pieces_[i_].size()) ++i_, at_ = 0;
+        }
+        joined_.resize(n);  // never short for a parsed document
+        return joined_.data();
+    }
+    void skipTo(std::size_t offset) {
+        while (offset_ < offset) next(std::min<std::size_t>(offset - offset_, 1 << 16));
+    }
+
+private:
+    std::vector<std::span<const std::uint8_t>> pieces_;
+    std::size_t i_ = 0, at_ = 0, offset_ = 0, total_ = 0;
+    std::vector<std::uint8_t> joined_;
+};
+
+void writeText(JsonWriter& w, const MissionDocument& doc) {
+    std::vector<std::uint8_t> scratch;
+    PieceCursor bytes(doc.filePieces(scratch));
     const auto fgs = static_cast<std::size_t>(doc.flightGroupCount());
     const auto msgs = static_cast<std::size_t>(doc.messageCount());
-    JsonWriter w;
-    // About 19 KB of text per flight group, and the fixed blocks' lines.
-    w.reserve(fgs * 20000 + msgs * 400 + 2 * image.size() + 65536);
     w.beginObject();
     w.field("format", kFormatName);
     w.field("version", kVersion);
     w.key("Header");
-    writeRecord(w, headerRecord(), p);
-    p += block::kHeader;
+    writeRecord(w, headerRecord(), bytes.next(block::kHeader));
     w.key("HeaderRest");
-    writeRecord(w, headerRestRecord(), p);
-    p += block::kHeaderRest;
+    writeRecord(w, headerRestRecord(), bytes.next(block::kHeaderRest));
     w.key("FlightGroups");
     w.beginArray();
-    for (std::size_t i = 0; i < fgs; ++i, p += block::kFlightGroup) writeRecord(w, flightGroupRecord(), p, i);
+    for (std::size_t i = 0; i < fgs; ++i) writeRecord(w, flightGroupRecord(), bytes.next(block::kFlightGroup), i);
     w.endArray();
     w.key("Messages");
     w.beginArray();
-    for (std::size_t i = 0; i < msgs; ++i, p += block::kMessage) writeRecord(w, messageRecord(), p, i);
+    for (std::size_t i = 0; i < msgs; ++i) writeRecord(w, messageRecord(), bytes.next(block::kMessage), i);
     w.endArray();
-    writeLines(w, "OpaqueA", p, block::kOpaqueA);
-    p += block::kOpaqueA;
-    writeLines(w, "OpaqueB", p, block::kOpaqueB);
-    p += block::kOpaqueB;
-    writeLines(w, "OpaqueC", p, block::kOpaqueC);
+    writeLines(w, "OpaqueA", bytes.next(block::kOpaqueA), block::kOpaqueA);
+    writeLines(w, "OpaqueB", bytes.next(block::kOpaqueB), block::kOpaqueB);
+    writeLines(w, "OpaqueC", bytes.next(block::kOpaqueC), block::kOpaqueC);
     writeTable(w, "BriefingTags", doc.briefingTags());
     writeTable(w, "BriefingStrings", doc.briefingStrings());
-    writeLines(w, "Tail", image.data() + image.size() - block::kTail, block::kTail);
+    bytes.skipTo(bytes.total() - block::kTail);
+    writeLines(w, "Tail", bytes.next(block::kTail), block::kTail);
     w.endObject();
+}
+
+// Thrown by a sink that wants no more.
+struct Stopped {};
+
+}  // namespace
+
+std::string exportText(const MissionDocument& doc) {
+    JsonWriter w;
+    // About 19 KB of text per flight group, and the fixed blocks' lines.
+    w.reserve(static_cast<std::size_t>(doc.flightGroupCount()) * 20000 +
+              static_cast<std::size_t>(doc.messageCount()) * 400 + 2 * block::kFixedFileBytes + 65536);
+    writeText(w, doc);
     return w.take();
+}
+
+bool exportText(const MissionDocument& doc, const std::function<bool(std::string_view)>& sink) {
+    JsonWriter w;
+    w.streamTo([&](std::string_view part) {
+        if (!sink(part)) throw Stopped{};
+    });
+    try {
+        writeText(w, doc);
+        w.flush();
+    } catch (const Stopped&) {
+        return false;
+    }
+    return true;
 }
 
 void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> rec, std::size_t number) {

@@ -26,6 +26,9 @@ inline constexpr std::string_view kFragmentFormatName = "vessik-flight-groups";
 // The document as text: LF line endings, a final newline, and the same
 // output for the same document.
 std::string exportText(const MissionDocument& doc);
+// The same text handed to sink in parts of about a megabyte, never held
+// whole; false when sink returned false (a failed write), which stops it.
+bool exportText(const MissionDocument& doc, const std::function<bool(std::string_view)>& sink);
 
 // The values the text form names in a record (keys in the record's order),
 // without the bytes it keeps besides them: the dump's view of a record.
