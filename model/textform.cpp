@@ -548,10 +548,17 @@ Result importImage(const Parse& parse, std::vector<std::uint8_t>& image) {
     applyRuns(root["Tail"], out.data() + at, block::kTail, nullptr, member(top, "Tail"));
 
     // Built to the reader's layout, so this holds by construction; checked
-    // all the same, as nothing the reader refuses may be written.
+    // all the same, as nothing the reader refuses may be written. The reader
+    // takes a flight group record's bytes as they are, so the check reads
+    // the image without them (and a count of 0): a second copy of the
+    // records would double what an import of 32,767 groups needs.
     {
+        const std::size_t fgBytes = fgCount * block::kFlightGroup;
+        std::vector<std::uint8_t> rest(out.begin(), out.begin() + kHeaders);
+        storeWord(rest.data() + hdr::FlightGroupCount.offset, 0);
+        rest.insert(rest.end(), out.begin() + static_cast<std::ptrdiff_t>(kHeaders + fgBytes), out.end());
         MissionDocument check;
-        if (Result r = MissionDocument::parse(out, check); !r)
+        if (Result r = MissionDocument::parse(rest, check); !r)
             return Result::failure("the rebuilt mission is not one the reader accepts: " + r.message());
     }
     image = std::move(out);
