@@ -148,7 +148,11 @@ TEST(GroupOps, GroupLists) {
     std::vector<int> g;
     ASSERT_TRUE(parseGroupList("3,5-7,3", 10, g));
     EXPECT_EQ(g, (std::vector<int>{3, 5, 6, 7}));
-    for (const char* bad : {"", "0", "11", "4-2", "a", "3,", "2-", "1-11"}) EXPECT_FALSE(parseGroupList(bad, 10, g)) << bad;
+    // Ranges that overlap, repeat or come in any order are merged.
+    ASSERT_TRUE(parseGroupList("8-9,2-4,3-8,9,2-3", 10, g));
+    EXPECT_EQ(g, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    for (const char* bad : {"", "0", "11", "4-2", "a", "3,", "2-", "1-11", " 1", "+1", "1 ", "-1", "1-+2", "99999999999"})
+        EXPECT_FALSE(parseGroupList(bad, 10, g)) << bad;
 }
 
 // A clipboard that is not a fragment is refused with the path of the fault,
