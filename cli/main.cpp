@@ -63,6 +63,7 @@ const char kHelp[] =
     "\n"
     "Numbers (N, and the flight groups in LIST) are decimal digits only: no sign,\n"
     "no blanks; LIST is numbers and ranges (A-B) joined by commas, without blanks.\n"
+    "A number or LIST written otherwise is a usage error.\n"
     "\n"
     "Files are written through a temporary file, so a failed run leaves any\n"
     "existing OUT as it was and no partial file behind. OUT must be a file:\n"
@@ -197,6 +198,11 @@ static int run(int argc, char** argv) {
                 if (i + 1 >= argc) return usageError("'" + arg + "' needs a value");
                 const std::string value = argv[++i];
                 if (arg == "--groups") {
+                    // Written wrong is a usage error, as for --after and --to; a
+                    // group the mission lacks is found once it is read.
+                    std::vector<int> listed;
+                    if (vessik::Result r = vessik::parseGroupList(value, 32767, listed); !r)
+                        return usageError("'--groups': " + r.message());
                     options.groups = value;
                     options.hasGroups = true;
                     continue;

@@ -1382,8 +1382,10 @@ TEST_F(CliTest, NumbersAreDigitsOnlyEverywhere) {
         EXPECT_EQ(runCli({"paste", fragment, in, out, "--after", n}).status, 2);
         EXPECT_EQ(runCli({"move", in, out, "--groups", "1", "--to", n}).status, 2);
         const RunResult listed = runCli({"move", in, out, "--groups", n, "--to", "1"});
-        EXPECT_EQ(listed.status, 1);
-        EXPECT_NE(listed.err.find("is not a flight group or a range of them"), std::string::npos) << listed.err;
+        EXPECT_EQ(listed.status, 2);
+        EXPECT_NE(listed.err.find("'--groups': \"" + std::string(n) + "\" is not a flight group or a range of them"),
+                  std::string::npos)
+            << listed.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(runCli({"move", in, out, "--groups", "01", "--to", "02"}).status, 0);
