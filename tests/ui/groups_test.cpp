@@ -180,13 +180,13 @@ TEST_F(GroupsTest, AClipboardTooLargeToReadAtOnceIsRefused) {
     QString text = QGuiApplication::clipboard()->text();
     const QString source = QStringLiteral("\"source\": \"");
     ASSERT_TRUE(text.contains(source));
-    text.replace(source, source + QString(33 << 20, QLatin1Char('x')));
+    text.replace(source, source + QString(17 << 20, QLatin1Char('x')));
     QGuiApplication::clipboard()->setText(text);
     key(Qt::Key_V, Qt::ControlModifier);
     QApplication::processEvents();
     ASSERT_EQ(script->errors.size(), 1);
-    EXPECT_TRUE(script->errors[0].startsWith(QStringLiteral("Cannot paste: the clipboard holds 34 MB of text, and the "
-                                                           "editor pastes at most 32 MB")))
+    EXPECT_TRUE(script->errors[0].startsWith(QStringLiteral("Cannot paste: the clipboard holds 18 MB of text, and the "
+                                                           "editor pastes at most 16 MB")))
         << script->errors[0].toStdString();
     EXPECT_TRUE(doc.serialize() == opened);
     EXPECT_EQ(stack()->count(), 0);

@@ -153,9 +153,10 @@ void Tfrmmain::cutGroups() {
 
 void Tfrmmain::pasteGroups() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    // Read on the window's thread, at about 80 MB a second: a larger
-    // clipboard would freeze the window for more than half a second.
-    constexpr qsizetype kMaxPasteBytes = 32 << 20;
+    // Read on the window's thread: copied groups at about 80 MB a second, a
+    // text of nothing but empty objects at about 15. A larger clipboard
+    // would freeze the window for longer than about a second.
+    constexpr qsizetype kMaxPasteBytes = 16 << 20;
     QByteArray bytes;
     if (data && data->hasFormat(kFragmentMime)) {
         bytes = data->data(kFragmentMime);
@@ -166,7 +167,7 @@ void Tfrmmain::pasteGroups() {
     }
     if (bytes.size() > kMaxPasteBytes) {
         showCommandError(QStringLiteral("Cannot paste: the clipboard holds %1 MB of text, and the editor pastes at most "
-                                        "32 MB (about 3,000 flight groups) at once. Copy fewer flight groups at a "
+                                        "16 MB (about 1,000 flight groups) at once. Copy fewer flight groups at a "
                                         "time, or use vessik-cli paste.")
                              .arg((bytes.size() + (1 << 20) - 1) >> 20));
         return;
