@@ -4,6 +4,7 @@
 // the square. Also the text form of a mission of 1,000 groups, both ways.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "groupops.h"
@@ -20,7 +21,7 @@ MissionDocument missionOf(int groups) {
     shape.flightGroups = groups;
     shape.seed = 7;
     MissionDocument doc;
-    MissionDocument::parse(testkit::makeMissionBytes(shape), doc);
+    if (!MissionDocument::parse(testkit::makeMissionBytes(shape), doc)) std::abort();
     return doc;
 }
 
