@@ -70,7 +70,8 @@ const char kHelp[] =
     "a folder, a device or a named pipe (or a link to one) is refused. new, copy\n"
     "and import keep the OUT they replace as OUT.bak (the very file, with its\n"
     "owner and mode), unless --no-backup is given.\n"
-    "Exit status: 0 on success, 1 on failure, 2 on a usage error. check exits with\n"
+    "Exit status: 0 on success, 1 on failure (running out of memory too, with a\n"
+    "message), 2 on a usage error. check exits with\n"
     "1 when a file has an error or cannot be read; warnings alone give 0.\n";
 
 // Keeps a message on one line whatever a file name holds.
