@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "grouplist.h"
 #include "vessik_version.h"
 
 namespace {
@@ -68,14 +71,19 @@ const char kHelp[] =
     "  --                  end of options; later arguments are file names even if\n"
     "                      they start with '-'\n"
     "\n"
+    "Numbers (N, and the flight groups in LIST) are decimal digits only: no sign,\n"
+    "no blanks; LIST is numbers and ranges (A-B) joined by commas, without blanks.\n"
+    "A number or LIST written otherwise is a usage error.\n"
+    "\n"
     "Files are written through a temporary file, so a failed run leaves any\n"
     "existing OUT as it was and no partial file behind. OUT must be a file:\n"
     "a folder, a device or a named pipe (or a link to one) is refused. new, copy,\n"
     "import, paste and move keep the OUT they replace as OUT.bak (the very file,\n"
     "with its owner and mode), unless --no-backup is given.\n"
     "\n"
-    "Exit status: 0 on success, 1 on failure, 2 on a usage error. check exits with\n"
-    "1 when a file has an error or cannot be read; warnings alone give 0.\n"
+    "Exit status: 0 on success, 1 on failure (running out of memory too, with a\n"
+    "message), 2 on a usage error. check exits with 1 when a file has an error or\n"
+    "cannot be read; warnings alone give 0.\n"
     "\n"
     "Examples:\n"
     "  $ vessik-cli new first.tie\n"
@@ -168,18 +176,33 @@ const Command kCommands[] = {
     {"copy", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::copyMission(a[0], a[1], flags); },
      false, true},
-    {"export", "IN", 1,
-     [](const auto& a, const auto&, std::string& out) { return vessik::cli::exportMission(a[0], out); }, true},
+    {"export", "IN", 1, nullptr, true},  // streamed: see exportStreamed
     {"import", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::importMission(a[0], a[1], flags); },
      false, true},
 };
 
+// The text form goes out part by part as it is made, never held whole.
+int exportStreamed(const std::string& in, const Options& options) {
+    if (options.hasOutput) {
+        const vessik::Result r = vessik::cli::exportMissionTo(in, options.output);
+        return finish(r, {}, {});
+    }
+    int err = 0;
+    const vessik::Result r = vessik::cli::exportMission(in, [&](std::string_view part) {
+        if (std::fwrite(part.data(), 1, part.size(), stdout) == part.size()) return true;
+        err = errno;
+        return false;
+    });
+    if (err == 0 && r && std::fflush(stdout) != 0) err = errno;
+    if (err == EPIPE) return kFailure;
+    if (err != 0) return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(err) + ".");
+    return finish(r, {}, {});
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    // A closed standard output must come back as a failed write, not end the tool.
-    std::signal(SIGPIPE, SIG_IGN);
+static int run(int argc, char** argv) {
     std::vector<std::string> words;
     bool help = false, version = false, json = false, optionsEnded = false;
     vessik::cli::SaveFlags flags;
@@ -207,16 +230,20 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) return usageError("'" + arg + "' needs a value");
                 const std::string value = argv[++i];
                 if (arg == "--groups") {
+                    // Written wrong is a usage error, as for --after and --to; a
+                    // group the mission lacks is found once it is read.
+                    std::vector<int> listed;
+                    if (vessik::Result r = vessik::parseGroupList(value, 32767, listed); !r)
+                        return usageError("'--groups': " + r.message());
                     options.groups = value;
                     options.hasGroups = true;
                     continue;
                 }
-                char* end = nullptr;
-                errno = 0;
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || errno != 0 || n < 0 || n > 32767)
+                // The rule of every number on the command line, LIST's included.
+                int n = 0;
+                if (!vessik::readDecimal(value, 32767, n))
                     return usageError("'" + arg + "' takes a flight group number, not '" + value + "'");
-                (arg == "--to" ? options.to : options.after) = static_cast<int>(n);
+                (arg == "--to" ? options.to : options.after) = n;
                 (arg == "--to" ? options.hasTo : options.hasAfter) = true;
             } else if (arg == "-o") {
                 if (i + 1 >= argc) return usageError("'-o' needs a file name");
@@ -287,9 +314,22 @@ int main(int argc, char** argv) {
             return usageError(std::string("'") + c.name + (options.schema ? " --schema' takes no file" : "' takes ") +
                               (options.schema ? "" : c.arguments) + ", got " + std::to_string(args.size()) +
                               " argument" + (args.size() == 1 ? "" : "s"));
+        if (!c.run && !options.schema) return exportStreamed(args[0], options);
         std::string out;
         const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, flags, out);
         return finish(r, out, options);
     }
     return usageError("unknown command '" + words[0] + "'");
+}
+
+int main(int argc, char** argv) {
+    // A closed standard output must come back as a failed write, not end the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Running out of memory anywhere is a failure with a message, not an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vessik-cli: not enough memory to finish the command.\n", stderr);
+        return kFailure;
+    }
 }
