@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grouplist.h"
 #include "references.h"
 #include "result.h"
 
@@ -113,9 +114,6 @@ struct PasteOptions {
 // "Hyperspace" (0), its byte kept. Whether a slot at offset is a mothership's.
 bool isMothershipSlot(std::uint32_t offset);
 void clearReference(MissionDocument& doc, int fg, std::uint32_t offset);
-
-// "3,5-7" as a sorted list without repeats; a failure names the bad part.
-Result parseGroupList(std::string_view text, int count, std::vector<int>& out);
 
 // The groups (sorted 1-based numbers) as a fragment, with the fingerprints
 // of the groups they name outside the set, and the document's token and the
