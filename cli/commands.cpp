@@ -15,6 +15,7 @@
 #include "jsonwriter.h"
 #include "layout.h"
 #include "mission.h"
+#include "platform.h"
 #include "text.h"
 #include "textform.h"
 #include "vocab.h"
@@ -75,7 +76,7 @@ Result save(MissionDocument& doc, const std::string& outPath, const SaveFlags& f
 Result readText(const std::string& path, std::string& out) {
     const bool standardInput = path == "-";
     const std::string shown = standardInput ? "standard input" : "\"" + path + "\"";
-    std::FILE* f = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    std::FILE* f = standardInput ? stdin : platform::openStdio(path, "rb");
     if (!f) return Result::failure("Cannot open " + shown + ": " + std::strerror(errno) + ".");
     struct stat st {};
     if (!standardInput && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform.h"
 #include "vessik_version.h"
 
 namespace {
@@ -148,7 +149,15 @@ const Command kCommands[] = {
 
 int main(int argc, char** argv) {
     // A closed standard output must come back as a failed write, not end the tool.
-    std::signal(SIGPIPE, SIG_IGN);
+    vessik::platform::ignoreBrokenPipe();
+    vessik::platform::binaryStandardStreams();
+    // The arguments as UTF-8, whatever form the system hands them over in.
+    std::vector<std::string> arguments = vessik::platform::arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : arguments) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = pointers.data();
     std::vector<std::string> words;
     bool help = false, version = false, json = false, optionsEnded = false;
     vessik::cli::SaveFlags flags;

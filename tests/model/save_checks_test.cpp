@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -198,6 +199,27 @@ TEST(GatheredSave, WritesThePiecesJoinedInOrder) {
     EXPECT_EQ(readBytes(path), joined);
     EXPECT_EQ(written.size, joined.size());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"joined.bin"});
+}
+
+// A backup that is the mission's own file (a save killed between linking the
+// backup and renaming, or a user's ln): each save still leaves only the two
+// names, the backup holding the version the save replaced.
+TEST(Backup, HardLinkedToTheMissionLeavesNoTemporaryNameAndKeepsThePreviousVersion) {
+    TempDir dir;
+    const std::string path = dir.file("m.tie"), backup = path + ".bak";
+    ASSERT_TRUE(writeBytes(path, {1}));
+    ASSERT_EQ(link(path.c_str(), backup.c_str()), 0);
+    WriteOptions options;
+    options.backupPath = backup;
+    const std::vector<std::uint8_t> versions[] = {{1}, {2}, {3}};
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_TRUE(writeFileAtomically(path, versions[i], options).ok());
+        std::vector<std::string> names = dir.entries();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"m.tie", "m.tie.bak"})) << "after save " << i;
+        EXPECT_EQ(readBytes(path), versions[i]);
+        EXPECT_EQ(readBytes(backup), versions[i - 1]);
+    }
 }
 
 }  // namespace
