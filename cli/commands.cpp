@@ -77,6 +77,7 @@ Result readText(const std::string& path, std::string& out) {
     const bool standardInput = path == "-";
     const std::string shown = standardInput ? "standard input" : "\"" + path + "\"";
     std::FILE* f = standardInput ? stdin : platform::openStdio(path, "rb");
+    if (!f && errno == EISDIR) return Result::failure("Cannot read " + shown + ": it is not a file.");
     if (!f) return Result::failure("Cannot open " + shown + ": " + std::strerror(errno) + ".");
     struct stat st {};
     if (!standardInput && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {

@@ -90,7 +90,7 @@ int usageError(const std::string& message) {
 int emit(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         const int err = errno;
-        if (err == EPIPE) return kFailure;
+        if (vessik::platform::brokenPipe(err)) return kFailure;
         return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(err) + ".");
     }
     return 0;

@@ -113,6 +113,8 @@ void adviseHugePages(void* p, std::size_t n);
 // back after each write would be the whole process's.
 void ignoreFileSizeSignal();
 void ignoreBrokenPipe();
+// Whether a write that just failed with err met a pipe whose reader has gone.
+bool brokenPipe(int err);
 // The program's arguments as UTF-8: argv itself here; on Windows the wide
 // command line, so that names in any script arrive whole.
 std::vector<std::string> arguments(int argc, char** argv);

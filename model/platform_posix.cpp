@@ -264,6 +264,7 @@ void ignoreFileSizeSignal() {
 }
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+bool brokenPipe(int err) { return err == EPIPE; }
 
 void binaryStandardStreams() {}
 
