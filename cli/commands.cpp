@@ -132,18 +132,25 @@ Result importMission(const std::string& inPath, const std::string& outPath, cons
 
 namespace {
 
+// Names are UTF-8 on every system (a plain string would be the code page's on Windows).
+std::filesystem::path pathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+std::string nameOf(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 // Whether two names are the same file, as far as the names can tell.
 bool sameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code ea, eb;
-    const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+    const auto ca = std::filesystem::weakly_canonical(pathOf(a), ea), cb = std::filesystem::weakly_canonical(pathOf(b), eb);
     return !ea && !eb ? ca == cb : a == b;
 }
 
 std::string sourceName(const std::string& path) {
     std::error_code e;
-    const auto c = std::filesystem::weakly_canonical(path, e);
-    return e ? path : c.string();
+    const auto c = std::filesystem::weakly_canonical(pathOf(path), e);
+    return e ? path : nameOf(c);
 }
 
 }  // namespace

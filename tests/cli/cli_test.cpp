@@ -650,6 +650,10 @@ TEST_F(CliTest, FileNamesInAnyScriptAreKept) {
     EXPECT_EQ(readBytes(copy), readBytes(name));
     EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"m\xC3\xBCssion \xE2\x9C\x93 \xE5\x90\x8D.tie", "\xCE\xB1\xCE\xB2.tie"}));
     expectFailure(runCli({"info", copy + ".gone"}), 1, {"\"" + copy + ".gone\""});
+    // The fragment names the mission it came from.
+    const RunResult exported = runCli({"export", "--groups", "1", name});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("m\xC3\xBCssion \xE2\x9C\x93 \xE5\x90\x8D.tie\",\n"), std::string::npos) << exported.out;
 }
 
 TEST_F(CliTest, DoubleDashLetsAFileNameStartWithADash) {
