@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
-#include <sys/stat.h>
 #include <utility>
 
 #include "check.h"
@@ -79,13 +78,13 @@ Result readText(const std::string& path, std::string& out) {
     std::FILE* f = standardInput ? stdin : platform::openStdio(path, "rb");
     if (!f && errno == EISDIR) return Result::failure("Cannot read " + shown + ": it is not a file.");
     if (!f) return Result::failure("Cannot open " + shown + ": " + std::strerror(errno) + ".");
-    struct stat st {};
-    if (!standardInput && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    platform::Info st;
+    if (!standardInput && (!platform::stat(f, st) || st.kind != platform::Kind::File)) {
         std::fclose(f);
         return Result::failure("Cannot read " + shown + ": it is not a file.");
     }
     std::string text;
-    if (!standardInput) text.reserve(static_cast<std::size_t>(st.st_size));
+    if (!standardInput) text.reserve(static_cast<std::size_t>(st.size));
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);

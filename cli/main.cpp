@@ -4,7 +4,6 @@
 // that closes the pipe early (| head) ends the tool with status 1 and no message.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>

@@ -39,6 +39,7 @@ struct Info {
 // followLinks false: a symbolic link is described itself.
 bool stat(const std::string& path, Info& out, bool followLinks);
 bool stat(File f, Info& out);
+bool stat(std::FILE* f, Info& out);
 bool readLink(const std::string& path, std::string& target);
 // Whether this account may write path; false with errno EACCES or EPERM when
 // it may not, or another errno when that cannot be told.

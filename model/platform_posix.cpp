@@ -61,6 +61,8 @@ bool stat(File f, Info& out) {
     return true;
 }
 
+bool stat(std::FILE* f, Info& out) { return stat(static_cast<File>(::fileno(f)), out); }
+
 bool readLink(const std::string& path, std::string& target) {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);

@@ -130,6 +130,15 @@ bool stat(const std::string& path, Info& out, bool) {
 
 bool stat(File f, Info& out) { return describe(handle(f), out); }
 
+bool stat(std::FILE* f, Info& out) {
+    const intptr_t h = _get_osfhandle(_fileno(f));
+    if (h == -1) {
+        errno = EBADF;
+        return false;
+    }
+    return describe(reinterpret_cast<HANDLE>(h), out);
+}
+
 bool readLink(const std::string&, std::string&) {
     errno = ENOSYS;
     return false;
