@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QProcess>
@@ -346,6 +347,45 @@ TEST_P(UnsafeRecoveryFolder, IsNotUsedAndTheStatusBarSaysSoOnce) {
 
 INSTANTIATE_TEST_SUITE_P(, UnsafeRecoveryFolder, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "SymbolicLink" : "AnotherUsersFolder"; });
+
+// A write that fails on the worker thread (here past a file size limit, as on
+// a full disk) is said once, and so is the first copy written after it.
+TEST(Recovery, AFailingWriteIsSaidOnceAndSoIsTheRecovery) {
+    TempDir dir;
+    const AsTheKilledEditor next(QString::fromStdString(dir.path()) + "/data");
+    const std::string path = dir.file("m.tie");
+    ASSERT_TRUE(writeBytes(path, makeMissionBytes(MissionShape{})));
+    MissionDocument doc;
+    ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
+    window.show();
+    ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));
+    clickRow(window.findChild<QListWidget*>(QStringLiteral("ListFG")), 0);
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("EditFGName"));
+    QStatusBar* bar = window.statusBar();
+    // On the worker thread, as the editor writes copies while work goes on;
+    // the result comes back to the window's thread.
+    typeKeys(name, "a");
+    ASSERT_NO_FATAL_FAILURE(withFileSizeLimit(4096, [&] {
+        window.autosaveInBackground();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->currentMessage().isEmpty(); }, 20000));
+    }));
+    EXPECT_TRUE(bar->currentMessage().startsWith("Recovery copies cannot be written: ")) << bar->currentMessage().toStdString();
+    EXPECT_TRUE(bar->currentMessage().contains(std::strerror(EFBIG))) << bar->currentMessage().toStdString();
+    bar->clearMessage();
+    typeKeys(name, "b");
+    bool written = true;
+    ASSERT_NO_FATAL_FAILURE(withFileSizeLimit(4096, [&] { written = window.autosaveNow(); }));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(bar->currentMessage(), QString()) << "said again at the next copy that failed";
+    typeKeys(name, "c");
+    EXPECT_TRUE(window.autosaveNow());
+    EXPECT_EQ(bar->currentMessage(), "Recovery copies can be written again.");
+    bar->clearMessage();
+    typeKeys(name, "d");
+    EXPECT_TRUE(window.autosaveNow());
+    EXPECT_EQ(bar->currentMessage(), QString());
+    EXPECT_EQ(QDir(ui::recovery::folder()).entryList({"*.recovery"}, QDir::Files).size(), 1);
+}
 
 }  // namespace
 }  // namespace vessik::testkit
