@@ -36,6 +36,9 @@ cleanup() {
 trap cleanup EXIT
 wineboot --init >/dev/null 2>&1
 wineserver -w
+# One server for the whole run: otherwise each test's tool may start while
+# the previous one's server is still shutting down.
+wineserver -p
 step "wine prefix" $((SECONDS - start))
 
 start=$SECONDS
