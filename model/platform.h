@@ -73,7 +73,8 @@ bool syncFolder(const std::string& path);
 // EWOULDBLOCK when another holds it.
 bool tryLock(File f);
 
-// Owner and mode. On Windows owners are not kept and these succeed doing nothing.
+// Owner and mode. On Windows a file has no owner to set (these succeed doing
+// nothing) and its mode is only whether it is read-only.
 bool setOwner(File f, std::uint32_t uid, std::uint32_t gid);
 bool setGroup(File f, std::uint32_t gid);
 bool setMode(File f, unsigned mode);
