@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -220,6 +221,39 @@ TEST(Backup, HardLinkedToTheMissionLeavesNoTemporaryNameAndKeepsThePreviousVersi
         EXPECT_EQ(readBytes(path), versions[i]);
         EXPECT_EQ(readBytes(backup), versions[i - 1]);
     }
+}
+
+// The notes of temporary files are private data: a note folder that is a
+// symbolic link (to a folder anyone may write) is never followed. The save
+// itself goes on, without a note.
+TEST(TemporaryNotes, AreNeverWrittenThroughALinkedFolder) {
+    TempDir dir;
+    const std::string data = dir.file("data"), shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((data + "/Vessik").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((data + "/Vessik/vessik").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(shared.c_str(), (data + "/Vessik/vessik/saves").c_str()), 0);
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string keep = before ? before : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string path = dir.file("m.tie");
+    // Looked at while the save runs, when its note would exist.
+    bool sharedEmptyMeanwhile = false;
+    WriteOptions options;
+    options.onStep = [&](const char* step) {
+        if (std::string(step) == "created") sharedEmptyMeanwhile = std::filesystem::is_empty(shared);
+    };
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    const Result r = writeFileAtomically(path, bytes, options);
+    if (before)
+        setenv("XDG_DATA_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(readBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(sharedEmptyMeanwhile) << "a note was written into the folder the link leads to";
+    EXPECT_TRUE(std::filesystem::is_empty(shared));
 }
 
 }  // namespace
