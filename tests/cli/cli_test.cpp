@@ -313,6 +313,23 @@ TEST_F(CliTest, NewReplacesAnExistingFileOnlyWithForce) {
 // hard link, so its owner and mode and no copy), made under a temporary name
 // and renamed over OUT.bak, so a link already there is replaced, never
 // written through. --no-backup keeps none.
+// OUT.bak that is OUT's own file (a hard link, as a save killed after its
+// backup link leaves them): each save leaves OUT and OUT.bak only, the
+// backup the version the save replaced.
+TEST_F(CliTest, BackupHardLinkedToTheOutputLeavesNoTemporaryFile) {
+    const std::vector<std::uint8_t> first(3000, 0x11);
+    ASSERT_TRUE(writeBytes(out, first));
+    ASSERT_EQ(link(out.c_str(), (out + ".bak").c_str()), 0);
+    ASSERT_EQ(runCli({"new", in}).status, 0);
+    const RunResult copied = runCli({"copy", in, out});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie", "out.tie.bak"}));
+    EXPECT_TRUE(readBytes(out + ".bak") == first);
+    ASSERT_EQ(runCli({"copy", in, out}).status, 0);
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie", "out.tie.bak"}));
+    EXPECT_TRUE(readBytes(out + ".bak") == readBytes(in));
+}
+
 TEST_F(CliTest, CopyAndImportKeepTheReplacedFile) {
     MissionShape shape;
     shape.flightGroups = 2;
