@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
-#include <sys/stat.h>
 #include <utility>
 
 #include "check.h"
@@ -15,6 +14,7 @@
 #include "jsonwriter.h"
 #include "layout.h"
 #include "mission.h"
+#include "platform.h"
 #include "text.h"
 #include "textform.h"
 #include "vocab.h"
@@ -81,10 +81,11 @@ public:
     }
     Result open(const std::string& path) {
         shown_ = path == "-" ? "standard input" : "\"" + path + "\"";
-        f_ = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+        f_ = path == "-" ? stdin : platform::openStdio(path, "rb");
+        if (!f_ && errno == EISDIR) return Result::failure("Cannot read " + shown_ + ": it is not a file.");
         if (!f_) return Result::failure("Cannot open " + shown_ + ": " + std::strerror(errno) + ".");
-        struct stat st {};
-        if (f_ != stdin && (fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)))
+        platform::Info st;
+        if (f_ != stdin && (!platform::stat(f_, st) || st.kind != platform::Kind::File))
             return Result::failure("Cannot read " + shown_ + ": it is not a file.");
         return Result::success();
     }
@@ -148,18 +149,25 @@ Result importMission(const std::string& inPath, const std::string& outPath, cons
 
 namespace {
 
+// Names are UTF-8 on every system (a plain string would be the code page's on Windows).
+std::filesystem::path pathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+std::string nameOf(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 // Whether two names are the same file, as far as the names can tell.
 bool sameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code ea, eb;
-    const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+    const auto ca = std::filesystem::weakly_canonical(pathOf(a), ea), cb = std::filesystem::weakly_canonical(pathOf(b), eb);
     return !ea && !eb ? ca == cb : a == b;
 }
 
 std::string sourceName(const std::string& path) {
     std::error_code e;
-    const auto c = std::filesystem::weakly_canonical(path, e);
-    return e ? path : c.string();
+    const auto c = std::filesystem::weakly_canonical(pathOf(path), e);
+    return e ? path : nameOf(c);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // that closes the pipe early (| head) ends the tool with status 1 and no message.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,6 +14,7 @@
 
 #include "commands.h"
 #include "grouplist.h"
+#include "platform.h"
 #include "vessik_version.h"
 
 namespace {
@@ -128,7 +128,7 @@ int usageError(const std::string& message) {
 int emit(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         const int err = errno;
-        if (err == EPIPE) return kFailure;
+        if (vessik::platform::brokenPipe(err)) return kFailure;
         return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(err) + ".");
     }
     return 0;
@@ -324,10 +324,16 @@ static int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // A closed standard output must come back as a failed write, not end the tool.
-    std::signal(SIGPIPE, SIG_IGN);
+    vessik::platform::ignoreBrokenPipe();
+    vessik::platform::binaryStandardStreams();
     // Running out of memory anywhere is a failure with a message, not an abort.
     try {
-        return run(argc, argv);
+        // The arguments as UTF-8, whatever form the system hands them over in.
+        std::vector<std::string> arguments = vessik::platform::arguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& a : arguments) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        return run(static_cast<int>(arguments.size()), pointers.data());
     } catch (const std::bad_alloc&) {
         std::fputs("vessik-cli: not enough memory to finish the command.\n", stderr);
         return kFailure;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,30 @@ std::string fileText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The tool as the tests run it: the one built beside them, or the command
+// VESSIK_CLI_COMMAND names (words split at spaces, such as
+// "wine build-windows/cli/vessik-cli.exe": the Windows build run through wine).
+const std::vector<std::string>& cliCommand() {
+    static const std::vector<std::string> words = [] {
+        const char* given = std::getenv("VESSIK_CLI_COMMAND");
+        if (!given || !*given) return std::vector<std::string>{VESSIK_CLI_PATH};
+        std::vector<std::string> split;
+        std::istringstream in(given);
+        for (std::string w; in >> w;) split.push_back(w);
+        return split;
+    }();
+    return words;
+}
+
+// Whether the tool under test is the Windows build, where some cases cannot
+// apply (file modes and owners, symbolic links, named pipes, signals).
+bool testingWindowsBuild() { return cliCommand().back().ends_with(".exe"); }
+
+#define SKIP_ON_WINDOWS(why)                                         \
+    do {                                                             \
+        if (testingWindowsBuild()) GTEST_SKIP() << "Windows: " why; \
+    } while (false)
+
 RunResult runCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
     static TempDir capture;
     // The notes of the tool's temporary files go to a folder of the tests' own.
@@ -82,7 +107,7 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& options
     (void)dataSet;
     const std::string outPath = options.stdoutPath.empty() ? capture.file("stdout") : options.stdoutPath;
     const std::string errPath = capture.file("stderr");
-    std::vector<std::string> words{VESSIK_CLI_PATH};
+    std::vector<std::string> words = cliCommand();
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -114,7 +139,7 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& options
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     RunResult r;
@@ -301,6 +326,23 @@ TEST_F(CliTest, NewReplacesAnExistingFileOnlyWithForce) {
 // hard link, so its owner and mode and no copy), made under a temporary name
 // and renamed over OUT.bak, so a link already there is replaced, never
 // written through. --no-backup keeps none.
+// OUT.bak that is OUT's own file (a hard link, as a save killed after its
+// backup link leaves them): each save leaves OUT and OUT.bak only, the
+// backup the version the save replaced.
+TEST_F(CliTest, BackupHardLinkedToTheOutputLeavesNoTemporaryFile) {
+    const std::vector<std::uint8_t> first(3000, 0x11);
+    ASSERT_TRUE(writeBytes(out, first));
+    ASSERT_EQ(link(out.c_str(), (out + ".bak").c_str()), 0);
+    ASSERT_EQ(runCli({"new", in}).status, 0);
+    const RunResult copied = runCli({"copy", in, out});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie", "out.tie.bak"}));
+    EXPECT_TRUE(readBytes(out + ".bak") == first);
+    ASSERT_EQ(runCli({"copy", in, out}).status, 0);
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie", "out.tie.bak"}));
+    EXPECT_TRUE(readBytes(out + ".bak") == readBytes(in));
+}
+
 TEST_F(CliTest, CopyAndImportKeepTheReplacedFile) {
     MissionShape shape;
     shape.flightGroups = 2;
@@ -444,6 +486,7 @@ TEST_F(CliTest, OutputInAMissingFolderFails) {
 // A write cut off by the file size limit must fail cleanly: the old output
 // stays whole and no partial or temporary file is left.
 TEST_F(CliTest, WriteCutShortLeavesNoPartialOutput) {
+    SKIP_ON_WINDOWS("a file size limit (RLIMIT_FSIZE) is a POSIX process limit; it would fall on wine itself");
     ASSERT_TRUE(writeBytes(in, standardImage().bytes));
     const std::vector<std::uint8_t> old(1000, 0x42);
     ASSERT_TRUE(writeBytes(out, old));
@@ -622,6 +665,25 @@ TEST_F(CliTest, HelpAndVersion) {
     const RunResult v = runCli({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "vessik-cli " VESSIK_VERSION "\n");
+}
+
+// Names as any script may hold them: spaces, accents and characters outside
+// every single-byte code page reach the file system unchanged, in the
+// messages too.
+TEST_F(CliTest, FileNamesInAnyScriptAreKept) {
+    const std::string name = dir.file("m\xC3\xBCssion \xE2\x9C\x93 \xE5\x90\x8D.tie");  // "müssion ✓ 名.tie"
+    const std::string copy = dir.file("\xCE\xB1\xCE\xB2.tie");                           // "αβ.tie"
+    ASSERT_EQ(runCli({"new", name}).status, 0);
+    EXPECT_EQ(readBytes(name).size(), 109658u);
+    const RunResult r = runCli({"copy", name, copy});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(copy), readBytes(name));
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"m\xC3\xBCssion \xE2\x9C\x93 \xE5\x90\x8D.tie", "\xCE\xB1\xCE\xB2.tie"}));
+    expectFailure(runCli({"info", copy + ".gone"}), 1, {"\"" + copy + ".gone\""});
+    // The fragment names the mission it came from.
+    const RunResult exported = runCli({"export", "--groups", "1", name});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("m\xC3\xBCssion \xE2\x9C\x93 \xE5\x90\x8D.tie\",\n"), std::string::npos) << exported.out;
 }
 
 TEST_F(CliTest, DoubleDashLetsAFileNameStartWithADash) {
