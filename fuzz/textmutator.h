@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -90,7 +91,29 @@ inline char32_t oddChar(Rng& rng) {
     return chars[below(rng, std::size(chars))];
 }
 
+// A run's bytes in hex: kept hex and of whole bytes, mostly.
+inline bool isHex(const std::string& s) {
+    return !s.empty() && s.size() % 2 == 0 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+inline void mutateHex(Rng& rng, Json& v) {
+    std::string s = v.get<std::string>();
+    static const char digits[] = "0123456789abcdef";
+    switch (below(rng, 4)) {
+    case 0: s[below(rng, s.size())] = digits[below(rng, 16)]; break;
+    case 1: s.resize(2 + 2 * below(rng, s.size() / 2)); break;  // fewer bytes, one at least
+    case 2: s.insert(2 * below(rng, s.size() / 2 + 1), below(rng, 2) ? "00" : "ff"); break;
+    default: s.assign(s.size(), below(rng, 2) ? '0' : 'f'); break;  // zeros, which export leaves out
+    }
+    v = s;
+}
+
 inline void mutateString(Rng& rng, Json& v, bool otherKind = true) {
+    if (!otherKind && isHex(v.get<std::string>()) && below(rng, 8) != 0) {
+        mutateHex(rng, v);
+        return;
+    }
     std::vector<char32_t> cps = codePoints(v.get<std::string>());
     switch (below(rng, otherKind ? 7 : 6)) {
     case 0:  // cut
@@ -153,6 +176,11 @@ inline void collect(Json& v, std::vector<Json*>& out) {
 inline void mutateArray(Rng& rng, Json& a, const Json& root) {
     if (a.empty()) return;  // what an empty table holds is not known here
     const std::size_t i = below(rng, a.size());
+    // A run, [offset, "hex"]: its offset or its bytes, as a rule.
+    if (a.size() == 2 && a[0].is_number_integer() && a[1].is_string() && below(rng, 8) != 0) {
+        mutateNear(rng, a[i]);
+        return;
+    }
     switch (below(rng, 10)) {
     case 0:
     case 1:
@@ -211,17 +239,8 @@ inline void keysOf(const Json& v, std::vector<std::string>& keys) {
         for (const auto& e : v) keysOf(e, keys);
 }
 
-}  // namespace textmutation
-
-// The text with one thing in it changed, or nothing when it is not JSON (the
-// caller falls back to changing bytes). A part of the mission (header, flight
-// groups, a block) is chosen first and then a value in it, so the many runs
-// of unknown bytes do not draw nearly every change.
-inline std::optional<std::string> mutateTextForm(const std::string& text, std::uint32_t seed) {
-    using namespace textmutation;
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || doc.empty()) return std::nullopt;
-    Rng rng(seed | 1u);
+// Changes one thing in the document; false when there is nothing to change.
+inline bool changeOne(Rng& rng, Json& doc) {
     std::vector<std::string> keys;
     keysOf(doc, keys);
     // The part: a record, a table or a block; "format" and "version" change
@@ -229,7 +248,7 @@ inline std::optional<std::string> mutateTextForm(const std::string& text, std::u
     std::vector<Json*> parts;
     for (auto& p : doc)
         if (p.is_structured() && !p.empty()) parts.push_back(&p);
-    if (parts.empty()) return std::nullopt;
+    if (parts.empty()) return false;
     Json& part = *parts[below(rng, parts.size())];
     std::vector<Json*> places;
     collect(part, places);
@@ -250,12 +269,34 @@ inline std::optional<std::string> mutateTextForm(const std::string& text, std::u
     } else {
         mutateNear(rng, v);
     }
-    // Written back indented as export writes it, or now and then on one line.
-    try {
-        return doc.dump(below(rng, 4) == 0 ? -1 : 2);
-    } catch (const Json::exception&) {
-        return std::nullopt;
+    return true;
+}
+
+}  // namespace textmutation
+
+// The text with one thing in it changed, or nothing when it is not JSON (the
+// caller falls back to changing bytes). A part of the mission (header, flight
+// groups, a block) is chosen first and then a value in it, so the many runs
+// of unknown bytes do not draw nearly every change.
+inline std::optional<std::string> mutateTextForm(const std::string& text, std::uint32_t seed) {
+    using namespace textmutation;
+    const Json original = Json::parse(text, nullptr, false);
+    if (original.is_discarded() || !original.is_object() || original.empty()) return std::nullopt;
+    Rng rng(seed | 1u);
+    // A change can leave the value as it was (a swap of one entry with
+    // itself); then another is drawn.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Json doc = original;
+        if (!changeOne(rng, doc)) continue;
+        if (doc == original) continue;
+        // Written back indented as export writes it, or now and then on one line.
+        try {
+            return doc.dump(below(rng, 4) == 0 ? -1 : 2);
+        } catch (const Json::exception&) {
+            return std::nullopt;
+        }
     }
+    return original.dump(-1);
 }
 
 }  // namespace vessik::fuzzcheck
