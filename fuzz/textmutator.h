@@ -34,10 +34,10 @@ inline Json edgeNumber(Rng& rng, const Json& old) {
                                          4294967296LL, INT64_MAX, INT64_MIN};
     switch (below(rng, 6)) {
     case 0:
-        if (old.is_number_integer()) return old.get<std::int64_t>() + 1;
+        if (old.is_number_integer()) return static_cast<std::int64_t>(static_cast<std::uint64_t>(old.get<std::int64_t>()) + 1);
         break;
     case 1:
-        if (old.is_number_integer()) return old.get<std::int64_t>() - 1;
+        if (old.is_number_integer()) return static_cast<std::int64_t>(static_cast<std::uint64_t>(old.get<std::int64_t>()) - 1);
         break;
     case 2: return std::uint64_t{UINT64_MAX};
     case 3: return below(rng, 2) ? Json(1.5) : Json(-0.0);
@@ -150,12 +150,14 @@ inline void mutateString(Rng& rng, Json& v, bool otherKind = true) {
 // little off or a byte's value, a text changed as mutateString changes it.
 inline void mutateNear(Rng& rng, Json& v) {
     if (v.is_number_integer()) {
-        const std::int64_t old = v.get<std::int64_t>();
+        // Unsigned arithmetic: the edges of 64 bits wrap instead of overflowing.
+        const auto old = static_cast<std::uint64_t>(v.get<std::int64_t>());
+        const std::uint64_t size = std::min<std::uint64_t>(v.get<std::int64_t>() < 0 ? 0 - old : old, 1u << 20);
         switch (below(rng, 4)) {
-        case 0: v = old + 1; break;
-        case 1: v = old - 1; break;
+        case 0: v = static_cast<std::int64_t>(old + 1); break;
+        case 1: v = static_cast<std::int64_t>(old - 1); break;
         case 2: v = static_cast<std::int64_t>(below(rng, 256)); break;
-        default: v = static_cast<std::int64_t>(below(rng, static_cast<std::size_t>(old < 0 ? -old : old) * 2 + 2)); break;
+        default: v = static_cast<std::int64_t>(below(rng, static_cast<std::size_t>(size * 2 + 2))); break;
         }
     } else if (v.is_string()) {
         mutateString(rng, v, false);
@@ -239,7 +241,8 @@ inline void keysOf(const Json& v, std::vector<std::string>& keys) {
         for (const auto& e : v) keysOf(e, keys);
 }
 
-// Changes one thing in the document; false when there is nothing to change.
+// Changes one thing in the document; false (the document as it was) when
+// the draw changed nothing.
 inline bool changeOne(Rng& rng, Json& doc) {
     std::vector<std::string> keys;
     keysOf(doc, keys);
@@ -257,19 +260,26 @@ inline bool changeOne(Rng& rng, Json& doc) {
     // at an edge or of another kind, an entry added or taken away, or a key.
     Json& v = *places[below(rng, places.size())];
     const std::size_t what = below(rng, 32);
+    Json* target = what == 0 ? &doc : &v;
+    if (what != 0 && v.is_object() && what >= 2) {
+        if (v.empty()) return false;
+        target = &std::next(v.begin(), static_cast<std::ptrdiff_t>(below(rng, v.size()))).value();
+    }
+    // What was there, to tell a change from a swap of one entry with itself.
+    const Json before = *target;
     if (what == 0) {
         mutateObject(rng, doc, keys);  // the skeleton itself
     } else if (v.is_array()) {
         mutateArray(rng, v, doc);
     } else if (v.is_object()) {
         if (what < 2) mutateObject(rng, v, keys);
-        else if (!v.empty()) mutateNear(rng, std::next(v.begin(), static_cast<std::ptrdiff_t>(below(rng, v.size()))).value());
+        else mutateNear(rng, *target);
     } else if (what < 6) {
         v = edgeNumber(rng, v);
     } else {
         mutateNear(rng, v);
     }
-    return true;
+    return *target != before;
 }
 
 }  // namespace textmutation
@@ -280,15 +290,13 @@ inline bool changeOne(Rng& rng, Json& doc) {
 // of unknown bytes do not draw nearly every change.
 inline std::optional<std::string> mutateTextForm(const std::string& text, std::uint32_t seed) {
     using namespace textmutation;
-    const Json original = Json::parse(text, nullptr, false);
-    if (original.is_discarded() || !original.is_object() || original.empty()) return std::nullopt;
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || doc.empty()) return std::nullopt;
     Rng rng(seed | 1u);
-    // A change can leave the value as it was (a swap of one entry with
-    // itself); then another is drawn.
+    // A draw that changes nothing (a swap of one entry with itself) leaves
+    // the document as it was; then another is drawn.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        Json doc = original;
         if (!changeOne(rng, doc)) continue;
-        if (doc == original) continue;
         // Written back indented as export writes it, or now and then on one line.
         try {
             return doc.dump(below(rng, 4) == 0 ? -1 : 2);
@@ -296,7 +304,7 @@ inline std::optional<std::string> mutateTextForm(const std::string& text, std::u
             return std::nullopt;
         }
     }
-    return original.dump(-1);
+    return doc.dump(-1);
 }
 
 }  // namespace vessik::fuzzcheck

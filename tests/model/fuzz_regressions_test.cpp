@@ -93,8 +93,11 @@ TEST(FuzzInput, RawAndCutInputs) {
 // spends its time on refusals as the byte-level one does.
 TEST(FuzzInput, TextFormMutantsAreJsonAndManyImport) {
     using namespace vessik;
+    // A small text (a new mission's blocks are mostly zeros), so the test is quick under the sanitizers.
     MissionDocument doc;
-    ASSERT_TRUE(MissionDocument::parse(testkit::makeMissionBytes({.flightGroups = 2, .messages = 1, .seed = 4}), doc).ok());
+    doc.newMission();
+    doc.addFlightGroup();
+    doc.setFgName(2, "Caf\xE9");
     const std::string text = textform::exportText(doc);
     int imported = 0;
     constexpr int kMutants = 200;
