@@ -5,23 +5,15 @@
 // that reads are reached.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "textform_check.h"
-#include "textmutator.h"
+#include "textmutation.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed) {
-    if (seed % 2 == 0) {
-        const auto changed =
-            vessik::fuzzcheck::mutateTextForm(std::string(reinterpret_cast<const char*>(data), size), seed / 2);
-        if (changed && changed->size() <= maxSize) {
-            std::memcpy(data, changed->data(), changed->size());
-            return changed->size();
-        }
-    }
+    if (seed % 2 == 0) return vessik::fuzzcheck::mutateTextInput(data, size, maxSize, seed / 2);
     return LLVMFuzzerMutate(data, size, maxSize);
 }
 

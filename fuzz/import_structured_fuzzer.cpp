@@ -3,27 +3,13 @@
 // checks arbitrary text (see textform_check.h).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "textform_check.h"
-#include "textmutator.h"
-
-extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+#include "textmutation.h"
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    // A mutant longer than the limit (a text grown to 32,768 characters) is
-    // dropped for another try.
-    for (unsigned attempt = 0; attempt < 8; ++attempt) {
-        const auto changed = vessik::fuzzcheck::mutateTextForm(text, seed + attempt * 0x9E3779B9u);
-        if (!changed) return LLVMFuzzerMutate(data, size, maxSize);  // not JSON: bytes, as the plain harness
-        if (changed->size() <= maxSize) {
-            std::memcpy(data, changed->data(), changed->size());
-            return changed->size();
-        }
-    }
-    return size;
+    return vessik::fuzzcheck::mutateTextInput(data, size, maxSize, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -28,14 +28,15 @@ mkdir -p "$build/corpus" "$build/text-corpus" "$build/structured-corpus" "$build
 text_max_len=$(find "$build/text-corpus" "$build/structured-corpus" -type f -printf '%s\n' | sort -n | tail -n1)
 text_max_len=$(( text_max_len > 400000 ? text_max_len : 400000 ))
 
-# slice PROGRAM CORPUS DICT MAX_LEN SECONDS
+# slice PROGRAM CORPUS DICT MAX_LEN SECONDS [OPTION...]
 run_slice() {
   local program=$1 corpus=$2 dict=$3 max_len=$4 secs=$5 log="$build/$1.volume.log" status=0
+  shift 5
   local fork=()
   [ "$workers" -gt 1 ] && fork=(-fork="$workers")
   local dict_option=()
   [ -n "$dict" ] && dict_option=(-dict="$dict")
-  "$build/$program" "${fork[@]}" -max_total_time="$secs" -max_len="$max_len" "${dict_option[@]}" \
+  "$build/$program" "${fork[@]}" -max_total_time="$secs" -max_len="$max_len" "${dict_option[@]}" "$@" \
     -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
     -artifact_prefix="$build/findings/" "$corpus" >"$log" 2>&1 || status=$?
   local start end runs
@@ -73,7 +74,10 @@ run_slice() {
 end=$(( $(date +%s) + $(awk "BEGIN{print int($hours * 3600)}") ))
 while [ "$(date +%s)" -lt "$end" ]; do
   left=$(( end - $(date +%s) ))
-  run_slice mission_fuzzer_volume "$build/corpus" fuzz/mission.dict 65536 $(( left < slice ? left : slice ))
+  # Inputs that run long (texts of 32,767 characters made up from two bytes)
+  # are mutated less often than quick ones: about 1.4 times the executions.
+  run_slice mission_fuzzer_volume "$build/corpus" fuzz/mission.dict 65536 $(( left < slice ? left : slice )) \
+    -entropic_scale_per_exec_time=1
   left=$(( end - $(date +%s) ))
   [ "$left" -gt 30 ] || break
   run_slice import_fuzzer_fast "$build/text-corpus" fuzz/import.dict "$text_max_len" $(( left < slice / 4 ? left : slice / 4 ))
