@@ -1,6 +1,7 @@
 // Replays every input a fuzzer once failed on (fuzz/regressions/) through the
-// same check, so a fixed fault stays fixed without the fuzzer: "import-" files
-// are texts for import, "fragment-" files fragments, the rest mission files.
+// same round-trip check, so a fixed fault stays fixed without the fuzzer, and
+// the fragment reader's findings ("fragment-" files) through its own check
+// (the text form's tests replay every input through import).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,13 +20,10 @@ TEST(FuzzRegressions, EveryKeptInputIsRefusedOrComesBackUnchanged) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) continue;
         const auto bytes = vessik::testkit::readBytes(entry.path().string());
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("import-"))
-            EXPECT_EQ(vessik::fuzzcheck::checkImport(bytes), "") << entry.path();
-        else if (name.starts_with("fragment-"))
+        EXPECT_EQ(vessik::fuzzcheck::checkRoundTrip(bytes), "") << entry.path();
+        if (entry.path().filename().string().starts_with("fragment-")) {
             EXPECT_EQ(vessik::fuzzcheck::checkFragment(bytes), "") << entry.path();
-        else
-            EXPECT_EQ(vessik::fuzzcheck::checkRoundTrip(bytes), "") << entry.path();
+        }
         ++replayed;
     }
     if (replayed == 0) GTEST_SKIP() << "no fuzzer findings kept in " << dir;
