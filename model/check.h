@@ -8,9 +8,10 @@
 //   Recompute it for fg after any change to fg's record, and for every group
 //   after a group is added or deleted or a region is renamed.
 // - checkAcrossGroups(doc) holds the checks that compare groups with each
-//   other: how many groups player 1 flies, and whether a mothership is itself
-//   in the mission. It reads a few bytes of every record; recompute it after
-//   every change.
+//   other: how many groups player 1 flies, whether a mothership is itself
+//   in the mission, and the mission's flow (groups that never arrive, goals
+//   that can never be met). It reads a few bytes of every record; recompute
+//   it after every change.
 // - checkMission(doc) is both, in flight group order.
 #pragma once
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "fields.h"
+#include "flow.h"
 #include "mission.h"
 
 namespace vessik {
@@ -41,6 +43,8 @@ enum class CheckKind {
     UnnamedRegion,     // a point in use lies in a region without a name
     WaypointsMissing,  // "Circle waypoints" with no point in use
     CountCopy,         // the two craft count bytes disagree
+    NeverArrives,      // the group's arrival can never happen
+    GoalNeverMet,      // a "must" or "bonus must" goal that can never be met
 };
 
 struct Problem {
@@ -77,12 +81,15 @@ public:
     const std::vector<Problem>& problemsOf(int fg) const { return byGroup_[static_cast<std::size_t>(fg)]; }
 
 private:
+    void problemsFor(const MissionDocument& doc, int fg, std::vector<Problem>& out) const;
+
     void rebuildIndex(const MissionDocument& doc);
 
     std::vector<std::vector<Problem>> byGroup_;  // index fg, 0 the mission
     std::vector<int> players_;                   // groups flown by player 1, in order
     std::vector<std::vector<int>> users_;        // by ship: the groups that arrive or depart by it
     std::vector<std::array<int, 2>> ships_;      // by group: its arrival and departure ship (0: none)
+    MissionFlow flow_;
     bool indexStale_ = false;
     int firstRenumbered_ = std::numeric_limits<int>::max();  // the first position put in or taken out since the last update
 };
