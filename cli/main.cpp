@@ -30,6 +30,10 @@ const char kHelp[] =
     "  copy IN OUT   read IN and write it to OUT, as opening and saving under a new name would\n"
     "  check FILE... list what the game would trip over, one line per problem:\n"
     "                FILE: FG 12: PATH: error|warning: MESSAGE  (\"mission\" for the whole mission)\n"
+    "  flow FILE     when each flight group can arrive and leave, one line per group:\n"
+    "                FG 3 Third: arrives at 1:45 (exact) after FG 2 Second arrives; leaves ...\n"
+    "                (\"at the earliest\" for a lower bound, \"never: waits for ...\" with the\n"
+    "                reason), then the goals that can never be met\n"
     "  export IN [-o OUT]\n"
     "                print IN as its text form (JSON that imports back to the identical\n"
     "                file), or write it to OUT\n"
@@ -48,7 +52,9 @@ const char kHelp[] =
     "                reference still names the same group\n"
     "\n"
     "Options:\n"
-    "  --json        with check: print the problems as JSON\n"
+    "  --json        with check: print the problems as JSON; with flow: print\n"
+    "                {\"format\": \"vessik-flow\", \"version\": 1, \"FlightGroups\": [...],\n"
+    "                \"GoalsNeverMet\": [...]}\n"
     "  --force       new, copy, import, paste, move: replace an OUT they would refuse otherwise,\n"
     "                a read-only file (and for new, any existing file)\n"
     "  --no-backup   new, copy, import, paste, move: do not keep the replaced OUT as OUT.bak\n"
@@ -137,6 +143,8 @@ const Command kCommands[] = {
     {"copy", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::copyMission(a[0], a[1], flags); },
      false, true},
+    {"flow", "FILE", 1,
+     [](const auto& a, const auto&, std::string& out) { return vessik::cli::flowMission(a[0], false, out); }},
     {"export", "IN", 1,
      [](const auto& a, const auto&, std::string& out) { return vessik::cli::exportMission(a[0], out); }, true},
     {"import", "IN OUT", 2,
@@ -202,7 +210,7 @@ int main(int argc, char** argv) {
     if (help) return emit(kHelp);
     if (version) return emit("vessik-cli " VESSIK_VERSION "\n");
     if (words.empty()) return usageError("no command given");
-    if (json && words[0] != "check") return usageError("'--json' is only for 'check'");
+    if (json && words[0] != "check" && words[0] != "flow") return usageError("'--json' is only for 'check' and 'flow'");
     const auto writes = std::find_if(std::begin(kCommands), std::end(kCommands),
                                      [&](const Command& c) { return c.saveOptions && words[0] == c.name; });
     const bool movesGroups = words[0] == "paste" || words[0] == "move";
@@ -257,7 +265,9 @@ int main(int argc, char** argv) {
                               (options.schema ? "" : c.arguments) + ", got " + std::to_string(args.size()) +
                               " argument" + (args.size() == 1 ? "" : "s"));
         std::string out;
-        const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, flags, out);
+        const vessik::Result r = options.schema ? vessik::cli::exportSchema(out)
+                                 : json         ? vessik::cli::flowMission(args[0], true, out)
+                                                : c.run(args, flags, out);
         return finish(r, out, options);
     }
     return usageError("unknown command '" + words[0] + "'");
