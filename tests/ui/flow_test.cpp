@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QImage>
 #include <QTableView>
 
 #include "dialogs/flowwindow.h"
 #include "dialogs/issueswindow.h"
+#include "map/mapscene.h"
 #include "layout.h"
 #include "maindriver.h"
 
@@ -69,6 +71,12 @@ protected:
     QPointF mark(int fg) {
         QApplication::processEvents();
         return timeline()->markRect(fg).center();
+    }
+    // The colour the timeline shows at a point of its view, as painted.
+    QColor painted(QPointF at) {
+        QApplication::processEvents();
+        const QImage shot = timeline()->viewport()->grab().toImage();
+        return shot.pixelColor(at.toPoint());
     }
     QString focused() {
         QWidget* w = QApplication::focusWidget();
@@ -136,6 +144,10 @@ TEST_F(FlowTest, ADelayTypedOnTheArrivalTabMovesTheMarkAndUndoMovesItBack) {
     retype(edit("EditFGArrDS1"), "45");  // 1:45 after FG 2, which comes at 0:30
     const QPointF after = mark(3);
     EXPECT_NEAR(after.x() - before.x(), 30 * perSecond, 1.0);
+    // The picture shows it there, and no longer where it was.
+    const QColor solid = ui::MapScene::iffColour(byteOf(3, fgrec::Iff));  // exact: filled in its allegiance's colour
+    EXPECT_EQ(painted(after), solid);
+    EXPECT_NE(painted(before), solid);
     EXPECT_EQ(after.y(), before.y());
     EXPECT_EQ(mark(2), second);
     EXPECT_EQ(lines().front(),
@@ -145,6 +157,7 @@ TEST_F(FlowTest, ADelayTypedOnTheArrivalTabMovesTheMarkAndUndoMovesItBack) {
     QTest::keyClick(fgList(), Qt::Key_Z, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(mark(3), before);
+    EXPECT_EQ(painted(before), solid);
     EXPECT_EQ(lines().front(),
               "Arrives at 1:45 (exact): when FG 2 Second has arrived, and 1:15 later; through hyperspace");
     // A trigger changed to "*NEVER TRUE*" takes the group into the band of

@@ -336,17 +336,20 @@ void FlowTimeline::paintEvent(QPaintEvent*) {
     };
     const QPointF me = centre(current_);
     const double top = rulerHeight(), bottom = viewport()->height();
+    const double r = std::max(3, rh / 2 - 2) + 1.5;
     auto arrow = [&](QPointF from, QPointF to, const QColor& colour) {
         if (std::max(from.y(), to.y()) < top || std::min(from.y(), to.y()) > bottom) return;
+        // From the right of one mark into the left of the other, leaving the marks clear.
+        from += QPointF(r, 0);
+        to -= QPointF(r, 0);
         p.setPen(QPen(colour, 1.6));
         QPainterPath path(from);
         const double bend = std::min(60.0, std::abs(to.y() - from.y()) / 2 + 10);
         path.cubicTo(from + QPointF(bend, 0), to - QPointF(bend, 0), to);
         p.drawPath(path);
         // The curve ends heading right, into the mark's left side.
-        const QPointF head = to - QPointF(5, 0);
         p.setBrush(colour);
-        p.drawPolygon(QPolygonF({head + QPointF(-7, -4), head + QPointF(-7, 4), head}));
+        p.drawPolygon(QPolygonF({to + QPointF(-7, -4), to + QPointF(-7, 4), to}));
         p.setBrush(Qt::NoBrush);
     };
     for (int w : flow_.waitsFor(current_))
