@@ -1423,9 +1423,10 @@ void onFlowMission(Editor& e) {
 
 // Keys in the arrival delay's seconds box of group fg, a digit then
 // Backspace; each checks the window's mark moved with it.
-void typeDelay(benchmark::State& state, int fg, bool& add) {
+void typeDelay(benchmark::State& state, int fg, bool& add, bool flowShown = true) {
     Editor& e = editor();
     onFlowMission(e);
+    if (!flowShown) flowWindow(e)->hide();
     if (e.window->currentFg() != fg) clickFlightGroup(e, fg - 1);
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(4);
     auto* edit = e.ctl<QLineEdit>("EditFGArrDS1");
@@ -1438,8 +1439,15 @@ void typeDelay(benchmark::State& state, int fg, bool& add) {
         add = !add;
         const double before = timeline->markRect(fg).center().x();
         state.SetIterationTime(timed([&] { QTest::keyClick(edit, k); }));
-        if (timeline->markRect(fg).center().x() == before) state.SkipWithError("the mark did not move");
+        if (flowShown && timeline->markRect(fg).center().x() == before) state.SkipWithError("the mark did not move");
     }
+    if (!flowShown) showFlow(e);
+}
+
+// The same keys with the Flow window hidden, for comparison.
+void BM_FlowHiddenDelayKey(benchmark::State& state) {
+    static bool add = true;
+    typeDelay(state, std::min(500, gFlightGroups), add, false);
 }
 
 // Group 500, which no group waits for.
@@ -1498,7 +1506,7 @@ void BM_FlowTimelinePaint(benchmark::State& state) {
     onFlowMission(e);
     ui::FlowTimeline* timeline = flowWindow(e)->timeline();
     QScrollBar* bar = timeline->verticalScrollBar();
-    int i = 0;
+    static int i = 0;  // every sample is a run of its own
     for (auto _ : state) {
         const int drawn = timeline->picturesDrawn();
         bar->setValue(bar->singleStep() * (100 + (++i % 2)));
@@ -1508,7 +1516,8 @@ void BM_FlowTimelinePaint(benchmark::State& state) {
 }
 
 const std::pair<const char*, void (*)(benchmark::State&)> kFlowCases[] = {
-    {"9_FlowDelayKey", BM_FlowDelayKey},         {"9_FlowDelayKeyUpstream", BM_FlowDelayKeyUpstream},
+    {"9_FlowHiddenDelayKey", BM_FlowHiddenDelayKey}, {"9_FlowDelayKey", BM_FlowDelayKey},
+    {"9_FlowDelayKeyUpstream", BM_FlowDelayKeyUpstream},
     {"9_FlowTriggerChange", BM_FlowTriggerChange}, {"9_FlowOpen", BM_FlowOpen},
     {"9_FlowTimelinePaint", BM_FlowTimelinePaint},
 };
@@ -1519,7 +1528,8 @@ void registerFlow() {
 }
 
 void printFlowSummary(const SummaryReporter& r) {
-    const std::pair<const char*, double> targets[] = {{"9_FlowDelayKey", 4.0},
+    const std::pair<const char*, double> targets[] = {{"9_FlowHiddenDelayKey", 4.0},
+                                                      {"9_FlowDelayKey", 4.0},
                                                       {"9_FlowDelayKeyUpstream", 4.0},
                                                       {"9_FlowTriggerChange", 4.0},
                                                       {"9_FlowOpen", 100.0},

@@ -34,6 +34,9 @@ constexpr int kConditionArrive = 1;
 constexpr int kConditionNeverTrue = 10;
 // Rows of groups a group brings in listed at most; the rest are counted.
 constexpr int kListedAtMost = 200;
+// Steps of a chain shown at most: the first two and the last ones.
+constexpr std::size_t kChainShown = 8;
+constexpr std::size_t kChainHead = 2;
 const QColor kProblemColour(200, 40, 40);
 const QColor kCauseColour(30, 90, 180);
 const QColor kEffectColour(200, 110, 0);
@@ -543,9 +546,18 @@ void FlowWindow::refreshDetails() {
     }
     const std::vector<int> chain = flow_.arrivalChain(doc, fg);
     if (chain.size() > 1) {
+        // A long chain keeps its start and its last steps.
         QStringList steps;
-        for (int c : chain) steps << QStringLiteral("%1 (%2)").arg(title(doc, c), clock(flow_.arrival(c).seconds));
-        row(details_, steps.join(QStringLiteral(" > ")), chain[chain.size() - 2], -1);
+        const std::size_t n = chain.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (n > kChainShown && i == kChainHead) {
+                steps << QStringLiteral("... %1 more ...").arg(n - kChainShown);
+                i = n - (kChainShown - kChainHead) - 1;
+                continue;
+            }
+            steps << QStringLiteral("%1 (%2)").arg(title(doc, chain[i]), clock(flow_.arrival(chain[i]).seconds));
+        }
+        row(details_, steps.join(QStringLiteral(" > ")), chain[n - 2], -1);
     }
     for (int w : flow_.waitsFor(fg)) {
         if (!doc.hasFlightGroup(w)) {
