@@ -170,8 +170,13 @@ void FlowTimeline::updateRanges() {
     horizontalScrollBar()->setSingleStep(20);
 }
 
-void FlowTimeline::resetAll() {
+void FlowTimeline::resetAll(bool fit) {
     updateEnd();
+    // A mission computed afresh: its whole span (at least a minute) fits the view.
+    const int axis = viewport()->width() - labelWidth() - 12 - 100;
+    // A third of it is left free for groups to come later.
+    if (fit && axis > 50)
+        secondsPerPixel_ = std::clamp(1.5 * static_cast<double>(std::max<std::int64_t>(end_, 60)) / axis, 0.05, 600.0);
     updateRanges();
     if (current_ > flow_.size()) current_ = 0;
     pictureStale_ = true;
@@ -191,6 +196,8 @@ void FlowTimeline::groupsChanged(const std::vector<int>& fgs) {
     if (inView) updateRanges();
     for (int fg : fgs) inView = inView || rowInView(fg);
     if (inView) pictureStale_ = true;
+    // The current group's mark stays in sight when it moves.
+    if (std::find(fgs.begin(), fgs.end(), current_) != fgs.end()) ensureVisible(current_);
     // The arrows of the current group follow any change.
     viewport()->update();
 }
@@ -281,7 +288,8 @@ void FlowTimeline::drawPicture() {
         if ((step = s) / secondsPerPixel_ >= minGap) break;
     const std::int64_t from = std::max<std::int64_t>(0, static_cast<std::int64_t>((horizontalScrollBar()->value() - 0) * secondsPerPixel_) / step * step);
     p.setClipRect(QRect(left - 6, 0, size.width(), size.height()));
-    for (std::int64_t s = from; xOf(s) < size.width() && s <= end_ + step; s += step) {
+    const double nx = neverX();
+    for (std::int64_t s = from; xOf(s) < std::min<double>(size.width(), nx - 34); s += step) {
         const double x = xOf(s);
         p.setPen(QColor(222, 222, 214));
         p.drawLine(QPointF(x, ruler), QPointF(x, size.height()));
@@ -289,7 +297,6 @@ void FlowTimeline::drawPicture() {
         p.drawText(QPointF(x + 2, ruler - 5), clock(s));
     }
     // The band of the groups that never arrive.
-    const double nx = neverX();
     p.fillRect(QRectF(nx - 20, ruler, 40, size.height()), QColor(250, 228, 228));
     p.setPen(kProblemColour);
     p.drawText(QPointF(nx - 18, ruler - 5), QStringLiteral("never"));
@@ -347,7 +354,7 @@ void FlowTimeline::paintEvent(QPaintEvent*) {
         to -= QPointF(r, 0);
         p.setPen(QPen(colour, 1.6));
         QPainterPath path(from);
-        const double bend = std::min(60.0, std::abs(to.y() - from.y()) / 2 + 10);
+        const double bend = std::clamp(std::abs(to.y() - from.y()) / 2 + 10, 30.0, 60.0);
         path.cubicTo(from + QPointF(bend, 0), to - QPointF(bend, 0), to);
         p.drawPath(path);
         // The curve ends heading right, into the mark's left side.
@@ -491,7 +498,7 @@ void FlowWindow::recomputeAll() {
     stale_ = false;
     flow_.reset(edits_.document());
     if (!edits_.document().hasFlightGroup(group_)) group_ = 0;
-    timeline_->resetAll();
+    timeline_->resetAll(true);
     timeline_->setCurrent(group_);
     refreshDetails();
 }
@@ -508,7 +515,7 @@ void FlowWindow::changed(const ChangeSummary& what) {
     }
     if (what.structure || what.touches(fields::kFeedFlow)) {
         const std::vector<int> moved = flow_.update(doc, what.flightGroups);
-        if (what.structure || static_cast<int>(moved.size()) == doc.flightGroupCount()) timeline_->resetAll();
+        if (what.structure || static_cast<int>(moved.size()) == doc.flightGroupCount()) timeline_->resetAll(false);
         else timeline_->groupsChanged(moved);
         refreshDetails();
         return;

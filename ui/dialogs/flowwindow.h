@@ -33,8 +33,9 @@ class FlowTimeline : public QAbstractScrollArea {
 public:
     FlowTimeline(const MissionDocument& doc, const MissionFlow& flow, QWidget* parent = nullptr);
 
-    // Everything may read differently (a new mission, a renumbering).
-    void resetAll();
+    // Everything may read differently (a new mission, a renumbering); fit
+    // sets the zoom to show the mission's whole span.
+    void resetAll(bool fit);
     // The arrivals of these groups (numbered as now) may have moved.
     void groupsChanged(const std::vector<int>& fgs);
     // A name or an allegiance shown in a row changed.
