@@ -333,7 +333,8 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
     settle(doc, region);
 
     // Departures read their own arrival and those of the groups they name.
-    std::vector<int> again = seeds;
+    // Goals read the group's own bytes and whether it arrives at all.
+    std::vector<int> again = seeds, goalsAgain = seeds;
     for (std::size_t i = 0; i < region.size(); ++i) {
         const int fg = region[i];
         const bool moved = !(before[i] == arrival_[idx(fg)]);
@@ -342,17 +343,21 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
         if (!moved) continue;
         again.push_back(fg);
         for (int d : depDependents_[idx(fg)]) again.push_back(d);
+        if (before[i].never() != arrival_[idx(fg)].never()) goalsAgain.push_back(fg);
     }
     std::sort(again.begin(), again.end());
     again.erase(std::unique(again.begin(), again.end()), again.end());
     for (int fg : again) {
         const FlowTime d = departure_[idx(fg)];
-        const std::vector<GoalNeverMet> goals = goals_[idx(fg)];
         computeDeparture(doc, fg);
-        computeGoals(doc, fg);
-        const bool seed = std::binary_search(seeds.begin(), seeds.end(), fg);
-        if (seed || !(d == departure_[idx(fg)]) || goals.size() != goals_[idx(fg)].size()) out.push_back(fg);
+        if (!(d == departure_[idx(fg)])) out.push_back(fg);
     }
+    for (int fg : goalsAgain) {
+        const std::size_t had = goals_[idx(fg)].size();
+        computeGoals(doc, fg);
+        if (had != goals_[idx(fg)].size()) out.push_back(fg);
+    }
+    out.insert(out.end(), seeds.begin(), seeds.end());
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
