@@ -126,6 +126,17 @@ std::string flowClock(std::int64_t seconds) {
     return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
+std::vector<int> arrivalWaitsFor(std::span<const std::uint8_t> rec) {
+    return rec.size() < block::kFlightGroup ? std::vector<int>{} : namedBy(rec, kArrival);
+}
+
+bool arrivalNames(std::span<const std::uint8_t> rec, int fg) {
+    if (rec.size() < block::kFlightGroup) return false;
+    for (std::size_t base : {kArrival.trigger1, kArrival.trigger2})
+        if (readTrigger(rec, base).fg == fg) return true;
+    return rec[kArrival.via.offset] != 0 && rec[kArrival.mothership.offset] + 1 == fg;
+}
+
 // ------------------------------------------------------------------ compute
 
 void MissionFlow::reset(const MissionDocument& doc) {

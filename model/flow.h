@@ -65,6 +65,12 @@ struct GoalNeverMet {
     bool bonus = false;  // "bonus must"
 };
 
+// The groups a record's arrival waits for: those its two arrival triggers
+// (that look at a group) and its mothership in use name, ascending.
+std::vector<int> arrivalWaitsFor(std::span<const std::uint8_t> rec);
+// Whether a record's arrival waits for group fg.
+bool arrivalNames(std::span<const std::uint8_t> rec, int fg);
+
 class MissionFlow {
 public:
     // Computes everything afresh.

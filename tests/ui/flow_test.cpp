@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QGraphicsPathItem>
 #include <QImage>
 #include <QTableView>
 
 #include "dialogs/flowwindow.h"
 #include "dialogs/issueswindow.h"
 #include "map/mapscene.h"
+#include "map/mapview.h"
+#include "map/mapwindow.h"
 #include "layout.h"
 #include "maindriver.h"
 
@@ -209,6 +212,71 @@ TEST_F(FlowTest, ANeverArrivingGroupIsSetApartAndListedInIssues) {
     QApplication::processEvents();
     EXPECT_EQ(fgList()->currentRow(), 3);
     EXPECT_EQ(focused(), "ComboFGArrI1");
+}
+
+}  // namespace
+}  // namespace vessik::testkit
+
+namespace vessik::testkit {
+namespace {
+
+// Three groups starting in region 1: FG 2 B arrives when FG 1 A has arrived;
+// FG 3 C when FG 2 has, and its first order attacks FG 1.
+MissionDocument linkedStarts() {
+    MissionDocument m;
+    m.newMission();
+    m.addFlightGroup();
+    m.addFlightGroup();
+    const int xs[] = {0, 1600, 0}, ys[] = {0, 0, 1600};
+    for (int fg = 1; fg <= 3; ++fg) {
+        m.setFgName(fg, std::string(1, static_cast<char>('A' + fg - 1)));
+        const std::size_t base = fgrec::startPointBase(1);
+        m.setWord(fg, point::Enabled + base, 1);
+        m.setWord(fg, point::X + base, static_cast<std::int16_t>(xs[fg - 1]));
+        m.setWord(fg, point::Y + base, static_cast<std::int16_t>(ys[fg - 1]));
+        m.setByte(fg, fgrec::startPointRegion(1), 0);
+    }
+    for (int fg = 2; fg <= 3; ++fg) {
+        m.setByte(fg, trigger::Condition + fgrec::ArrivalTrigger1, 1);
+        m.setByte(fg, trigger::TargetClass + fgrec::ArrivalTrigger1, vocab::kClassFlightGroup);
+        m.setByte(fg, trigger::TargetIndex + fgrec::ArrivalTrigger1, static_cast<std::uint8_t>(fg - 2));
+    }
+    const std::size_t order1 = fgrec::orderBase(1);
+    m.setByte(3, order::OrderType + order1, 7);
+    m.setByte(3, order::Target1Class + order1, vocab::kClassFlightGroup);
+    m.setByte(3, order::Target1Index + order1, 0);
+    return m;
+}
+
+class FlowMapTest : public MainWindowTest {
+protected:
+    // The selected group's links on the map: kind, group, and where the line runs.
+    std::vector<std::tuple<ui::MapScene::Link, int, QPointF, QPointF>> links() {
+        QApplication::processEvents();
+        std::vector<std::tuple<ui::MapScene::Link, int, QPointF, QPointF>> out;
+        for (const auto& l : window->mapWindow()->currentScene()->links())
+            out.emplace_back(l.kind, l.fg, QPointF(l.item->path().elementAt(0)), QPointF(l.item->path().elementAt(1)));
+        return out;
+    }
+};
+
+TEST_F(FlowMapTest, TheMapJoinsTheSelectedGroupToWhatItWaitsForBringsInAndTargets) {
+    openMission(linkedStarts().serialize(), "linked.tie");
+    window->showMap();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->mapWindow()));
+    using L = ui::MapScene::Link;
+    const QPointF a = ui::storedToScene(0, 0), b = ui::storedToScene(1600, 0), c = ui::storedToScene(0, 1600);
+    selectFg(2);
+    EXPECT_EQ(links(), (std::vector<std::tuple<L, int, QPointF, QPointF>>{{L::WaitsFor, 1, a, b}, {L::BringsIn, 3, b, c}}));
+    selectFg(3);
+    EXPECT_EQ(links(), (std::vector<std::tuple<L, int, QPointF, QPointF>>{{L::WaitsFor, 2, b, c}, {L::OrderTarget, 1, c, a}}));
+    EXPECT_EQ(window->mapWindow()->currentScene()->links().back().item->pen().style(), Qt::DotLine);
+    // FG 3 stops waiting for FG 2 while FG 2 is shown: its line goes.
+    selectFg(2);
+    window->edits().edit(nullptr, [](MissionDocument& m) { m.setByte(3, trigger::Condition + fgrec::ArrivalTrigger1, 0); });
+    EXPECT_EQ(links(), (std::vector<std::tuple<L, int, QPointF, QPointF>>{{L::WaitsFor, 1, a, b}}));
+    // The key says what the lines mean.
+    EXPECT_TRUE(ui::MapView::keyLines(1).join('\n').contains("waits for"));
 }
 
 }  // namespace
