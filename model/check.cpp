@@ -560,8 +560,7 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
         affected.insert(affected.end(), playersBefore.begin(), playersBefore.end());
         affected.insert(affected.end(), players_.begin(), players_.end());
     }
-    std::sort(affected.begin(), affected.end());
-    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    sortUnique(affected, n);
     for (const int fg : affected)
         if (fg >= 0 && fg <= n) problemsFor(doc, fg, byGroup_[static_cast<std::size_t>(fg)]);
     return affected;

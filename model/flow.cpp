@@ -120,6 +120,29 @@ const std::vector<GoalNeverMet> kNoGoals;
 
 }  // namespace
 
+void sortUnique(std::vector<int>& fgs, int n) {
+    if (fgs.size() < 64 || static_cast<int>(fgs.size()) < n / 16) {
+        std::sort(fgs.begin(), fgs.end());
+        fgs.erase(std::unique(fgs.begin(), fgs.end()), fgs.end());
+        return;
+    }
+    std::vector<bool> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, false);
+    std::vector<int> outside;  // numbers past n, if any, sorted the ordinary way
+    for (int fg : fgs) {
+        if (fg >= 0 && fg <= n) seen[static_cast<std::size_t>(fg)] = true;
+        else outside.push_back(fg);
+    }
+    fgs.clear();
+    for (int fg = 0; fg <= n; ++fg)
+        if (seen[static_cast<std::size_t>(fg)]) fgs.push_back(fg);
+    std::sort(outside.begin(), outside.end());
+    outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+    for (int fg : outside) {
+        if (fg < 0) fgs.insert(std::lower_bound(fgs.begin(), fgs.end(), fg), fg);
+        else fgs.push_back(fg);
+    }
+}
+
 std::string flowClock(std::int64_t seconds) {
     if (seconds < 0) seconds = 0;
     const std::int64_t s = seconds % 60;
@@ -356,8 +379,7 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
         for (int d : depDependents_[idx(fg)]) again.push_back(d);
         if (before[i].never() != arrival_[idx(fg)].never()) goalsAgain.push_back(fg);
     }
-    std::sort(again.begin(), again.end());
-    again.erase(std::unique(again.begin(), again.end()), again.end());
+    sortUnique(again, n);
     for (int fg : again) {
         const FlowTime d = departure_[idx(fg)];
         computeDeparture(doc, fg);
@@ -369,8 +391,7 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
         if (had != goals_[idx(fg)].size()) out.push_back(fg);
     }
     out.insert(out.end(), seeds.begin(), seeds.end());
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    sortUnique(out, n);
     return out;
 }
 

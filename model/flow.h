@@ -71,6 +71,10 @@ std::vector<int> arrivalWaitsFor(std::span<const std::uint8_t> rec);
 // Whether a record's arrival waits for group fg.
 bool arrivalNames(std::span<const std::uint8_t> rec, int fg);
 
+// Sorts numbers 0..n and drops repeats; a list of many of them is counted
+// off in one pass rather than sorted.
+void sortUnique(std::vector<int>& fgs, int n);
+
 class MissionFlow {
 public:
     // Computes everything afresh.

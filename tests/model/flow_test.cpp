@@ -264,6 +264,24 @@ TEST(Flow, TheCheckReportsNeverArrivingGroupsAndGoals) {
                      }));
 }
 
+TEST(Flow, SortUniqueCountsOffLongListsAsSortingWould) {
+    std::uint32_t x = 99;
+    for (const int n : {10, 100, 5000}) {
+        for (const std::size_t size : {std::size_t{3}, std::size_t{70}, std::size_t{4000}}) {
+            std::vector<int> v;
+            for (std::size_t i = 0; i < size; ++i) {
+                x = x * 1103515245u + 12345u;
+                v.push_back(static_cast<int>((x >> 8) % static_cast<std::uint32_t>(n + 4)) - 2);  // some past either end
+            }
+            std::vector<int> want = v;
+            std::sort(want.begin(), want.end());
+            want.erase(std::unique(want.begin(), want.end()), want.end());
+            sortUnique(v, n);
+            EXPECT_EQ(v, want) << n << " " << size;
+        }
+    }
+}
+
 // ------------------------------------------------------------ kept up to date
 
 struct Snapshot {
