@@ -166,6 +166,7 @@ void MissionFlow::reset(const MissionDocument& doc) {
     const auto n = static_cast<std::size_t>(std::max(0, doc.flightGroupCount()));
     arrival_.assign(n + 1, kNeverTime);
     departure_.assign(n + 1, kNeverTime);
+    rules_.assign(n + 1, {});
     waits_.assign(n + 1, {});
     depWaits_.assign(n + 1, {});
     dependents_.assign(n + 1, {});
@@ -187,6 +188,17 @@ void MissionFlow::readLinks(const MissionDocument& doc, int fg) {
     const std::span<const std::uint8_t> rec = doc.record(fg);
     const int n = size();
     waits_[idx(fg)] = namedBy(rec, kArrival);
+    ArrivalRule& r = rules_[idx(fg)];
+    const std::size_t bases[] = {kArrival.trigger1, kArrival.trigger2};
+    for (int t = 0; t < 2; ++t) {
+        const TriggerRead read = readTrigger(rec, bases[t]);
+        r.condition[t] = static_cast<std::uint8_t>(read.condition);
+        r.otherClass[t] = read.otherClass;
+        r.target[t] = read.fg;
+    }
+    r.orLink = rec[kArrival.link.offset] == kLinkOr;
+    r.delay = static_cast<std::int32_t>(timeOf(rec, kArrival));
+    r.ship = rec[kArrival.via.offset] != 0 ? rec[kArrival.mothership.offset] + 1 : 0;
     depWaits_[idx(fg)] = namedBy(rec, kDeparture);
     for (int h : waits_[idx(fg)])
         if (h <= n) dependents_[idx(h)].push_back(fg);
@@ -204,8 +216,24 @@ void MissionFlow::dropLinks(int fg) {
     depWaits_[idx(fg)].clear();
 }
 
-FlowTime MissionFlow::evalArrival(const MissionDocument& doc, int fg) const {
-    return directionTime(doc.record(fg), kArrival, size(), [this](int h) { return arrival_[idx(h)]; });
+FlowTime MissionFlow::evalArrival(const MissionDocument&, int fg) const { return evalRule(fg); }
+
+// The same rules as directionTime, read from the kept bytes.
+FlowTime MissionFlow::evalRule(int fg) const {
+    const ArrivalRule& r = rules_[idx(fg)];
+    const int count = size();
+    auto arrivalOf = [this](int h) { return arrival_[idx(h)]; };
+    FlowTime times[2];
+    for (int t = 0; t < 2; ++t)
+        times[t] = triggerTime(TriggerRead{r.condition[t], r.target[t], r.otherClass[t]}, count, arrivalOf);
+    FlowTime time = joined(times[0], times[1], r.orLink);
+    if (time.never()) return time;
+    time.seconds += r.delay;
+    if (r.ship == 0) return time;
+    if (r.ship > count) return kNeverTime;
+    const FlowTime m = arrival_[idx(r.ship)];
+    if (m.never()) return m;
+    return FlowTime::at(std::max(time.seconds, m.seconds), time.exact && m.exact && m.seconds <= time.seconds);
 }
 
 void MissionFlow::computeDeparture(const MissionDocument& doc, int fg) {
@@ -300,6 +328,7 @@ void MissionFlow::renumber(int position, int delta) {
         std::erase(pending_, position);
         arrival_.erase(arrival_.begin() + at);
         departure_.erase(departure_.begin() + at);
+        rules_.erase(rules_.begin() + at);
         waits_.erase(waits_.begin() + at);
         depWaits_.erase(depWaits_.begin() + at);
         dependents_.erase(dependents_.begin() + at);
@@ -308,6 +337,7 @@ void MissionFlow::renumber(int position, int delta) {
     } else {
         arrival_.insert(arrival_.begin() + at, kNeverTime);
         departure_.insert(departure_.begin() + at, kNeverTime);
+        rules_.insert(rules_.begin() + at, ArrivalRule{});
         waits_.insert(waits_.begin() + at, std::vector<int>{});
         depWaits_.insert(depWaits_.begin() + at, std::vector<int>{});
         dependents_.insert(dependents_.begin() + at, std::vector<int>{});

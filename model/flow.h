@@ -127,7 +127,20 @@ private:
     // the settled ones outside it.
     void settle(const MissionDocument& doc, const std::vector<int>& region);
 
+    // The bytes of a group's arrival that its time reads, kept together so
+    // that working out many groups does not walk their records.
+    struct ArrivalRule {
+        std::uint8_t condition[2] = {0, 0};
+        bool otherClass[2] = {false, false};
+        bool orLink = false;
+        int target[2] = {0, 0};  // the group a trigger names (0: none)
+        std::int32_t delay = 0;
+        int ship = 0;            // the mothership in use (0: by hyperspace)
+    };
+    FlowTime evalRule(int fg) const;
+
     std::vector<FlowTime> arrival_, departure_;          // index fg; 0 unused
+    std::vector<ArrivalRule> rules_;                     // index fg
     std::vector<std::vector<int>> waits_, depWaits_;     // index fg
     std::vector<std::vector<int>> dependents_;           // index fg: groups whose arrival names it
     std::vector<std::vector<int>> depDependents_;        // index fg: groups whose departure names it
