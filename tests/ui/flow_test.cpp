@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QGraphicsPathItem>
+#include <QHelpEvent>
 #include <QImage>
+#include <QToolTip>
 #include <QTableView>
 
 #include "dialogs/flowwindow.h"
@@ -114,6 +116,15 @@ TEST_F(FlowTest, SentencesChainAndReturnGoingToAGroupOrATrigger) {
     EXPECT_EQ(fgList()->currentRow(), 1);
     EXPECT_EQ(ctl<QLabel>("FlowHeading")->text(), "FG 2 Second:");
     EXPECT_TRUE(lines().contains("Brings in FG 3 Third (arrives at 1:45 (exact))")) << lines().join('\n').toStdString();
+    // A double-click on what it brings in goes there too.
+    const QStringList second = lines();
+    const int brings = static_cast<int>(second.indexOf("Brings in FG 3 Third (arrives at 1:45 (exact))"));
+    const QPoint at = details()->visualItemRect(details()->item(brings)).center();
+    QTest::mouseClick(details()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(details()->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(fgList()->currentRow(), 2);
+    selectFg(2);
     // Return on the arrival sentence goes to the first trigger's control.
     returnOn(0);
     EXPECT_EQ(ctl<QTabWidget>("TCFG")->currentIndex(), 4);
@@ -182,6 +193,11 @@ TEST_F(FlowTest, ANeverArrivingGroupIsSetApartAndListedInIssues) {
     QApplication::processEvents();
     EXPECT_EQ(fgList()->currentRow(), 3);
     EXPECT_EQ(timeline()->current(), 4);
+    // Hovering a row says its group, its time and what it waits for.
+    QHelpEvent hover(QEvent::ToolTip, mark(3).toPoint(), timeline()->viewport()->mapToGlobal(mark(3).toPoint()));
+    QApplication::sendEvent(timeline()->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), "FG 3 Third: arrives at 1:45 (exact); waits for FG 2");
+    QToolTip::hideText();
     // The keyboard moves through the groups as well.
     timeline()->setFocus();
     QTest::keyClick(timeline(), Qt::Key_Up);
