@@ -411,7 +411,7 @@ Result flowMission(const std::string& path, bool json, std::string& out) {
         }
         out += "arrives " + when(a);
         const std::vector<int> chain = flow.arrivalChain(doc, fg);
-        if (chain.size() >= 2) out += " after " + groupTitle(doc, chain[chain.size() - 2]) + " arrives";
+        if (chain.size() >= 2) out += " after FG " + std::to_string(chain[chain.size() - 2]) + " arrives";
         const FlowTime d = flow.departure(fg);
         out += d.never() ? "; never leaves" : "; leaves " + when(d);
         out += "\n";

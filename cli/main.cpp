@@ -31,7 +31,7 @@ const char kHelp[] =
     "  check FILE... list what the game would trip over, one line per problem:\n"
     "                FILE: FG 12: PATH: error|warning: MESSAGE  (\"mission\" for the whole mission)\n"
     "  flow FILE     when each flight group can arrive and leave, one line per group:\n"
-    "                FG 3 Third: arrives at 1:45 (exact) after FG 2 Second arrives; leaves ...\n"
+    "                FG 3 Third: arrives at 1:45 (exact) after FG 2 arrives; leaves ...\n"
     "                (\"at the earliest\" for a lower bound, \"never: waits for ...\" with the\n"
     "                reason), then the goals that can never be met\n"
     "  export IN [-o OUT]\n"

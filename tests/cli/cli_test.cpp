@@ -1095,7 +1095,7 @@ TEST_F(CheckCommand, Json) {
 // ------------------------------------------------------------ flow
 
 // FG 1 Lead at the start; FG 2 Second 0:30 after it; FG 3 Third 1:15 after
-// FG 2, and leaves a minute after FG 1 has arrived; FG 4 Gold and FG 5
+// FG 2, and leaves 3:00 after FG 1 has arrived; FG 4 Gold and FG 5
 // Raider wait for each other, and FG 4 has a "must" goal that needs it.
 void writeFlowMission(const std::string& path) {
     MissionDocument doc;
@@ -1133,8 +1133,8 @@ TEST_F(CliTest, FlowPrintsALinePerGroupAndTheGoals) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
               "FG 1 Lead: arrives at 0:00 (exact); leaves at 0:00 (exact)\n"
-              "FG 2 Second: arrives at 0:30 (exact) after FG 1 Lead arrives; leaves at 0:30 at the earliest\n"
-              "FG 3 Third: arrives at 1:45 (exact) after FG 2 Second arrives; leaves at 3:00 (exact)\n"
+              "FG 2 Second: arrives at 0:30 (exact) after FG 1 arrives; leaves at 0:30 at the earliest\n"
+              "FG 3 Third: arrives at 1:45 (exact) after FG 2 arrives; leaves at 3:00 (exact)\n"
               "FG 4 Gold: never: waits for FG 5 Raider, which waits for FG 4\n"
               "FG 5 Raider: never: waits for FG 4 Gold, which waits for FG 5\n"
               "FG 4 Gold: goal 2 (must) can never be met\n");
