@@ -357,10 +357,13 @@ void mothershipProblems(const MissionDocument& doc, int fg, std::vector<Problem>
     }
 }
 
+constexpr std::size_t kChainSteps = 8;
+
 // A group that never arrives (on the field that holds it back), and its
 // goals that can therefore never be met (on each goal's condition).
 void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, std::vector<Problem>& out) {
-    const std::vector<FlowCause> chain = flow.neverChain(doc, fg);
+    // A message of a line or two: a long chain is cut short.
+    const std::vector<FlowCause> chain = flow.neverChain(doc, fg, kChainSteps);
     if (!chain.empty()) {
         const FlowCause& c = chain.front();
         std::size_t offset = fgrec::ArrivalMothership.offset;

@@ -464,25 +464,38 @@ FlowCause firstCause(std::span<const std::uint8_t> rec, const Direction& d, int 
 
 }  // namespace
 
-std::vector<FlowCause> MissionFlow::neverChain(const MissionDocument& doc, int fg) const {
+std::vector<FlowCause> MissionFlow::neverChain(const MissionDocument& doc, int fg, std::size_t steps) const {
     std::vector<FlowCause> chain;
     if (!valid(fg) || !arrival_[idx(fg)].never()) return chain;
-    std::vector<int> seen{fg};
+    // The groups named so far, by stamp: a walk costs its length, not its square.
+    if (seen_.size() != arrival_.size()) {
+        seen_.assign(arrival_.size(), 0);
+        seenStamp_ = 0;
+    }
+    if (++seenStamp_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        seenStamp_ = 1;
+    }
+    seen_[idx(fg)] = seenStamp_;
     int at = fg;
     auto arrivalOf = [this](int h) { return arrival_[idx(h)]; };
     for (;;) {
+        if (steps && chain.size() == steps) {
+            chain.push_back({FlowCause::Kind::Onward, at, 0});
+            break;
+        }
         const FlowCause c = firstCause(doc.record(at), kArrival, size(), arrivalOf);
         chain.push_back(c);
         if (c.kind != FlowCause::Kind::WaitsFor && c.kind != FlowCause::Kind::Mothership) break;
-        if (std::find(seen.begin(), seen.end(), c.fg) != seen.end()) break;
-        seen.push_back(c.fg);
+        if (seen_[idx(c.fg)] == seenStamp_) break;
+        seen_[idx(c.fg)] = seenStamp_;
         at = c.fg;
     }
     return chain;
 }
 
-std::string MissionFlow::neverReason(const MissionDocument& doc, int fg) const {
-    return neverReasonText(doc, fg, neverChain(doc, fg), true);
+std::string MissionFlow::neverReason(const MissionDocument& doc, int fg, std::size_t steps) const {
+    return neverReasonText(doc, fg, neverChain(doc, fg, steps), true);
 }
 
 std::string MissionFlow::neverReasonText(const MissionDocument& doc, int fg, const std::vector<FlowCause>& chain,
@@ -490,20 +503,24 @@ std::string MissionFlow::neverReasonText(const MissionDocument& doc, int fg, con
     std::string out;
     int subject = fg;
     std::vector<int> named{fg};
-    for (const FlowCause& c : chain) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const FlowCause& c = chain[i];
         if (!out.empty()) out += ", which ";
         const char* verb = c.trigger == 0 ? "arrives through " : "waits for ";
         switch (c.kind) {
         case FlowCause::Kind::NeverTrue: out += "waits for \"" + vocab::triggerConditionLabels()[kConditionNeverTrue] + "\""; break;
         case FlowCause::Kind::Missing: out += verb + ("FG " + std::to_string(c.fg)) + ", which is not in the mission"; break;
         case FlowCause::Kind::NotArrived: out += "never arrives"; break;
+        case FlowCause::Kind::Onward: out.resize(out.size() - std::string(", which ").size()); out += ", and so on"; break;
         case FlowCause::Kind::WaitsFor:
         case FlowCause::Kind::Mothership: {
             out += verb;
             if (c.fg == subject) {
                 out += "itself";
             } else {
-                const bool again = std::find(named.begin(), named.end(), c.fg) != named.end();
+                // Only the last step can name a group named before (the walk ends there).
+                const bool again =
+                    i + 1 == chain.size() && std::find(named.begin(), named.end(), c.fg) != named.end();
                 out += title(doc, c.fg, withNames && !again);
                 named.push_back(c.fg);
             }

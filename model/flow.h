@@ -52,6 +52,7 @@ struct FlowCause {
         WaitsFor,        // a trigger names a group that never arrives
         Mothership,      // the mothership never arrives
         NotArrived,      // departure: the group itself never arrives
+        Onward,          // the chain goes on past the steps asked for
     };
     Kind kind = Kind::NeverTrue;
     int fg = 0;       // the group named (Missing, WaitsFor, Mothership)
@@ -102,11 +103,12 @@ public:
     // The goals of fg that can never be met, in goal order.
     const std::vector<GoalNeverMet>& goalsNeverMet(int fg) const;
 
-    // The chain of causes for a group that never arrives (empty otherwise).
-    std::vector<FlowCause> neverChain(const MissionDocument& doc, int fg) const;
+    // The chain of causes for a group that never arrives (empty otherwise),
+    // of at most steps causes and an Onward one when it goes on (0: all).
+    std::vector<FlowCause> neverChain(const MissionDocument& doc, int fg, std::size_t steps = 0) const;
     // The chain read out: "waits for FG 9 Raider, which waits for FG 4 Gold,
     // which waits for FG 9". Names are the record's bytes.
-    std::string neverReason(const MissionDocument& doc, int fg) const;
+    std::string neverReason(const MissionDocument& doc, int fg, std::size_t steps = 0) const;
     // A chain read out for group fg, with the groups' names or (for the
     // check, whose messages name no group by its name) without.
     static std::string neverReasonText(const MissionDocument& doc, int fg, const std::vector<FlowCause>& chain,
@@ -151,6 +153,9 @@ private:
     std::vector<FlowTime> tentative_;
     std::vector<std::uint32_t> mark_;
     std::uint32_t stamp_ = 0;
+    // Scratch of neverChain: the groups its walk has named.
+    mutable std::vector<std::uint32_t> seen_;
+    mutable std::uint32_t seenStamp_ = 0;
 };
 
 }  // namespace vessik

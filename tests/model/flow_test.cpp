@@ -183,6 +183,21 @@ TEST(Flow, EachRuleOnASmallMission) {
     }
 }
 
+TEST(Flow, ALongChainIsCutShortWhenAsked) {
+    // FG k waits for FG k + 1 (k = 1..11); FG 12 for "*NEVER TRUE*".
+    std::vector<Spec> specs;
+    for (int fg = 1; fg <= 11; ++fg) specs.push_back({.t1 = arrives(fg + 1)});
+    specs.push_back({.t1 = neverTrue()});
+    const MissionDocument doc = build(specs);
+    MissionFlow flow;
+    flow.reset(doc);
+    EXPECT_EQ(flow.neverChain(doc, 1).size(), 12u);
+    EXPECT_EQ(flow.neverReason(doc, 9),
+              "waits for FG 10 J, which waits for FG 11 K, which waits for FG 12 L, which waits for \"*NEVER TRUE*\"");
+    EXPECT_EQ(flow.neverReason(doc, 1, 3), "waits for FG 2 B, which waits for FG 3 C, which waits for FG 4 D, and so on");
+    EXPECT_EQ(flow.neverReason(doc, 10, 3), "waits for FG 11 K, which waits for FG 12 L, which waits for \"*NEVER TRUE*\"");
+}
+
 TEST(Flow, ChainBackToTheStartAndWhatAGroupBringsIn) {
     const MissionDocument doc = build({{},
                                        {.t1 = arrives(1), .seconds = 30},

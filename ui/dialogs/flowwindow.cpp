@@ -540,7 +540,7 @@ void FlowWindow::refreshDetails() {
     const FlowTime a = flow_.arrival(fg);
     const long trigger1 = static_cast<long>(fgrec::ArrivalTrigger1 + trigger::Condition.offset);
     if (a.never())
-        row(details_, QStringLiteral("Never arrives: ") + fromBytes(flow_.neverReason(doc, fg)), fg, trigger1);
+        row(details_, QStringLiteral("Never arrives: ") + fromBytes(flow_.neverReason(doc, fg, kChainShown)), fg, trigger1);
     else
         row(details_, QStringLiteral("Arrives %1: %2").arg(when(a), conditions(doc, fg, kArrive, true)), fg, trigger1);
     // Each trigger that looks at something, to its control.
