@@ -116,7 +116,6 @@ std::string title(const MissionDocument& doc, int fg, bool withName) {
 }
 
 const std::vector<int> kNone;
-const std::vector<GoalNeverMet> kNoGoals;
 
 }  // namespace
 
@@ -250,16 +249,18 @@ void MissionFlow::computeDeparture(const MissionDocument& doc, int fg) {
 
 void MissionFlow::computeGoals(const MissionDocument& doc, int fg) {
     const std::span<const std::uint8_t> rec = doc.record(fg);
-    std::vector<GoalNeverMet>& out = goals_[idx(fg)];
-    out.clear();
+    GoalBits& out = goals_[idx(fg)];
+    out = {};
     const bool never = arrival_[idx(fg)].never();
     for (int g = 1; g <= static_cast<int>(fgrec::kGoals); ++g) {
         const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g - 1));
         const int kind = rec[base + goal::GoalKind.offset];
         const int condition = rec[base + goal::GoalCondition.offset];
         if (kind != kGoalMust && kind != kGoalBonusMust) continue;
-        if (condition == kConditionNeverTrue || (condition != kConditionAlwaysTrue && never))
-            out.push_back({fg, g, kind == kGoalBonusMust});
+        if (condition == kConditionNeverTrue || (condition != kConditionAlwaysTrue && never)) {
+            out.never |= static_cast<std::uint8_t>(1u << (g - 1));
+            if (kind == kGoalBonusMust) out.bonus |= static_cast<std::uint8_t>(1u << (g - 1));
+        }
     }
 }
 
@@ -342,15 +343,17 @@ void MissionFlow::renumber(int position, int delta) {
         depWaits_.insert(depWaits_.begin() + at, std::vector<int>{});
         dependents_.insert(dependents_.begin() + at, std::vector<int>{});
         depDependents_.insert(depDependents_.begin() + at, std::vector<int>{});
-        goals_.insert(goals_.begin() + at, std::vector<GoalNeverMet>{});
+        goals_.insert(goals_.begin() + at, GoalBits{});
     }
     // The groups that wait for others keep their numbers past position moved;
-    // what they wait for lies within reach, below position.
-    for (auto& list : dependents_) shiftFrom(list, position + (delta < 0 ? 1 : 0), delta);
-    for (auto& list : depDependents_) shiftFrom(list, position + (delta < 0 ? 1 : 0), delta);
+    // what they wait for lies within reach, below position, and only the
+    // groups within reach have any waiting for them.
+    const std::size_t reach = std::min(dependents_.size(), static_cast<std::size_t>(kMaxReferencedIndex) + 2);
+    for (std::size_t h = 1; h < reach; ++h) {
+        shiftFrom(dependents_[h], position + (delta < 0 ? 1 : 0), delta);
+        shiftFrom(depDependents_[h], position + (delta < 0 ? 1 : 0), delta);
+    }
     shiftFrom(pending_, position + (delta < 0 ? 1 : 0), delta);
-    for (std::size_t fg = static_cast<std::size_t>(position); fg < goals_.size(); ++fg)
-        for (GoalNeverMet& g : goals_[fg]) g.fg = static_cast<int>(fg);
     if (delta > 0) pending_.push_back(position);
 }
 
@@ -416,9 +419,9 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
         if (!(d == departure_[idx(fg)])) out.push_back(fg);
     }
     for (int fg : goalsAgain) {
-        const std::size_t had = goals_[idx(fg)].size();
+        const GoalBits had = goals_[idx(fg)];
         computeGoals(doc, fg);
-        if (had != goals_[idx(fg)].size()) out.push_back(fg);
+        if (!(had == goals_[idx(fg)])) out.push_back(fg);
     }
     out.insert(out.end(), seeds.begin(), seeds.end());
     sortUnique(out, n);
@@ -429,7 +432,14 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
 
 const std::vector<int>& MissionFlow::waitsFor(int fg) const { return valid(fg) ? waits_[idx(fg)] : kNone; }
 const std::vector<int>& MissionFlow::departureWaitsFor(int fg) const { return valid(fg) ? depWaits_[idx(fg)] : kNone; }
-const std::vector<GoalNeverMet>& MissionFlow::goalsNeverMet(int fg) const { return valid(fg) ? goals_[idx(fg)] : kNoGoals; }
+std::vector<GoalNeverMet> MissionFlow::goalsNeverMet(int fg) const {
+    std::vector<GoalNeverMet> out;
+    if (!valid(fg)) return out;
+    const GoalBits bits = goals_[idx(fg)];
+    for (int g = 1; g <= static_cast<int>(fgrec::kGoals); ++g)
+        if (bits.never & (1u << (g - 1))) out.push_back({fg, g, (bits.bonus & (1u << (g - 1))) != 0});
+    return out;
+}
 
 std::vector<int> MissionFlow::bringsIn(int fg) const {
     if (!valid(fg)) return {};

@@ -101,7 +101,7 @@ public:
     // The groups whose arrival triggers or arrival mothership name fg, ascending.
     std::vector<int> bringsIn(int fg) const;
     // The goals of fg that can never be met, in goal order.
-    const std::vector<GoalNeverMet>& goalsNeverMet(int fg) const;
+    std::vector<GoalNeverMet> goalsNeverMet(int fg) const;
 
     // The chain of causes for a group that never arrives (empty otherwise),
     // of at most steps causes and an Onward one when it goes on (0: all).
@@ -146,7 +146,13 @@ private:
     std::vector<std::vector<int>> waits_, depWaits_;     // index fg
     std::vector<std::vector<int>> dependents_;           // index fg: groups whose arrival names it
     std::vector<std::vector<int>> depDependents_;        // index fg: groups whose departure names it
-    std::vector<std::vector<GoalNeverMet>> goals_;       // index fg
+    // Index fg: bit g - 1 of never for a goal g that can never be met, of
+    // bonus when it is a "bonus must" (bytes, so renumbering moves no lists).
+    struct GoalBits {
+        std::uint8_t never = 0, bonus = 0;
+        friend bool operator==(const GoalBits&, const GoalBits&) = default;
+    };
+    std::vector<GoalBits> goals_;
     std::vector<int> pending_;  // groups put in since the last update
     bool stale_ = true;
     // Scratch of settle(), kept to reuse its memory.
