@@ -36,7 +36,7 @@ struct Goal {
     int kind = 0, condition = 0;
 };
 
-struct Spec {
+struct GroupRules {
     Trig t1, t2;
     int link = 0;
     int minutes = 0, seconds = 0;
@@ -60,13 +60,13 @@ void setTrig(MissionDocument& doc, int fg, std::size_t base, const Trig& t) {
     doc.setByte(fg, trigger::TargetIndex + base, static_cast<std::uint8_t>(t.index));
 }
 
-// Groups named A, B, C, ... as the specs say.
-MissionDocument build(const std::vector<Spec>& specs) {
+// Groups named A, B, C, ... as the rules say.
+MissionDocument build(const std::vector<GroupRules>& rules) {
     MissionDocument doc;
     doc.newMission();
-    while (doc.flightGroupCount() < static_cast<int>(specs.size())) doc.addFlightGroup();
-    for (int fg = 1; fg <= static_cast<int>(specs.size()); ++fg) {
-        const Spec& s = specs[static_cast<std::size_t>(fg - 1)];
+    while (doc.flightGroupCount() < static_cast<int>(rules.size())) doc.addFlightGroup();
+    for (int fg = 1; fg <= static_cast<int>(rules.size()); ++fg) {
+        const GroupRules& s = rules[static_cast<std::size_t>(fg - 1)];
         doc.setFgName(fg, std::string(1, static_cast<char>('A' + fg - 1)));
         setTrig(doc, fg, fgrec::ArrivalTrigger1, s.t1);
         setTrig(doc, fg, fgrec::ArrivalTrigger2, s.t2);
@@ -90,7 +90,7 @@ MissionDocument build(const std::vector<Spec>& specs) {
 
 struct Case {
     const char* name;
-    std::vector<Spec> groups;
+    std::vector<GroupRules> groups;
     std::vector<Expect> expect;  // one per group
 };
 
@@ -185,10 +185,10 @@ TEST(Flow, EachRuleOnASmallMission) {
 
 TEST(Flow, ALongChainIsCutShortWhenAsked) {
     // FG k waits for FG k + 1 (k = 1..11); FG 12 for "*NEVER TRUE*".
-    std::vector<Spec> specs;
-    for (int fg = 1; fg <= 11; ++fg) specs.push_back({.t1 = arrives(fg + 1)});
-    specs.push_back({.t1 = neverTrue()});
-    const MissionDocument doc = build(specs);
+    std::vector<GroupRules> rules;
+    for (int fg = 1; fg <= 11; ++fg) rules.push_back({.t1 = arrives(fg + 1)});
+    rules.push_back({.t1 = neverTrue()});
+    const MissionDocument doc = build(rules);
     MissionFlow flow;
     flow.reset(doc);
     EXPECT_EQ(flow.neverChain(doc, 1).size(), 12u);
