@@ -433,9 +433,28 @@ void AcrossGroupsCheck::reset(const MissionDocument& doc) {
     const auto n = static_cast<std::size_t>(doc.flightGroupCount());
     byGroup_.assign(n + 1, {});
     rebuildIndex(doc);
-    flow_.reset(doc);
+    if (flowPrepared_ && flow_.size() == doc.flightGroupCount())
+        flow_.update(doc, changedSincePrepared_);
+    else
+        flow_.reset(doc);
+    forgetPreparedFlow();
     firstRenumbered_ = std::numeric_limits<int>::max();
     for (std::size_t fg = 0; fg <= n; ++fg) problemsFor(doc, static_cast<int>(fg), byGroup_[fg]);
+}
+
+void AcrossGroupsCheck::prepareFlow(const MissionDocument& doc) {
+    flow_.reset(doc);
+    flowPrepared_ = true;
+    changedSincePrepared_.clear();
+}
+
+void AcrossGroupsCheck::prepared(std::span<const int> changed) {
+    if (flowPrepared_) changedSincePrepared_.insert(changedSincePrepared_.end(), changed.begin(), changed.end());
+}
+
+void AcrossGroupsCheck::forgetPreparedFlow() {
+    flowPrepared_ = false;
+    changedSincePrepared_.clear();
 }
 
 void AcrossGroupsCheck::problemsFor(const MissionDocument& doc, int fg, std::vector<Problem>& out) const {

@@ -72,6 +72,12 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc);
 class AcrossGroupsCheck {
 public:
     void reset(const MissionDocument& doc);
+    // Works the mission's flow out now, for the next reset to use (a check
+    // in slices gives it a slice of its own); groups edited until then are
+    // named by prepared(). A reset without it works the flow out itself.
+    void prepareFlow(const MissionDocument& doc);
+    void prepared(std::span<const int> changed);
+    void forgetPreparedFlow();
     // A group put in (delta 1) or taken out (-1) at position, before update.
     void renumber(int position, int delta);
     // After the bytes of the changed groups (numbered as now) changed: brings
@@ -90,6 +96,8 @@ private:
     std::vector<std::vector<int>> users_;        // by ship: the groups that arrive or depart by it
     std::vector<std::array<int, 2>> ships_;      // by group: its arrival and departure ship (0: none)
     MissionFlow flow_;
+    bool flowPrepared_ = false;
+    std::vector<int> changedSincePrepared_;
     bool indexStale_ = false;
     int firstRenumbered_ = std::numeric_limits<int>::max();  // the first position put in or taken out since the last update
 };
