@@ -532,8 +532,34 @@ Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t
     return writeFileAtomically(path, std::span<const std::span<const std::uint8_t>>(whole), options, written);
 }
 
+namespace {
+Result writeAtomically(const std::string& path, const std::function<bool(int fd, int& err)>& writeBody,
+                       const WriteOptions& options, FileStamp* written);
+}  // namespace
+
 Result writeFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
                            const WriteOptions& options, FileStamp* written) {
+    return writeAtomically(path, [&](int fd, int& err) { return writeAll(fd, pieces, err); }, options, written);
+}
+
+Result writeFileAtomically(const std::string& path, const std::function<void(const PartWriter&)>& produce,
+                           const WriteOptions& options, FileStamp* written) {
+    return writeAtomically(
+        path,
+        [&](int fd, int& err) {
+            bool ok = true;
+            produce([&](std::span<const std::uint8_t> part) {
+                const std::span<const std::uint8_t> one[] = {part};
+                return ok = ok && writeAll(fd, one, err);
+            });
+            return ok;
+        },
+        options, written);
+}
+
+namespace {
+Result writeAtomically(const std::string& path, const std::function<bool(int fd, int& err)>& writeBody,
+                       const WriteOptions& options, FileStamp* written) {
     auto fail = [&](const std::string& what, int err) {
         return Result::failure("Cannot save \"" + path + "\": " + what + reason(err) + ".");
     };
@@ -619,7 +645,7 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
         mode = 0666 & ~mask;
     }
     ok = ok && (fchmod(fd, mode) == 0 || (err = errno, false));
-    ok = ok && writeAll(fd, pieces, err);
+    ok = ok && writeBody(fd, err);
     ok = ok && (fsync(fd) == 0 || (err = errno, false));
     // The target may have been replaced by something else while we wrote.
     struct stat now;
@@ -663,4 +689,5 @@ Result writeFileAtomically(const std::string& path, std::span<const std::span<co
     }
     return done;
 }
+}  // namespace
 }  // namespace vessik

@@ -136,5 +136,11 @@ Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t
 // writes, so a document saves from its blocks without a copy of the file).
 Result writeFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
                            const WriteOptions& options = {}, FileStamp* written = nullptr);
+// The same for bytes made while they are written (a text of hundreds of
+// megabytes, never held whole): produce hands each part to the writer, in
+// order; the writer returns false once a write failed, and produce may stop.
+using PartWriter = std::function<bool(std::span<const std::uint8_t>)>;
+Result writeFileAtomically(const std::string& path, const std::function<void(const PartWriter&)>& produce,
+                           const WriteOptions& options = {}, FileStamp* written = nullptr);
 
 }  // namespace vessik

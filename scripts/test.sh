@@ -26,3 +26,6 @@ if [ "${VESSIK_QUICK:-0}" != 1 ]; then
   (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 1800)
   if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; fi
 fi
+
+# The Debian package: built, checked with lintian, installed, used and removed.
+if [ "${VESSIK_QUICK:-0}" != 1 ]; then VESSIK_JOBS=$jobs bash tests/package/package_test.sh; fi
