@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -41,6 +42,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dialogs/flowwindow.h"
 #include "dialogs/issueswindow.h"
 #include "layout.h"
 #include "main/mainform.h"
@@ -1368,6 +1370,185 @@ void printIssuesSummary(const SummaryReporter& r) {
 
 }  // namespace
 
+// --- the Flow window shown while editing arrivals ---------------------------------------
+
+namespace {
+
+// The bench mission with every group after the first arriving 10 s after
+// one of the first 256 (group i waits for group (i - 2) % 256 + 1), so the
+// first 256 form a chain and each of them brings in about as many groups
+// as the mission has, divided by 256.
+
+std::vector<std::uint8_t> makeFlowMission() {
+    MissionDocument doc;
+    if (!MissionDocument::parse(makeBenchMission(5), doc)) std::abort();
+    for (int fg = 1; fg <= gFlightGroups; ++fg) {
+        const std::size_t t1 = fgrec::ArrivalTrigger1, t2 = fgrec::ArrivalTrigger2;
+        doc.setByte(fg, trigger::Condition + t1, fg == 1 ? 0 : 1);
+        doc.setByte(fg, trigger::TargetClass + t1, vocab::kClassFlightGroup);
+        doc.setByte(fg, trigger::TargetIndex + t1, static_cast<std::uint8_t>((fg - 2 + 256) % 256));
+        doc.setByte(fg, trigger::Condition + t2, 0);
+        doc.setByte(fg, fgrec::ArrivalAndOr, 0);
+        doc.setByte(fg, fgrec::ArrivalViaMothership, 0);
+        doc.setByte(fg, fgrec::ArrivalDelayMinutes, 0);
+        doc.setByte(fg, fgrec::ArrivalDelaySeconds, 10);
+    }
+    return doc.serialize();
+}
+
+ui::FlowWindow* flowWindow(Editor& e) { return e.window->findChild<ui::FlowWindow*>(QStringLiteral("FlowWindow")); }
+
+void showFlow(Editor& e) {
+    ui::FlowWindow* flow = flowWindow(e);
+    if (!flow || !flow->isVisible()) e.window->findChild<QAction*>(QStringLiteral("Flow"))->trigger();
+    settle();
+}
+
+// Opens the flow mission (once) and shows the Flow window.
+void onFlowMission(Editor& e) {
+    static bool opened = false;
+    if (!opened) {
+        if (ui::MapWindow* map = e.window->mapWindow(); map->isVisible()) map->hide();
+        if (auto* issues = e.window->findChild<QWidget*>(QStringLiteral("IssuesWindow")); issues->isVisible())
+            issues->hide();
+        QApplication::setActiveWindow(e.window.get());
+        const std::string path = e.dir.file("flow.tie");
+        if (!writeBytes(path, makeFlowMission()) || !e.window->openMissionFile(QString::fromStdString(path)))
+            std::abort();
+        opened = true;
+        settle();
+    }
+    showFlow(e);
+}
+
+// Keys in the arrival delay's seconds box of group fg, a digit then
+// Backspace; each checks the window's mark moved with it.
+void typeDelay(benchmark::State& state, int fg, bool& add, bool flowShown = true) {
+    Editor& e = editor();
+    onFlowMission(e);
+    if (!flowShown) flowWindow(e)->hide();
+    if (e.window->currentFg() != fg) clickFlightGroup(e, fg - 1);
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(4);
+    auto* edit = e.ctl<QLineEdit>("EditFGArrDS1");
+    edit->setFocus();
+    edit->end(false);
+    settle();
+    ui::FlowTimeline* timeline = flowWindow(e)->timeline();
+    for (auto _ : state) {
+        const Qt::Key k = add ? Qt::Key_5 : Qt::Key_Backspace;
+        add = !add;
+        const double before = timeline->markRect(fg).center().x();
+        state.SetIterationTime(timed([&] { QTest::keyClick(edit, k); }));
+        if (flowShown && timeline->markRect(fg).center().x() == before) state.SkipWithError("the mark did not move");
+    }
+    if (!flowShown) showFlow(e);
+}
+
+// The same keys with the Flow window hidden, for comparison.
+void BM_FlowHiddenDelayKey(benchmark::State& state) {
+    static bool add = true;
+    typeDelay(state, std::min(500, gFlightGroups), add, false);
+}
+
+// Group 500, which no group waits for.
+void BM_FlowDelayKey(benchmark::State& state) {
+    static bool add = true;
+    typeDelay(state, std::min(500, gFlightGroups), add);
+}
+
+// Group 2, which every group but the first waits for, through the chain.
+void BM_FlowDelayKeyUpstream(benchmark::State& state) {
+    static bool add = true;
+    typeDelay(state, 2, add);
+}
+
+// The first arrival trigger's condition of group 500 stepped between
+// "arrive" and "be destroyed" with the keyboard in its drop-down list.
+void BM_FlowTriggerChange(benchmark::State& state) {
+    Editor& e = editor();
+    onFlowMission(e);
+    const int fg = std::min(500, gFlightGroups);
+    if (e.window->currentFg() != fg) clickFlightGroup(e, fg - 1);
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(4);
+    auto* box = e.ctl<QComboBox>("ComboFGArrCon1");
+    box->setFocus();
+    settle();
+    ui::FlowTimeline* timeline = flowWindow(e)->timeline();
+    for (auto _ : state) {
+        const bool down = box->currentIndex() == 1;
+        const bool exactBefore = timeline->markRect(fg).isValid() && e.doc.byte(fg, trigger::Condition + fgrec::ArrivalTrigger1) == 1;
+        state.SetIterationTime(timed([&] { QTest::keyClick(box, down ? Qt::Key_Down : Qt::Key_Up); }));
+        if ((e.doc.byte(fg, trigger::Condition + fgrec::ArrivalTrigger1) == 1) == exactBefore)
+            state.SkipWithError("the key did not change the condition");
+    }
+}
+
+// Showing the Flow window after a mission was opened: the whole flow
+// computed and the first frame painted.
+void BM_FlowOpen(benchmark::State& state) {
+    Editor& e = editor();
+    onFlowMission(e);
+    const std::string path = e.dir.file("flow.tie");
+    for (auto _ : state) {
+        flowWindow(e)->hide();
+        if (!e.window->openMissionFile(QString::fromStdString(path))) std::abort();
+        settle();
+        state.SetIterationTime(timed([&] {
+            showFlow(e);
+            flowWindow(e)->timeline()->viewport()->repaint();
+        }));
+    }
+}
+
+// One paint of the timeline with its picture drawn again (scrolled a row).
+void BM_FlowTimelinePaint(benchmark::State& state) {
+    Editor& e = editor();
+    onFlowMission(e);
+    ui::FlowTimeline* timeline = flowWindow(e)->timeline();
+    QScrollBar* bar = timeline->verticalScrollBar();
+    static int i = 0;  // every sample is a run of its own
+    for (auto _ : state) {
+        const int drawn = timeline->picturesDrawn();
+        bar->setValue(bar->singleStep() * (100 + (++i % 2)));
+        state.SetIterationTime(timed([&] { timeline->viewport()->repaint(); }));
+        if (timeline->picturesDrawn() == drawn) state.SkipWithError("the picture was not drawn again");
+    }
+}
+
+const std::pair<const char*, void (*)(benchmark::State&)> kFlowCases[] = {
+    {"9_FlowHiddenDelayKey", BM_FlowHiddenDelayKey}, {"9_FlowDelayKey", BM_FlowDelayKey},
+    {"9_FlowDelayKeyUpstream", BM_FlowDelayKeyUpstream},
+    {"9_FlowTriggerChange", BM_FlowTriggerChange}, {"9_FlowOpen", BM_FlowOpen},
+    {"9_FlowTimelinePaint", BM_FlowTimelinePaint},
+};
+
+void registerFlow() {
+    for (const auto& [name, fn] : kFlowCases)
+        registerTimed(name, fn, std::string(name) == "9_FlowOpen" ? kFileSamples : kReactionSamples);
+}
+
+void printFlowSummary(const SummaryReporter& r) {
+    const std::pair<const char*, double> targets[] = {{"9_FlowHiddenDelayKey", 4.0},
+                                                      {"9_FlowDelayKey", 4.0},
+                                                      {"9_FlowDelayKeyUpstream", 4.0},
+                                                      {"9_FlowTriggerChange", 4.0},
+                                                      {"9_FlowOpen", 100.0},
+                                                      {"9_FlowTimelinePaint", 8.0}};
+    bool header = false;
+    for (const auto& [name, target] : targets) {
+        if (!r.medianMs.count(name)) continue;
+        if (!header) {
+            std::printf("\nThe Flow window shown (%d flight groups, each waiting for one of the first 256)\n", gFlightGroups);
+            header = true;
+        }
+        const double m = r.medianMs.at(name);
+        const double p = r.p90Ms.count(name) ? r.p90Ms.at(name) : 0.0;
+        std::printf("%-34s %10.3f %10.3f  < %.0f ms: %s\n", name, m, p, target, m < target ? "met" : "NOT met");
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // --flight-groups=N: the size of the benchmark's mission.
     const std::string sizeFlag = "--flight-groups=";
@@ -1414,11 +1595,13 @@ int main(int argc, char** argv) {
     registerAll();
     registerMapBenchmarks();
     registerIssues();
+    registerFlow();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter);
     printMapSummary(reporter);
     printIssuesSummary(reporter);
+    printFlowSummary(reporter);
     benchmark::Shutdown();
     theEditor.reset();
     return 0;

@@ -42,6 +42,7 @@
 #include "dialogs/frmmission.h"
 #include "dialogs/frmorderco.h"
 #include "dialogs/frmsecprop.h"
+#include "dialogs/flowwindow.h"
 #include "dialogs/referenceswindow.h"
 #include "coordinatespage.h"
 #include "generalpage.h"
@@ -327,8 +328,9 @@ Tfrmmain::~Tfrmmain() {
     // which by then is no longer a Tfrmmain.
     disconnect(edits_->undoStack(), nullptr, this, nullptr);
     disconnect(edits_, nullptr, this, nullptr);
-    // The References window is hidden as its parent goes, and would say so.
+    // The References and Flow windows are hidden as their parent goes, and would say so.
     if (references_) disconnect(references_, nullptr, this, nullptr);
+    if (flow_) disconnect(flow_, nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {

@@ -39,6 +39,7 @@ class GeneralPage;
 class GoalsPage;
 class MapWindow;
 struct MapPick;
+class FlowWindow;
 class IssuesWindow;
 class OrdersPage;
 class SelectionsPage;
@@ -202,6 +203,7 @@ private:
     void problemsAfterSave();
     // The References window, made when first shown (mainform_navigate.cpp).
     void setReferencesShown(bool on);
+    void setFlowShown(bool on);
     // Several flight groups at once (mainform_groups.cpp).
     void buildGroupActions(QMenu* edit);
     std::vector<int> selectedGroups() const;
@@ -256,6 +258,8 @@ private:
     QAction* actIssues_ = nullptr;
     ReferencesWindow* references_ = nullptr;
     QAction* actReferences_ = nullptr;
+    FlowWindow* flow_ = nullptr;  // made when first shown
+    QAction* actFlow_ = nullptr;
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
 
