@@ -43,6 +43,7 @@
 
 #include "dialogs/issueswindow.h"
 #include "layout.h"
+#include "main/fglist.h"
 #include "main/mainform.h"
 #include "main/prompts.h"
 #include "main/recovery.h"
@@ -230,6 +231,7 @@ Editor& editor() {
         for (QComboBox* box : ed->window->findChildren<QComboBox*>())
             if (box->model() != ed->window->roster()) watch(box->model());
         for (QListWidget* list : ed->window->findChildren<QListWidget*>()) watch(list->model());
+        watch(ed->window->findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"))->model());
     }
     return *theEditor;
 }
@@ -282,10 +284,10 @@ void reportFills(benchmark::State& state, std::int64_t rows, std::int64_t fills)
 }
 
 void clickFlightGroup(Editor& e, int row) {
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
-    list->scrollToItem(list->item(row));
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
+    list->scrollToRow(row);
     settle();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
     settle();
 }
 
@@ -296,7 +298,7 @@ void clickFlightGroup(Editor& e, int row) {
 void selectSpread(benchmark::State& state) {
     Editor& e = editor();
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     static const int rows[] = {0, 499, 998, 251, 750, 123, 876, 1};
     // Every sample is a run of its own (one iteration each): the turn is kept across them.
     static std::size_t next = 0;
@@ -306,9 +308,9 @@ void selectSpread(benchmark::State& state) {
         const std::size_t turn = next++;
         int row = static_cast<int>(static_cast<long long>(rows[turn % std::size(rows)]) * gFlightGroups / 1000);
         row = std::min(gFlightGroups - 1, (row & ~1) | static_cast<int>(turn % 2));
-        list->scrollToItem(list->item(row));
+        list->scrollToRow(row);
         settle();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        const QPoint at = list->rowRect(row).center();
         e.rowsFilled = e.fills = 0;
         state.SetIterationTime(timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }));
         if (e.window->currentFg() != row + 1) state.SkipWithError("the click did not select the flight group");
@@ -381,10 +383,10 @@ void BM_OrderTargetClass(benchmark::State& state) {
 
 // --- 4b: actions on whole groups (each put back afterwards, untimed) --------------
 
-QListWidget* focusedList(Editor& e) {
+ui::FlightGroupList* focusedList(Editor& e) {
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
     if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     list->setFocus();
     settle();
     return list;
@@ -394,7 +396,7 @@ int undoSteps(Editor& e) { return e.window->edits().undoStack()->index(); }
 
 // A key on the list, timed to idle; fails the sample unless the group count
 // changes by expected.
-void timedListKey(benchmark::State& state, Editor& e, QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods,
+void timedListKey(benchmark::State& state, Editor& e, ui::FlightGroupList* list, Qt::Key key, Qt::KeyboardModifiers mods,
                   int expected) {
     const int before = e.doc.flightGroupCount();
     e.rowsFilled = e.fills = 0;
@@ -403,7 +405,7 @@ void timedListKey(benchmark::State& state, Editor& e, QListWidget* list, Qt::Key
     reportFills(state, e.rowsFilled, e.fills);
 }
 
-void untimedListKey(QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void untimedListKey(ui::FlightGroupList* list, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(list, key, mods);
     settle();
 }
@@ -421,7 +423,7 @@ bool fits(benchmark::State& state, Editor& e, int delta) {
 // what the key does to the group count.
 void keyThenUndo(benchmark::State& state, Qt::Key key, Qt::KeyboardModifiers mods, int delta) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     for (auto _ : state) {
         if (!fits(state, e, delta)) break;
         timedListKey(state, e, list, key, mods, delta);
@@ -447,7 +449,7 @@ void BM_PasteFlightGroup(benchmark::State& state) {
 // of it again, in turn; delta is what the key does to the group count.
 void undoRedo(benchmark::State& state, Qt::Key key, int delta, bool& undo) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     for (auto _ : state) {
         if (!fits(state, e, delta)) break;
         if (undo) {
@@ -478,7 +480,7 @@ void BM_UndoRedoAdd(benchmark::State& state) {
 // Ctrl+Shift+Down and Ctrl+Shift+Up in turn on group 500 (every reference renumbered).
 void BM_MoveFlightGroup(benchmark::State& state) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     static bool down = true;
     for (auto _ : state) {
         const int steps = undoSteps(e);
@@ -494,7 +496,7 @@ void BM_UndoField(benchmark::State& state) {
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
     if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
     auto* edit = e.ctl<QLineEdit>("EditFGName");
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     for (auto _ : state) {
         edit->setFocus();
         edit->end(false);
@@ -1090,14 +1092,14 @@ void BM_MapSelectFlightGroup(benchmark::State& state) {
     Editor& e = editor();
     openMapOn(e);
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     static const int rows[] = {0, 499, 998, 251, 750, 123, 876, 1};
     static std::size_t next = 0;
     for (auto _ : state) {
         const int row = rows[next++ % std::size(rows)];
-        list->scrollToItem(list->item(row));
+        list->scrollToRow(row);
         settle();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        const QPoint at = list->rowRect(row).center();
         state.SetIterationTime(timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }));
         if (e.window->currentFg() != row + 1) state.SkipWithError("the click did not select the flight group");
     }

@@ -60,7 +60,7 @@ const std::vector<Group> kFleet = {{1, "Red"},   {2, "Gold"},   {1, "Blue"}, {3,
 TEST_F(BigMissionTest, FilterShowsTheGroupsMatchingNumberCraftAndName) {
     openGroups(kFleet);
     QStringList texts;
-    for (int r = 0; r < fgList()->count(); ++r) texts << fgList()->item(r)->text();
+    for (int r = 0; r < fgList()->count(); ++r) texts << fgList()->rowText(r);
     const QString craft2 = craft(2);
     const struct {
         QString typed;
@@ -83,7 +83,7 @@ TEST_F(BigMissionTest, FilterShowsTheGroupsMatchingNumberCraftAndName) {
         EXPECT_EQ(shownGroups(), c.shown);
     }
     QStringList after;
-    for (int r = 0; r < fgList()->count(); ++r) after << fgList()->item(r)->text();
+    for (int r = 0; r < fgList()->count(); ++r) after << fgList()->rowText(r);
     EXPECT_EQ(after, texts) << "the list keeps its own texts";
 }
 
@@ -101,7 +101,7 @@ TEST_F(BigMissionTest, KeyboardSkipsFilteredRowsAndTheShownGroupStaysListed) {
     // Renamed so it no longer matches: the group stays, the others follow the filter.
     retype(edit("EditFGName"), "Blue2");
     EXPECT_FALSE(fgList()->isRowHidden(5));
-    EXPECT_EQ(fgList()->item(5)->text(), ui::fromBytes(doc.listText(6)));
+    EXPECT_EQ(fgList()->rowText(5), ui::fromBytes(doc.listText(6)));
     // A group added while filtering is shown, selected and on the pages.
     click(ctl<QToolButton>("SpeedButton6"));
     EXPECT_EQ(window->currentFg(), 12);
@@ -187,8 +187,8 @@ TEST_F(BigMissionTest, AddedGroupIsScrolledIntoView) {
     selectFg(1);
     click(ctl<QToolButton>("SpeedButton6"));
     ASSERT_EQ(window->currentFg(), 121);
-    QListWidget* list = fgList();
-    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(120))));
+    ui::FlightGroupList* list = fgList();
+    EXPECT_TRUE(list->viewport()->rect().contains(list->rowRect(120)));
 }
 
 TEST_F(BigMissionTest, RosterListsNumberTheirRowsAndStoreTheGroupsIndex) {

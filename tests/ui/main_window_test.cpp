@@ -44,8 +44,8 @@ TEST_F(MainWindowTest, StartsWithTheDefaultMissionAndNothingSelected) {
     EXPECT_FALSE(window->isWindowModified());
 
     ASSERT_EQ(fgList()->count(), 1);
-    EXPECT_EQ(fgList()->item(0)->text(), "(1) X-wing Unnamed");
-    EXPECT_TRUE(fgList()->selectedItems().isEmpty());
+    EXPECT_EQ(fgList()->rowText(0), "(1) X-wing Unnamed");
+    EXPECT_TRUE(fgList()->selectedRows().empty());
     EXPECT_EQ(window->currentFg(), 0);
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "1");
     EXPECT_EQ(ctl<QLabel>("lblTmsgs")->text(), "0");
@@ -368,7 +368,7 @@ TEST_F(MainWindowTest, LoadingShowsTheSpecialCasesOfTheGeneralPage) {
     EXPECT_EQ(combo("ComboFGPlayer")->currentText(), "A.I");
     for (const char* name : {"ComboFGTeam", "ComboFGIFF", "ComboShipType"})
         EXPECT_EQ(combo(name)->currentIndex(), -1) << name;
-    EXPECT_EQ(fgList()->item(0)->text(), "(" + QString::number(byteOf(1, fgrec::CraftCount)) +
+    EXPECT_EQ(fgList()->rowText(0), "(" + QString::number(byteOf(1, fgrec::CraftCount)) +
                                              ") Unknown craft 240 " + QString::fromStdString(full));
     EXPECT_EQ(byteOf(1, fgrec::Team), 12) << "showing no row keeps the stored value";
     selectFg(2);
@@ -603,7 +603,7 @@ TEST_F(MainWindowTest, AddSelectsTheNewFlightGroupAndShowsIt) {
     pickRow(combo("ComboFGOrdersector"), 2);
     click(ctl<QToolButton>("SpeedButton6"));
     ASSERT_EQ(fgList()->count(), 3);
-    EXPECT_EQ(fgList()->item(2)->text(), "(1) X-wing Unnamed");
+    EXPECT_EQ(fgList()->rowText(2), "(1) X-wing Unnamed");
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "3");
     EXPECT_EQ(window->currentFg(), 3);
     EXPECT_EQ(fgList()->currentRow(), 2);
@@ -652,7 +652,7 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndShowsNoFlightGroup) {
     click(ctl<QToolButton>("SpeedButton7"));
     ASSERT_EQ(doc.flightGroupCount(), 2);
     EXPECT_EQ(fgList()->count(), 2);
-    EXPECT_TRUE(fgList()->selectedItems().isEmpty());
+    EXPECT_TRUE(fgList()->selectedRows().empty());
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "2");
     EXPECT_EQ(window->currentFg(), 0);
     EXPECT_FALSE(ctl<QWidget>("PanelFGGeneral")->isEnabled());

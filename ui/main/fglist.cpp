@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -68,8 +69,81 @@ QSize GroupNumberDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return {text.width() + gutterWidth(option.fontMetrics), text.height()};
 }
 
-FlightGroupList::FlightGroupList(QWidget* parent) : QListWidget(parent), numbers_(new GroupNumberDelegate(this)) {
+FlightGroupModel::FlightGroupModel(std::function<int()> count, std::function<QString(int)> textOf, QObject* parent)
+    : QAbstractListModel(parent), count_(std::move(count)), textOf_(std::move(textOf)), rows_(count_ ? count_() : 0) {}
+
+int FlightGroupModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+QVariant FlightGroupModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    // Between the steps of a change the rows may run past the mission's.
+    if (!count_ || index.row() >= count_()) return {};
+    return textOf_(index.row());
+}
+
+Qt::ItemFlags FlightGroupModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QStringList FlightGroupModel::mimeTypes() const { return {kRowsMime}; }
+
+QMimeData* FlightGroupModel::mimeData(const QModelIndexList& indexes) const {
+    QList<int> groups;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid()) groups.append(index.row() + 1);
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << listIdentity(this) << groups;
+    auto* data = new QMimeData;
+    data->setData(kRowsMime, bytes);
+    return data;
+}
+
+void FlightGroupModel::reset() {
+    beginResetModel();
+    rows_ = count_ ? count_() : 0;
+    endResetModel();
+}
+
+void FlightGroupModel::insertAt(int row) {
+    beginInsertRows({}, row, row);
+    ++rows_;
+    endInsertRows();
+}
+
+void FlightGroupModel::removeAt(int row) {
+    beginRemoveRows({}, row, row);
+    --rows_;
+    endRemoveRows();
+}
+
+void FlightGroupModel::rowsChanged(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, rows_ - 1);
+    if (from <= to) emit dataChanged(index(from), index(to), {Qt::DisplayRole});
+}
+
+FlightGroupList::FlightGroupList(QWidget* parent) : QTableView(parent), numbers_(new GroupNumberDelegate(this)) {
     setItemDelegate(numbers_);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);  // Tab goes on to the next box, as from a list
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    // Every row is as high as the first: a row's place is its number times
+    // the height, and nothing measures the rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    // The row header is never shown; hiding a row must not make it work out
+    // where every row is, each time, to repaint a strip nobody sees.
+    verticalHeader()->setUpdatesEnabled(false);
+    fitRowHeight();
     // Dragging moves the selected groups within this list; the move itself
     // is the window's, through the edit layer, not the view's.
     setDragEnabled(true);
@@ -77,21 +151,117 @@ FlightGroupList::FlightGroupList(QWidget* parent) : QListWidget(parent), numbers
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::InternalMove);
     setDefaultDropAction(Qt::MoveAction);
-    // The gutter widens when the count gains a digit; only then are the
-    // rows laid out again.
-    connect(model(), &QAbstractItemModel::rowsInserted, this, &FlightGroupList::fitGutter);
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, &FlightGroupList::fitGutter);
-    connect(model(), &QAbstractItemModel::modelReset, this, &FlightGroupList::fitGutter);
+    setRowsFrom({}, {});
 }
 
 FlightGroupList::~FlightGroupList() {
     // The model, a child, empties itself as it goes, after this part of the
     // list is gone.
-    disconnect(model(), nullptr, this, nullptr);
+    if (rows_) disconnect(rows_, nullptr, this, nullptr);
+}
+
+void FlightGroupList::setRowsFrom(std::function<int()> count, std::function<QString(int)> textOf) {
+    FlightGroupModel* old = rows_;
+    rows_ = new FlightGroupModel(std::move(count), std::move(textOf), this);
+    setModel(rows_);
+    if (old) {
+        disconnect(old, nullptr, this, nullptr);
+        old->deleteLater();
+    }
+    // The gutter widens when the count gains a digit; only then are the
+    // rows painted again.
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, &FlightGroupList::fitGutter);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, &FlightGroupList::fitGutter);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &FlightGroupList::fitGutter);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FlightGroupList::itemSelectionChanged);
+    fitGutter();
+}
+
+void FlightGroupList::fitRowHeight() {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = QStringLiteral("Xg");
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    verticalHeader()->setDefaultSectionSize(std::max(height, fontMetrics().height()));
+}
+
+void FlightGroupList::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitRowHeight();
+}
+
+int FlightGroupList::count() const { return rows_->rowCount(); }
+
+int FlightGroupList::currentRow() const {
+    const QModelIndex at = currentIndex();
+    return at.isValid() ? at.row() : -1;
+}
+
+void FlightGroupList::setCurrentRow(int row) {
+    if (row < 0 || row >= count()) {
+        selectionModel()->clearCurrentIndex();
+        return;
+    }
+    // As a list box does: the current row is also the one selected.
+    selectionModel()->setCurrentIndex(rows_->index(row), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString FlightGroupList::rowText(int row) const { return rows_->index(row).data().toString(); }
+
+QRect FlightGroupList::rowRect(int row) const { return visualRect(rows_->index(row)); }
+
+void FlightGroupList::scrollToRow(int row) {
+    if (row >= 0 && row < count()) scrollTo(rows_->index(row));
+}
+
+std::vector<int> FlightGroupList::selectedRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (!isRowHidden(r)) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void FlightGroupList::setRowSelected(int row, bool selected) {
+    if (row < 0 || row >= count()) return;
+    selectionModel()->select(rows_->index(row), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                                    QItemSelectionModel::Rows);
+}
+
+void FlightGroupList::selectAll() {
+    if (selectionMode() != ExtendedSelection && selectionMode() != MultiSelection) return;
+    // One range per run of shown rows; without a filter, one range.
+    QItemSelection shown;
+    for (int r = 0; r < count();) {
+        if (isRowHidden(r)) {
+            ++r;
+            continue;
+        }
+        const int first = r;
+        while (r < count() && !isRowHidden(r)) ++r;
+        shown.select(rows_->index(first), rows_->index(r - 1));
+    }
+    selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The group on the pages stays current only while it is shown.
+    if (currentRow() >= 0 && isRowHidden(currentRow())) {
+        const QSignalBlocker quiet(this);
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
 }
 
 void FlightGroupList::fitGutter() {
-    if (numbers_->setDigits(static_cast<int>(QString::number(count()).size()))) scheduleDelayedItemsLayout();
+    if (numbers_->setDigits(static_cast<int>(QString::number(count()).size()))) viewport()->update();
+}
+
+QModelIndex FlightGroupList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Home and End go to the first and last row, as in a list, not along the row.
+    if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void FlightGroupList::keyPressEvent(QKeyEvent* event) {
@@ -106,11 +276,11 @@ void FlightGroupList::keyPressEvent(QKeyEvent* event) {
         }
     }
     const int before = currentRow();
-    QListWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
     // The current row is the group on the pages (several may be selected
     // besides it). A key that moves the current row onto a row the view had
     // left unselected must not leave the highlight behind.
-    if (currentRow() >= 0 && currentRow() != before && !currentItem()->isSelected()) {
+    if (currentRow() >= 0 && currentRow() != before && !selectionModel()->isRowSelected(currentRow())) {
         const QSignalBlocker quiet(this);
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
     }
@@ -123,14 +293,14 @@ void FlightGroupList::focusInEvent(QFocusEvent* event) {
     const bool none = !currentIndex().isValid();
     {
         const QSignalBlocker quiet(this);
-        QListWidget::focusInEvent(event);
+        QTableView::focusInEvent(event);
         if (none && currentIndex().isValid()) setCurrentRow(-1);
     }
 }
 
 void FlightGroupList::keyboardSearch(const QString& search) {
     if (search.isEmpty() || !nameOf_ || count() == 0) {
-        QListWidget::keyboardSearch(search);
+        QTableView::keyboardSearch(search);
         return;
     }
     // Keys typed in quick succession make one word, as in any list.
@@ -147,7 +317,7 @@ void FlightGroupList::keyboardSearch(const QString& search) {
         if (isRowHidden(row)) continue;
         if (nameOf_(row).startsWith(wanted, Qt::CaseInsensitive)) {
             if (row != current) setCurrentRow(row);
-            scrollToItem(item(row));
+            scrollToRow(row);
             return;
         }
     }
@@ -197,19 +367,6 @@ void FlightGroupList::findNumberMatches() {
     emit matchedByNumberChanged(byNumber_);
 }
 
-QMimeData* FlightGroupList::mimeData(const QList<QListWidgetItem*>& items) const {
-    QMimeData* data = QListWidget::mimeData(items);
-    if (!data) return data;
-    QList<int> groups;
-    for (const QListWidgetItem* item : items) groups.append(row(item) + 1);
-    std::sort(groups.begin(), groups.end());
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << listIdentity(this) << groups;
-    data->setData(kRowsMime, bytes);
-    return data;
-}
-
 bool FlightGroupList::ownDrag(const QMimeData* data, std::vector<int>* groups) const {
     if (!data || !data->hasFormat(kRowsMime)) return false;
     QDataStream in(data->data(kRowsMime));
@@ -217,7 +374,7 @@ bool FlightGroupList::ownDrag(const QMimeData* data, std::vector<int>* groups) c
     QList<int> rows;
     in >> identity >> rows;
     // Another list, another window or another program: refused.
-    if (in.status() != QDataStream::Ok || identity != listIdentity(this) || rows.isEmpty()) return false;
+    if (in.status() != QDataStream::Ok || identity != listIdentity(rows_) || rows.isEmpty()) return false;
     for (int fg : rows)
         if (fg < 1 || fg > count()) return false;
     if (groups) groups->assign(rows.begin(), rows.end());
@@ -227,10 +384,11 @@ bool FlightGroupList::ownDrag(const QMimeData* data, std::vector<int>* groups) c
 void FlightGroupList::startDrag(Qt::DropActions) {
     // The view's own drag would take the rows out of the list itself after
     // a move; here the list is rebuilt from the mission once it has moved.
-    const QList<QListWidgetItem*> items = selectedItems();
-    if (items.isEmpty()) return;
+    QModelIndexList rows;
+    for (int row : selectedRows()) rows.append(rows_->index(row));
+    if (rows.isEmpty()) return;
     auto* drag = new QDrag(this);
-    drag->setMimeData(mimeData(items));
+    drag->setMimeData(rows_->mimeData(rows));
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
@@ -240,7 +398,7 @@ void FlightGroupList::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
         return;
     }
-    QListWidget::dragEnterEvent(event);  // the drop indicator and scrolling
+    QTableView::dragEnterEvent(event);  // the drop indicator and scrolling
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
@@ -250,7 +408,7 @@ void FlightGroupList::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
         return;
     }
-    QListWidget::dragMoveEvent(event);
+    QTableView::dragMoveEvent(event);
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }

@@ -1,11 +1,12 @@
-// The flight group list: a list box that adds and deletes with Insert and
-// Delete, jumps by the groups' names as the user types, hides the rows a
+// The flight group list: a list of the mission's groups that adds and
+// deletes with Insert and Delete, jumps by the groups' names as the user types, hides the rows a
 // filter does not match, and shows each group's number in a gutter left of
 // its row.
 #pragma once
 
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QTableView>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <vector>
@@ -36,11 +37,59 @@ private:
     int digits_ = 2;
 };
 
-class FlightGroupList : public QListWidget {
+// The rows of the flight group list, read from the mission as they are
+// shown: row r is flight group r + 1. The window tells it where groups were
+// put in or taken out and which rows' texts changed, so a change costs its
+// rows, not a refill of the list.
+class FlightGroupModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    FlightGroupModel(std::function<int()> count, std::function<QString(int row)> textOf, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    // The rows of a drag: which list's model they come from, and the groups.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+
+    void reset();
+    void insertAt(int row);
+    void removeAt(int row);
+    // Rows from..to (inclusive) show other texts or numbers.
+    void rowsChanged(int from, int to);
+
+private:
+    std::function<int()> count_;
+    std::function<QString(int)> textOf_;
+    int rows_ = 0;  // as the views were told, so it changes between begin and end
+};
+
+// A one-column table with rows of one fixed height: the view computes where
+// a row is from its number, so it never lays out rows it does not show.
+class FlightGroupList : public QTableView {
     Q_OBJECT
 public:
     explicit FlightGroupList(QWidget* parent = nullptr);
     ~FlightGroupList() override;
+
+    // Where the rows come from: how many groups there are and a row's text.
+    void setRowsFrom(std::function<int()> count, std::function<QString(int row)> textOf);
+    FlightGroupModel* rows() const { return rows_; }
+
+    int count() const;
+    int currentRow() const;
+    void setCurrentRow(int row);
+    QString rowText(int row) const;
+    QRect rowRect(int row) const;
+    void scrollToRow(int row);
+    // The selected rows that are shown, in order; a row the filter hides is
+    // never part of what the user selected.
+    std::vector<int> selectedRows() const;
+    void setRowSelected(int row, bool selected);
+    // Selects every row the filter shows, and only those.
+    void selectAll() override;
 
     // What typing and the filter look at, by row: the group's name, and the
     // text the filter matches (number, craft and name).
@@ -66,6 +115,9 @@ public:
     int dropRow(const QPoint& pos) const;
 
 signals:
+    // The current row changed (-1 for none), as a list box says it.
+    void currentRowChanged(int row);
+    void itemSelectionChanged();
     void addRequested();
     void deleteRequested();
     void matchedByNumberChanged(const QList<int>& groups);
@@ -76,7 +128,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    void changeEvent(QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -88,6 +141,7 @@ private:
     bool ownDrag(const QMimeData* data, std::vector<int>* groups = nullptr) const;
     void findNumberMatches();
     void fitGutter();
+    void fitRowHeight();
 
     std::function<QString(int)> nameOf_;
     std::function<QString(int)> filterTextOf_;
@@ -97,6 +151,7 @@ private:
     QElapsedTimer typedAt_;
     QList<int> byNumber_;
     GroupNumberDelegate* numbers_;
+    FlightGroupModel* rows_ = nullptr;
 };
 
 }  // namespace vessik::ui

@@ -34,6 +34,7 @@
 #include "controlrules.h"
 #include "editsession.h"
 #include "fglist.h"
+#include "fields.h"
 #include "mission.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmbriefing.h"
@@ -124,6 +125,8 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         ListFGClick(row);
         emit flightGroupChosen(currentFg());
     });
+    ListFG->setRowsFrom([this] { return doc_.flightGroupCount(); },
+                        [this](int row) { return fromBytes(doc_.listText(row + 1)); });
     ListFG->setNameOf([this](int row) { return fromBytes(doc_.text(row + 1, fgrec::Name)); });
     ListFG->setFilterTextOf([this](int row) { return fromBytes(doc_.displayName(row + 1)); });
     connect(ListFG, &FlightGroupList::addRequested, this, &Tfrmmain::AddFlightGroupCommand);
@@ -376,7 +379,7 @@ bool Tfrmmain::selectFlightGroup(int fg) {
     if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) return false;
     ListFG->setRowHidden(fg - 1, false);  // a filter does not hide the group asked for
     rules::showRow(ListFG, fg - 1);
-    ListFG->scrollToItem(ListFG->item(fg - 1));
+    ListFG->scrollToRow(fg - 1);
     ListFGClick(fg - 1);
     return true;
 }
@@ -489,15 +492,14 @@ void Tfrmmain::updateShowCaptions() {
 }
 
 void Tfrmmain::RefreshMissionView() {
-    rules::setRows(ListFG, {});
+    {
+        const QSignalBlocker quiet(ListFG);
+        ListFG->rows()->reset();
+    }
     RefreshRegionLists();
     updateShowCaptions();
     lblTFGs->setText(QString::number(doc_.flightGroupCount()));
     lblTmsgs->setText(QString::number(doc_.messageCount()));
-    QStringList rows;
-    rows.reserve(doc_.flightGroupCount());
-    for (int fg = 1; fg <= doc_.flightGroupCount(); ++fg) rows.append(fromBytes(doc_.listText(fg)));
-    rules::setRows(ListFG, rows);
     applyFgFilter();
 }
 
@@ -505,18 +507,14 @@ void Tfrmmain::applyFgFilter() { ListFG->applyFilter(FilterFG->text(), currentFg
 
 void Tfrmmain::RefreshFgList() {
     const int count = doc_.flightGroupCount();
-    if (ListFG->count() == count) {
-        // The same entries: rewrite only the texts that changed, which keeps
-        // typing a name quick in a long list.
-        for (int fg = 1; fg <= count; ++fg) {
-            const QString text = fromBytes(doc_.listText(fg));
-            QListWidgetItem* item = ListFG->item(fg - 1);
-            if (item->text() != text) item->setText(text);
-        }
-    } else {
-        QStringList rows;
-        for (int fg = 1; fg <= count; ++fg) rows.append(fromBytes(doc_.listText(fg)));
-        rules::setRows(ListFG, rows);
+    {
+        // The rows read the mission as they are shown: the same number of
+        // rows is only painted again.
+        const QSignalBlocker quiet(ListFG);
+        if (ListFG->count() == count)
+            ListFG->rows()->rowsChanged(0, count - 1);
+        else
+            ListFG->rows()->reset();
     }
     applyFgFilter();
     rules::showRow(ListFG, currentFg() - 1);
@@ -526,31 +524,21 @@ bool Tfrmmain::followListRows(const ChangeSummary& what) {
     // Rows put in and taken out where the groups were, so a change of a few
     // groups costs a few rows, not the whole list.
     if (what.renumbered.empty()) return false;
-    std::vector<int> fresh;  // rows put in, as numbered after the steps so far
     {
         const QSignalBlocker quiet(ListFG);
         for (const ChangeSummary::Renumber& r : what.renumbered) {
             if (r.delta > 0) {
                 if (r.position < 1 || r.position > ListFG->count() + 1) return false;
-                ListFG->insertItem(r.position - 1, QString());
-                for (int& fg : fresh)
-                    if (fg >= r.position) ++fg;
-                fresh.push_back(r.position);
+                ListFG->rows()->insertAt(r.position - 1);
             } else {
                 if (r.position < 1 || r.position > ListFG->count()) return false;
-                delete ListFG->takeItem(r.position - 1);
-                std::erase(fresh, r.position);
-                for (int& fg : fresh)
-                    if (fg > r.position) --fg;
+                ListFG->rows()->removeAt(r.position - 1);
             }
         }
-    }
-    if (ListFG->count() != doc_.flightGroupCount()) return false;
-    fresh.insert(fresh.end(), what.flightGroups.begin(), what.flightGroups.end());
-    for (int fg : fresh) {
-        if (fg < 1 || fg > ListFG->count()) continue;
-        const QString text = fromBytes(doc_.listText(fg));
-        if (QListWidgetItem* item = ListFG->item(fg - 1); item->text() != text) item->setText(text);
+        if (ListFG->count() != doc_.flightGroupCount()) return false;
+        // The rows read their texts as they are painted; the groups edited
+        // alongside are said changed for whatever else reads them.
+        for (int fg : what.flightGroups) ListFG->rows()->rowsChanged(fg - 1, fg - 1);
     }
     applyFgFilter();
     // As after a rebuild: only the group on the pages stays selected (a
@@ -601,15 +589,13 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject*) {
         // The roster's lists on the pages hold the old rows.
         if (!display) reloadPages();
     } else {
-        for (int fg : what.flightGroups) {
-            if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) continue;
-            const QString text = fromBytes(doc_.listText(fg));
-            QListWidgetItem* item = ListFG->item(fg - 1);
-            if (item->text() != text) {
-                item->setText(text);
+        // Only a change the row shows (craft, count, name) paints it again.
+        if (what.touches(fields::kFeedListRow))
+            for (int fg : what.flightGroups) {
+                if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) continue;
+                ListFG->rows()->rowsChanged(fg - 1, fg - 1);
                 ListFG->refilter(fg - 1, currentFg() - 1);
             }
-        }
     }
     if (what.header) {
         bool renamed = ListSectors->count() != 4;

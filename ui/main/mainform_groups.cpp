@@ -67,17 +67,14 @@ void Tfrmmain::buildGroupActions(QMenu* edit) {
         connect(a, &QAction::triggered, this, i.run);
         *i.action = a;
     }
-    connect(ListFG, &QListWidget::itemSelectionChanged, this, &Tfrmmain::updateSelectionStatus);
+    connect(ListFG, &FlightGroupList::itemSelectionChanged, this, &Tfrmmain::updateSelectionStatus);
     connect(ListFG, &FlightGroupList::moveRequested, this, &Tfrmmain::dropGroups);
 }
 
 std::vector<int> Tfrmmain::selectedGroups() const {
     std::vector<int> groups;
-    for (const QListWidgetItem* item : ListFG->selectedItems()) {
-        const int fg = ListFG->row(item) + 1;
-        if (doc_.hasFlightGroup(fg)) groups.push_back(fg);
-    }
-    std::sort(groups.begin(), groups.end());
+    for (int row : ListFG->selectedRows())
+        if (doc_.hasFlightGroup(row + 1)) groups.push_back(row + 1);
     return groups;
 }
 
@@ -86,12 +83,12 @@ void Tfrmmain::selectGroups(const std::vector<int>& groups, int current) {
     // One is shown on the pages; the rest join the selection.
     selectFlightGroup(current > 0 ? current : groups.front());
     for (int fg : groups)
-        if (fg <= ListFG->count()) ListFG->item(fg - 1)->setSelected(true);
+        ListFG->setRowSelected(fg - 1, true);
     updateSelectionStatus();
 }
 
 void Tfrmmain::updateSelectionStatus() {
-    const int n = static_cast<int>(ListFG->selectedItems().size());
+    const int n = static_cast<int>(ListFG->selectedRows().size());
     statusSelection_->setText(n > 1 ? QStringLiteral("%1 selected").arg(n) : QString());
 }
 
