@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <numeric>
 
 namespace vessik::ui {
 
@@ -233,25 +234,38 @@ void FlightGroupList::setRowSelected(int row, bool selected) {
                                                     QItemSelectionModel::Rows);
 }
 
+void FlightGroupList::selectRows(const std::vector<int>& rows) {
+    // One range per run of rows: selecting row by row costs the square.
+    QItemSelection runs;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        if (rows[i] >= 0 && rows[j] < count()) runs.select(rows_->index(rows[i]), rows_->index(rows[j]));
+        i = j + 1;
+    }
+    selectionModel()->select(runs, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 void FlightGroupList::selectAll() {
     if (selectionMode() != ExtendedSelection && selectionMode() != MultiSelection) return;
-    // One range per run of shown rows; without a filter, one range.
-    QItemSelection shown;
-    for (int r = 0; r < count();) {
-        if (isRowHidden(r)) {
-            ++r;
-            continue;
-        }
-        const int first = r;
-        while (r < count() && !isRowHidden(r)) ++r;
-        shown.select(rows_->index(first), rows_->index(r - 1));
+    // The rows the filter matches, and only those: the group on the pages is
+    // kept in sight while it does not match, but is not among "all" of them.
+    std::vector<int> listed;
+    if (words_.isEmpty() && !anyHidden_) {
+        listed.resize(static_cast<std::size_t>(count()));
+        std::iota(listed.begin(), listed.end(), 0);
+    } else {
+        for (int r = 0; r < count(); ++r)
+            if (!isRowHidden(r) && matches(r)) listed.push_back(r);
     }
-    selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    // The group on the pages stays current only while it is shown.
-    if (currentRow() >= 0 && isRowHidden(currentRow())) {
-        const QSignalBlocker quiet(this);
-        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
+    const int current = currentRow();
+    selectionModel()->clearSelection();
+    selectRows(listed);
+    if (listed.empty() || current < 0 || std::binary_search(listed.begin(), listed.end(), current)) return;
+    // The current group is not selected: the first selected one takes its
+    // place on the pages, and the one it leaves is hidden as the filter says.
+    selectionModel()->setCurrentIndex(rows_->index(listed.front()), QItemSelectionModel::NoUpdate);
+    setRowHidden(current, !matches(current));
 }
 
 void FlightGroupList::fitGutter() {

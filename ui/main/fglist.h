@@ -88,6 +88,8 @@ public:
     // never part of what the user selected.
     std::vector<int> selectedRows() const;
     void setRowSelected(int row, bool selected);
+    // Adds these rows (in order) to the selection.
+    void selectRows(const std::vector<int>& rows);
     // Selects every row the filter shows, and only those.
     void selectAll() override;
 

@@ -35,6 +35,7 @@
 #include "editsession.h"
 #include "fglist.h"
 #include "fields.h"
+#include "groupops.h"
 #include "mission.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmbriefing.h"
@@ -496,6 +497,11 @@ void Tfrmmain::RefreshMissionView() {
         const QSignalBlocker quiet(ListFG);
         ListFG->rows()->reset();
     }
+    // Another mission: the filter typed for the last one goes with it.
+    {
+        const QSignalBlocker quiet(FilterFG);
+        FilterFG->clear();
+    }
     RefreshRegionLists();
     updateShowCaptions();
     lblTFGs->setText(QString::number(doc_.flightGroupCount()));
@@ -503,7 +509,11 @@ void Tfrmmain::RefreshMissionView() {
     applyFgFilter();
 }
 
-void Tfrmmain::applyFgFilter() { ListFG->applyFilter(FilterFG->text(), currentFg() - 1); }
+void Tfrmmain::applyFgFilter() {
+    ListFG->applyFilter(FilterFG->text(), currentFg() - 1);
+    // Selected rows the filter now hides are no longer counted.
+    updateSelectionStatus();
+}
 
 void Tfrmmain::RefreshFgList() {
     const int count = doc_.flightGroupCount();
@@ -553,6 +563,32 @@ bool Tfrmmain::followListRows(const ChangeSummary& what) {
 
 QAbstractItemModel* Tfrmmain::roster() { return roster_; }
 
+std::vector<int> Tfrmmain::placedBy(const ChangeSummary& what) {
+    // Followed through the steps: a group taken out again (a move) is put in
+    // where it lands.
+    std::vector<int> placed;
+    for (const ChangeSummary::Renumber& r : what.renumbered) {
+        if (r.delta > 0) {
+            for (int& fg : placed)
+                if (fg >= r.position) ++fg;
+            placed.push_back(r.position);
+        } else {
+            std::erase(placed, r.position);
+            for (int& fg : placed)
+                if (fg > r.position) --fg;
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    return placed;
+}
+
+bool Tfrmmain::selectAfterRemoving(int first) {
+    const int fg = std::min(first, doc_.flightGroupCount());
+    if (fg < 1 || !selectFlightGroup(fg)) return false;
+    updateSelectionStatus();
+    return true;
+}
+
 void Tfrmmain::RefreshRegionLists() {
     // The pages and dialogs refill their own lists of regions.
     QStringList names;
@@ -586,6 +622,8 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject*) {
         else if (followed != currentFg())
             setCurrentFg(followed);
         if (!followListRows(what)) RefreshFgList();
+        // The rows selected before are gone or renumbered; a command selects what it made.
+        updateSelectionStatus();
         // The roster's lists on the pages hold the old rows.
         if (!display) reloadPages();
     } else {
@@ -621,6 +659,15 @@ void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
     if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0 &&
         showRecordField(what.focusFg, static_cast<std::size_t>(what.focusOffset)))
         return;
+    // A step that put groups in selects them, the first on the pages; one
+    // that only took groups out selects the group now in the first one's place.
+    if (what.structure) {
+        if (const std::vector<int> placed = placedBy(what); !placed.empty()) {
+            selectGroups(placed, placed.front());
+            return;
+        }
+        if (!what.renumbered.empty() && selectAfterRemoving(what.renumbered.front().position)) return;
+    }
     // Else the group the step touched is selected and shown.
     if (selectFlightGroup(what.focusFg)) return;
     if (!doc_.hasFlightGroup(currentFg()))
@@ -736,9 +783,19 @@ void Tfrmmain::AddFlightGroupCommand() {
         showCommandError(QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
         return;
     }
-    if (edits_->edit(this, [](MissionDocument& d) { d.addFlightGroup(); }))
+    // Put in after the group on the pages (at the end when none), moved
+    // there in the same step so every reference keeps naming its group.
+    const int after = currentFg();
+    int added = 0;
+    if (edits_->edit(this, [&](MissionDocument& d) {
+            added = d.addFlightGroup();
+            if (added > 0 && after > 0 && after + 1 < added) {
+                GroupEdit moved;
+                if (vessik::moveGroups(d, {added}, after + 1, moved)) added = after + 1;
+            }
+        }))
         // The new group is what the user wants to fill in next.
-        selectFlightGroup(doc_.flightGroupCount());
+        selectFlightGroup(added);
 }
 
 void Tfrmmain::DeleteFlightGroupCommand() {
@@ -761,6 +818,7 @@ void Tfrmmain::DeleteFlightGroupCommand() {
     edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups); }, EditSession::Typing::Step,
                  one ? QString() : QStringLiteral("Delete %1").arg(what));
     if (!result) showCommandError(QString::fromStdString(result.message()));
+    else selectAfterRemoving(groups.front());
 }
 
 void Tfrmmain::closeEvent(QCloseEvent* event) {

@@ -137,6 +137,10 @@ public:
     // Follows the groups a change put in or took out, row by row; false when
     // the list must be made again (RefreshFgList).
     bool followListRows(const ChangeSummary& what);
+    // The groups a step put in, as numbered after it, in order.
+    static std::vector<int> placedBy(const ChangeSummary& what);
+    // Selects the group now at position first (the last when past the end).
+    bool selectAfterRemoving(int first);
 
 signals:
     // The user chose flight group fg in the list, maybe the one shown already.
