@@ -160,18 +160,19 @@ TEST_F(BigMissionTest, InsertAndDeleteOnTheListAddAndDelete) {
     fgList()->setFocus();
     QTest::keyClick(fgList(), Qt::Key_Insert);
     ASSERT_EQ(doc.flightGroupCount(), 3);
-    EXPECT_EQ(window->currentFg(), 3) << "the new group is selected";
-    EXPECT_EQ(fgList()->currentRow(), 2);
-    EXPECT_EQ(edit("EditFGName")->text(), ui::fromBytes(doc.text(3, fgrec::Name)));
+    EXPECT_EQ(window->currentFg(), 2) << "the new group is selected, after the one that was";
+    EXPECT_EQ(fgList()->currentRow(), 1);
+    EXPECT_EQ(edit("EditFGName")->text(), ui::fromBytes(doc.text(2, fgrec::Name)));
+    EXPECT_EQ(doc.text(3, fgrec::Name), "Two");
     EXPECT_TRUE(ctl<QWidget>("PanelFGGeneral")->isEnabled());
-    const std::string added = doc.text(3, fgrec::Name);
-    selectFg(2);
+    const std::string added = doc.text(2, fgrec::Name);
+    selectFg(3);
     QTest::keyClick(fgList(), Qt::Key_Delete);
     QApplication::processEvents();
     ASSERT_EQ(doc.flightGroupCount(), 2);
     EXPECT_EQ(doc.text(1, fgrec::Name), "One");
     EXPECT_EQ(doc.text(2, fgrec::Name), added);
-    EXPECT_EQ(window->currentFg(), 0);
+    EXPECT_EQ(window->currentFg(), 2) << "the last group, now in the deleted one's place";
     // Delete typed in a text box deletes text, not the group.
     selectFg(1);
     edit("EditFGName")->setFocus();
@@ -234,8 +235,11 @@ TEST_F(BigMissionTest, PagesSayToSelectAGroupUntilOneIsSelected) {
     EXPECT_EQ(qobject_cast<QLabel*>(notice()), nullptr);
     selectFg(2);
     fgList()->setFocus();
+    QTest::keyClick(fgList(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(fgList(), Qt::Key_Delete);
     QApplication::processEvents();
+    ASSERT_EQ(doc.flightGroupCount(), 0);
+    ASSERT_NE(qobject_cast<QLabel*>(notice()), nullptr);
     EXPECT_EQ(qobject_cast<QLabel*>(notice())->text(), "Select a flight group in the list");
     EXPECT_FALSE(ctl<QWidget>("PanelFGWps")->isVisible());
 }

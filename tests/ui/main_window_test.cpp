@@ -642,7 +642,7 @@ TEST_F(MainWindowTest, RenamingARegionShowsTheOrderThatEditsGoTo) {
     EXPECT_EQ(byteOf(1, order::OrderType + fgrec::orderBase(9)), 9);
 }
 
-TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndShowsNoFlightGroup) {
+TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndShowsTheOneInItsPlace) {
     openRandomMission(3);
     const std::vector<std::uint8_t> third(doc.record(3).begin(), doc.record(3).end());
     click(ctl<QToolButton>("SpeedButton7"));  // nothing selected: nothing happens
@@ -652,11 +652,11 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndShowsNoFlightGroup) {
     click(ctl<QToolButton>("SpeedButton7"));
     ASSERT_EQ(doc.flightGroupCount(), 2);
     EXPECT_EQ(fgList()->count(), 2);
-    EXPECT_TRUE(fgList()->selectedRows().empty());
+    EXPECT_EQ(fgList()->selectedRows(), std::vector<int>{1});
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "2");
-    EXPECT_EQ(window->currentFg(), 0);
-    EXPECT_FALSE(ctl<QWidget>("PanelFGGeneral")->isEnabled());
-    EXPECT_TRUE(edit("EditFGName")->text().isEmpty());
+    EXPECT_EQ(window->currentFg(), 2);
+    EXPECT_TRUE(ctl<QWidget>("PanelFGGeneral")->isEnabled());
+    EXPECT_EQ(edit("EditFGName")->text(), ui::fromBytes(doc.text(2, fgrec::Name)));
     // The former flight group 3, moved up, keeps its bytes but for references renumbered.
     EXPECT_EQ(doc.text(2, fgrec::Name), std::string(third.begin(), third.begin() + 20).c_str());
 }
@@ -686,8 +686,8 @@ TEST_F(MainWindowTest, DeletingAReferencedFlightGroupAsksFirst) {
 }
 
 TEST_F(MainWindowTest, NoHandlerWritesAfterTheShownFlightGroupIsGone) {
-    openRandomMission(2);
-    selectFg(2);
+    openRandomMission(1);
+    selectFg(1);
     click(ctl<QToolButton>("SpeedButton7"));
     // Everything is disabled; even a handler reached from code finds no flight group.
     EXPECT_FALSE(combo("ComboFGIFF")->isEnabled());

@@ -130,7 +130,9 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
                         [this](int row) { return fromBytes(doc_.listText(row + 1)); });
     ListFG->setNameOf([this](int row) { return fromBytes(doc_.text(row + 1, fgrec::Name)); });
     ListFG->setFilterTextOf([this](int row) { return fromBytes(doc_.displayName(row + 1)); });
-    connect(ListFG, &FlightGroupList::addRequested, this, &Tfrmmain::AddFlightGroupCommand);
+    // The list's Insert puts the group in after the one on the pages; the
+    // button adds at the end.
+    connect(ListFG, &FlightGroupList::addRequested, this, [this] { addFlightGroupAfter(currentFg()); });
     // Queued: the delete question is a box with its own event loop, opened
     // once the list's key handling has returned.
     connect(ListFG, &FlightGroupList::deleteRequested, this, &Tfrmmain::DeleteFlightGroupCommand,
@@ -777,15 +779,16 @@ bool Tfrmmain::SaveMissionCommand() {
 
 bool Tfrmmain::SaveMissionAsCommand() { return saveWithDialog(); }
 
-void Tfrmmain::AddFlightGroupCommand() {
+void Tfrmmain::AddFlightGroupCommand() { addFlightGroupAfter(0); }
+
+void Tfrmmain::addFlightGroupAfter(int after) {
     if (!doc_.loaded()) return;
     if (doc_.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
         showCommandError(QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
         return;
     }
-    // Put in after the group on the pages (at the end when none), moved
-    // there in the same step so every reference keeps naming its group.
-    const int after = currentFg();
+    // Put in after that group (at the end for none), moved there in the
+    // same step so every reference keeps naming its group.
     int added = 0;
     if (edits_->edit(this, [&](MissionDocument& d) {
             added = d.addFlightGroup();

@@ -139,6 +139,8 @@ public:
     bool followListRows(const ChangeSummary& what);
     // The groups a step put in, as numbered after it, in order.
     static std::vector<int> placedBy(const ChangeSummary& what);
+    // Adds a flight group after group after (at the end for 0) and shows it.
+    void addFlightGroupAfter(int after);
     // Selects the group now at position first (the last when past the end).
     bool selectAfterRemoving(int first);
 
