@@ -428,6 +428,7 @@ void Tfrmmain::setCurrentFg(int fg) {
     choosingFg_ = true;
     selection_->setFg(doc_.hasFlightGroup(fg) ? fg : 0);
     choosingFg_ = false;
+    if (choosingNext_ && currentFg() == 0) return;
     for (FgPage* page : pages_) page->setEnabled(currentFg() != 0);
     for (QStackedWidget* stack : pageStacks_) stack->setCurrentIndex(currentFg() != 0 ? 1 : 0);
 }
@@ -815,13 +816,16 @@ void Tfrmmain::DeleteFlightGroupCommand() {
     }
     const QString what = one ? fromBytes(doc_.listText(groups.front())) : QStringLiteral("%1 flight groups").arg(groups.size());
     if (!lines.isEmpty() && !prompts_->confirmDelete(this, what, lines)) return;
+    choosingNext_ = true;
     showNoFlightGroup();  // before the change: see showNoFlightGroup
     Result result = Result::success();
     // One group: the step is named after it ("Delete FG 3 Gold").
     edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups); }, EditSession::Typing::Step,
                  one ? QString() : QStringLiteral("Delete %1").arg(what));
+    if (result) selectAfterRemoving(groups.front());
+    choosingNext_ = false;
+    if (currentFg() == 0) showNoFlightGroup();
     if (!result) showCommandError(QString::fromStdString(result.message()));
-    else selectAfterRemoving(groups.front());
 }
 
 void Tfrmmain::closeEvent(QCloseEvent* event) {

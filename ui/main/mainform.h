@@ -243,6 +243,9 @@ private:
     QMetaObject::Connection focusWatch_;
     Selection* selection_ = nullptr;  // the group, order, goal and region chosen
     bool choosingFg_ = false;         // the window itself is choosing the group
+    // A command that shows no group only until it chooses the next one: the
+    // pages are not switched away and back meanwhile.
+    bool choosingNext_ = false;
     bool errorShowing_ = false;
     RosterModel* roster_ = nullptr;  // rows for every list that names a group
 
