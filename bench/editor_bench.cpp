@@ -540,6 +540,49 @@ void BM_RecoveryCopy(benchmark::State& state) {
     ui::RecoveryWriter::setStepHook(nullptr);
 }
 
+// A row of 121 keys typed into one box, each timed to idle, with the
+// recovery copies that every 50 changes take on the way; a sample is the
+// slowest key of its row.
+void BM_KeyRowWithRecovery(benchmark::State& state) {
+    Editor& e = editor();
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* edit = e.ctl<QLineEdit>("EditFGPcargo");
+    int copies = 0;
+    ui::RecoveryWriter::setStepHook([&copies](int, const char* step) {
+        if (std::string_view(step) == "before") ++copies;
+    });
+    // One key more first, so the row never types back the saved text (a
+    // mission back at its saved state has no copy to keep).
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Z);
+    settle();
+    bool add = true;
+    for (auto _ : state) {
+        edit->setFocus();
+        edit->end(false);
+        settle();
+        const int before = copies;
+        double slowest = 0;
+        for (int k = 0; k < 121; ++k) {
+            slowest = std::max(slowest, timed([&] { QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace); }));
+            add = !add;
+        }
+        state.SetIterationTime(slowest);
+        e.window->waitForRecoveryCopy();
+        settle();
+        if (copies < before + 2) state.SkipWithError("the row took fewer than two recovery copies");
+    }
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (!add) QTest::keyClick(edit, Qt::Key_Backspace);
+    e.window->waitForRecoveryCopy();
+    settle();
+    ui::RecoveryWriter::setStepHook(nullptr);
+}
+
 // --- 5: open and save, beside plain file calls on the same bytes ---------------------
 
 // Two missions of the same size opened in turn, so that every list text
@@ -857,6 +900,7 @@ void registerAll() {
         {"4_PasteFlightGroup", BM_PasteFlightGroup},
         {"4_MoveFlightGroup", BM_MoveFlightGroup},
         {"4_RecoveryCopy", BM_RecoveryCopy},
+        {"4_KeyRowWithRecovery", BM_KeyRowWithRecovery},
     };
     for (const auto& [name, fn] : reactions) registerTimed(name, fn, kReactionSamples);
     const std::pair<const char*, void (*)(benchmark::State&)> files[] = {
@@ -942,7 +986,7 @@ void printSummary(const SummaryReporter& r) {
         {"1_SelectFlightGroup", 8.0}, {"2_TypeNameKey", reactionTarget}, {"3_TypeCountKey", reactionTarget},
         {"4_OrderTargetClass", reactionTarget}, {"4_UndoField", reactionTarget}, {"4_AddFlightGroup", 8.0},
         {"4_DeleteFlightGroup", 8.0}, {"4_UndoRedoAdd", 8.0}, {"4_UndoRedoDelete", 8.0},
-        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 16.0},
+        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 2.0}, {"4_KeyRowWithRecovery", 8.0},
     };
     for (const auto& [n, target] : reactions) {
         if (!has(n)) continue;
