@@ -620,8 +620,11 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject*) {
         updateStatus();
         // The pages keep to the group they show, renumbered, or show none
         // when it went.
-        if (const int followed = what.follow(currentFg()); followed == 0 || !doc_.hasFlightGroup(followed))
+        if (const int followed = what.follow(currentFg()); followed == 0 || !doc_.hasFlightGroup(followed)) {
+            // An undo or redo chooses the group to show next (historyStepApplied).
+            if (edits_->applyingStep()) choosingNext_ = true;
             showNoFlightGroup();
+        }
         else if (followed != currentFg())
             setCurrentFg(followed);
         if (!followListRows(what)) RefreshFgList();
@@ -659,6 +662,14 @@ void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
     // closes without storing, so the step is not written over.
     coordinates_->dropCellEditor();
     frmOrderCO_->dropCellEditor();
+    // However the step ends: with no group chosen, the pages say so.
+    struct ChosenOrNone {
+        Tfrmmain* w;
+        ~ChosenOrNone() {
+            w->choosingNext_ = false;
+            if (w->currentFg() == 0) w->showNoFlightGroup();
+        }
+    } settle{this};
     if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0 &&
         showRecordField(what.focusFg, static_cast<std::size_t>(what.focusOffset)))
         return;
