@@ -540,6 +540,26 @@ void BM_RecoveryCopy(benchmark::State& state) {
     ui::RecoveryWriter::setStepHook(nullptr);
 }
 
+// A key in the filter box that hides nearly every row, and Backspace that
+// shows them again, alternately.
+void BM_FilterKey(benchmark::State& state) {
+    Editor& e = editor();
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* filter = e.ctl<QLineEdit>("FilterFG");
+    auto* list = e.ctl<ui::FlightGroupList>("ListFG");
+    filter->setFocus();
+    filter->clear();
+    settle();
+    bool add = true;
+    for (auto _ : state) {
+        state.SetIterationTime(timed([&] { QTest::keyClick(filter, add ? Qt::Key_Q : Qt::Key_Backspace); }));
+        add = !add;
+        if (list->isRowHidden(0) != !add) state.SkipWithError("the filter did not hide or show the rows");
+    }
+    if (!add) QTest::keyClick(filter, Qt::Key_Backspace);
+    settle();
+}
+
 // A row of 121 keys typed into one box, each timed to idle, with the
 // recovery copies that every 50 changes take on the way; a sample is the
 // slowest key of its row.
@@ -901,6 +921,7 @@ void registerAll() {
         {"4_MoveFlightGroup", BM_MoveFlightGroup},
         {"4_RecoveryCopy", BM_RecoveryCopy},
         {"4_KeyRowWithRecovery", BM_KeyRowWithRecovery},
+        {"4_FilterKey", BM_FilterKey},
     };
     for (const auto& [name, fn] : reactions) registerTimed(name, fn, kReactionSamples);
     const std::pair<const char*, void (*)(benchmark::State&)> files[] = {
@@ -986,7 +1007,7 @@ void printSummary(const SummaryReporter& r) {
         {"1_SelectFlightGroup", 8.0}, {"2_TypeNameKey", reactionTarget}, {"3_TypeCountKey", reactionTarget},
         {"4_OrderTargetClass", reactionTarget}, {"4_UndoField", reactionTarget}, {"4_AddFlightGroup", 8.0},
         {"4_DeleteFlightGroup", 8.0}, {"4_UndoRedoAdd", 8.0}, {"4_UndoRedoDelete", 8.0},
-        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 2.0}, {"4_KeyRowWithRecovery", 8.0},
+        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 2.0}, {"4_KeyRowWithRecovery", 8.0}, {"4_FilterKey", 16.0},
     };
     for (const auto& [n, target] : reactions) {
         if (!has(n)) continue;

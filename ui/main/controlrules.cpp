@@ -79,6 +79,9 @@ public:
 
 }  // namespace
 
+int rowOf(QListWidget*, const QModelIndex& index) { return index.row(); }
+int rowOf(FlightGroupList* list, const QModelIndex& index) { return list->rows()->groupRow(index.row()); }
+
 template <class List>
 void connectSelect(List* list, std::function<void(int)> handler) {
     // Code always changes the row with signals blocked, so a change that
@@ -90,8 +93,8 @@ void connectSelect(List* list, std::function<void(int)> handler) {
     QObject::connect(list, &List::currentRowChanged, list, [h, keys](int row) {
         if (row >= 0 && (keys->keying || !(QGuiApplication::mouseButtons() & Qt::LeftButton))) (*h)(row);
     });
-    QObject::connect(list, &QAbstractItemView::pressed, list, [h](const QModelIndex& index) {
-        if (index.isValid() && (QGuiApplication::mouseButtons() & Qt::LeftButton)) (*h)(index.row());
+    QObject::connect(list, &QAbstractItemView::pressed, list, [h, list](const QModelIndex& index) {
+        if (index.isValid() && (QGuiApplication::mouseButtons() & Qt::LeftButton)) (*h)(rowOf(list, index));
     });
 }
 

@@ -29,6 +29,11 @@ QByteArray listIdentity(const void* list) {
 
 }  // namespace
 
+QString GroupNumberDelegate::numberText(const QModelIndex& index) {
+    const QVariant fg = index.data(FlightGroupModel::kGroupRole);
+    return QString::number(fg.isValid() ? fg.toInt() : index.row() + 1);
+}
+
 bool GroupNumberDelegate::setDigits(int digits) {
     digits = std::max(digits, 2);
     if (digits == digits_) return false;
@@ -73,13 +78,40 @@ QSize GroupNumberDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 FlightGroupModel::FlightGroupModel(std::function<int()> count, std::function<QString(int)> textOf, QObject* parent)
     : QAbstractListModel(parent), count_(std::move(count)), textOf_(std::move(textOf)), rows_(count_ ? count_() : 0) {}
 
-int FlightGroupModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int FlightGroupModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : filtered_ ? static_cast<int>(shown_.size()) : rows_;
+}
+
+int FlightGroupModel::groupRow(int viewRow) const {
+    if (viewRow < 0) return -1;
+    if (!filtered_) return viewRow < rows_ ? viewRow : -1;
+    return viewRow < static_cast<int>(shown_.size()) ? shown_[static_cast<std::size_t>(viewRow)] : -1;
+}
+
+int FlightGroupModel::viewRow(int groupRow) const {
+    if (groupRow < 0 || groupRow >= rows_) return -1;
+    if (!filtered_) return groupRow;
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), groupRow);
+    return at != shown_.end() && *at == groupRow ? static_cast<int>(at - shown_.begin()) : -1;
+}
+
+QString FlightGroupModel::groupText(int groupRow) const {
+    if (groupRow < 0 || groupRow >= rows_ || !count_ || groupRow >= count_()) return {};
+    return textOf_(groupRow);
+}
+
+QModelIndex FlightGroupModel::indexOfGroupRow(int groupRow) const {
+    const int v = viewRow(groupRow);
+    return v < 0 ? QModelIndex() : index(v);
+}
 
 QVariant FlightGroupModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    const int row = index.isValid() ? groupRow(index.row()) : -1;
     // Between the steps of a change the rows may run past the mission's.
-    if (!count_ || index.row() >= count_()) return {};
-    return textOf_(index.row());
+    if (row < 0 || !count_ || row >= count_()) return {};
+    if (role == kGroupRole) return row + 1;
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    return textOf_(row);
 }
 
 Qt::ItemFlags FlightGroupModel::flags(const QModelIndex& index) const {
@@ -92,7 +124,7 @@ QStringList FlightGroupModel::mimeTypes() const { return {kRowsMime}; }
 QMimeData* FlightGroupModel::mimeData(const QModelIndexList& indexes) const {
     QList<int> groups;
     for (const QModelIndex& index : indexes)
-        if (index.isValid()) groups.append(index.row() + 1);
+        if (const int row = index.isValid() ? groupRow(index.row()) : -1; row >= 0) groups.append(row + 1);
     std::sort(groups.begin(), groups.end());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
     QByteArray bytes;
@@ -106,25 +138,87 @@ QMimeData* FlightGroupModel::mimeData(const QModelIndexList& indexes) const {
 void FlightGroupModel::reset() {
     beginResetModel();
     rows_ = count_ ? count_() : 0;
+    shown_.clear();
+    filtered_ = false;
     endResetModel();
 }
 
+void FlightGroupModel::setShown(std::vector<int> shown, bool filtered) {
+    beginResetModel();
+    shown_ = std::move(shown);
+    filtered_ = filtered;
+    if (!filtered_) shown_.clear();
+    endResetModel();
+}
+
+void FlightGroupModel::setShown(int groupRow, bool shown) {
+    if (groupRow < 0 || groupRow >= rows_ || (viewRow(groupRow) >= 0) == shown) return;
+    if (!filtered_) {
+        // The first row hidden: every other row is listed.
+        std::vector<int> all;
+        all.reserve(static_cast<std::size_t>(rows_));
+        for (int r = 0; r < rows_; ++r)
+            if (r != groupRow) all.push_back(r);
+        setShown(std::move(all), true);
+        return;
+    }
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), groupRow);
+    const int v = static_cast<int>(at - shown_.begin());
+    if (shown) {
+        beginInsertRows({}, v, v);
+        shown_.insert(at, groupRow);
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, v, v);
+        shown_.erase(at);
+        endRemoveRows();
+    }
+}
+
 void FlightGroupModel::insertAt(int row) {
-    beginInsertRows({}, row, row);
+    if (!filtered_) {
+        beginInsertRows({}, row, row);
+        ++rows_;
+        endInsertRows();
+        return;
+    }
+    // Listed until the filter is applied again.
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+    const int v = static_cast<int>(at - shown_.begin());
+    beginInsertRows({}, v, v);
+    for (auto it = at; it != shown_.end(); ++it) ++*it;
+    shown_.insert(shown_.begin() + v, row);
     ++rows_;
     endInsertRows();
 }
 
 void FlightGroupModel::removeAt(int row) {
-    beginRemoveRows({}, row, row);
+    if (!filtered_) {
+        beginRemoveRows({}, row, row);
+        --rows_;
+        endRemoveRows();
+        return;
+    }
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+    const int v = static_cast<int>(at - shown_.begin());
+    const bool listed = at != shown_.end() && *at == row;
+    if (listed) beginRemoveRows({}, v, v);
+    for (auto it = listed ? at + 1 : at; it != shown_.end(); ++it) --*it;
+    if (listed) shown_.erase(shown_.begin() + v);
     --rows_;
-    endRemoveRows();
+    if (listed) endRemoveRows();
 }
 
 void FlightGroupModel::rowsChanged(int from, int to) {
     from = std::max(from, 0);
     to = std::min(to, rows_ - 1);
-    if (from <= to) emit dataChanged(index(from), index(to), {Qt::DisplayRole});
+    if (from > to) return;
+    int first = from, last = to;
+    if (filtered_) {
+        first = static_cast<int>(std::lower_bound(shown_.begin(), shown_.end(), from) - shown_.begin());
+        last = static_cast<int>(std::upper_bound(shown_.begin(), shown_.end(), to) - shown_.begin()) - 1;
+    }
+    if (first <= last) emit dataChanged(index(first), index(last), {Qt::DisplayRole});
 }
 
 FlightGroupList::FlightGroupList(QWidget* parent) : QTableView(parent), numbers_(new GroupNumberDelegate(this)) {
@@ -141,9 +235,6 @@ FlightGroupList::FlightGroupList(QWidget* parent) : QTableView(parent), numbers_
     // the height, and nothing measures the rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
-    // The row header is never shown; hiding a row must not make it work out
-    // where every row is, each time, to repaint a strip nobody sees.
-    verticalHeader()->setUpdatesEnabled(false);
     fitRowHeight();
     // Dragging moves the selected groups within this list; the move itself
     // is the window's, through the edit layer, not the view's.
@@ -175,7 +266,7 @@ void FlightGroupList::setRowsFrom(std::function<int()> count, std::function<QStr
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &FlightGroupList::fitGutter);
     connect(rows_, &QAbstractItemModel::modelReset, this, &FlightGroupList::fitGutter);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
+            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? rows_->groupRow(now.row()) : -1); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FlightGroupList::itemSelectionChanged);
     fitGutter();
 }
@@ -194,56 +285,76 @@ void FlightGroupList::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitRowHeight();
 }
 
-int FlightGroupList::count() const { return rows_->rowCount(); }
+int FlightGroupList::count() const { return rows_->groupCount(); }
 
 int FlightGroupList::currentRow() const {
     const QModelIndex at = currentIndex();
-    return at.isValid() ? at.row() : -1;
+    return at.isValid() ? rows_->groupRow(at.row()) : -1;
 }
 
 void FlightGroupList::setCurrentRow(int row) {
-    if (row < 0 || row >= count()) {
+    const QModelIndex at = rows_->indexOfGroupRow(row);
+    if (!at.isValid()) {
         selectionModel()->clearCurrentIndex();
         return;
     }
     // As a list box does: the current row is also the one selected.
-    selectionModel()->setCurrentIndex(rows_->index(row), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-QString FlightGroupList::rowText(int row) const { return rows_->index(row).data().toString(); }
+QString FlightGroupList::rowText(int row) const { return rows_->groupText(row); }
 
-QRect FlightGroupList::rowRect(int row) const { return visualRect(rows_->index(row)); }
+QRect FlightGroupList::rowRect(int row) const { return visualRect(rows_->indexOfGroupRow(row)); }
 
 void FlightGroupList::scrollToRow(int row) {
-    if (row >= 0 && row < count()) scrollTo(rows_->index(row));
+    if (const QModelIndex at = rows_->indexOfGroupRow(row); at.isValid()) scrollTo(at);
 }
 
 std::vector<int> FlightGroupList::selectedRows() const {
+    // Only listed rows can be selected: a row the filter hides never is.
     std::vector<int> rows;
     for (const QItemSelectionRange& range : selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r)
-            if (!isRowHidden(r)) rows.push_back(r);
+            if (const int g = rows_->groupRow(r); g >= 0) rows.push_back(g);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
 void FlightGroupList::setRowSelected(int row, bool selected) {
-    if (row < 0 || row >= count()) return;
-    selectionModel()->select(rows_->index(row), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                    QItemSelectionModel::Rows);
+    const QModelIndex at = rows_->indexOfGroupRow(row);
+    if (!at.isValid()) return;
+    selectionModel()->select(at, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                     QItemSelectionModel::Rows);
 }
 
 void FlightGroupList::selectRows(const std::vector<int>& rows) {
-    // One range per run of rows: selecting row by row costs the square.
+    // One range per run of listed rows: selecting row by row costs the square.
+    std::vector<int> listed;
+    listed.reserve(rows.size());
+    for (int row : rows)
+        if (const int v = rows_->viewRow(row); v >= 0) listed.push_back(v);
     QItemSelection runs;
-    for (std::size_t i = 0; i < rows.size();) {
+    for (std::size_t i = 0; i < listed.size();) {
         std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-        if (rows[i] >= 0 && rows[j] < count()) runs.select(rows_->index(rows[i]), rows_->index(rows[j]));
+        while (j + 1 < listed.size() && listed[j + 1] == listed[j] + 1) ++j;
+        runs.select(rows_->index(listed[i]), rows_->index(listed[j]));
         i = j + 1;
     }
     selectionModel()->select(runs, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void FlightGroupList::setRowHidden(int row, bool hide) { rows_->setShown(row, !hide); }
+
+void FlightGroupList::showOnly(std::vector<int> rows, bool filtered) {
+    const int current = currentRow();
+    const std::vector<int> selected = selectedRows();
+    const QSignalBlocker quiet(this);
+    rows_->setShown(std::move(rows), filtered);
+    // The view forgot both with its rows.
+    if (const QModelIndex at = rows_->indexOfGroupRow(current); at.isValid())
+        selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    selectRows(selected);
 }
 
 void FlightGroupList::selectAll() {
@@ -255,8 +366,8 @@ void FlightGroupList::selectAll() {
         listed.resize(static_cast<std::size_t>(count()));
         std::iota(listed.begin(), listed.end(), 0);
     } else {
-        for (int r = 0; r < count(); ++r)
-            if (!isRowHidden(r) && matches(r)) listed.push_back(r);
+        for (int v = 0; v < rows_->rowCount(); ++v)
+            if (const int r = rows_->groupRow(v); matches(r)) listed.push_back(r);
     }
     const int current = currentRow();
     selectionModel()->clearSelection();
@@ -264,7 +375,7 @@ void FlightGroupList::selectAll() {
     if (listed.empty() || current < 0 || std::binary_search(listed.begin(), listed.end(), current)) return;
     // The current group is not selected: the first selected one takes its
     // place on the pages, and the one it leaves is hidden as the filter says.
-    selectionModel()->setCurrentIndex(rows_->index(listed.front()), QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(rows_->indexOfGroupRow(listed.front()), QItemSelectionModel::NoUpdate);
     setRowHidden(current, !matches(current));
 }
 
@@ -294,7 +405,7 @@ void FlightGroupList::keyPressEvent(QKeyEvent* event) {
     // The current row is the group on the pages (several may be selected
     // besides it). A key that moves the current row onto a row the view had
     // left unselected must not leave the highlight behind.
-    if (currentRow() >= 0 && currentRow() != before && !selectionModel()->isRowSelected(currentRow())) {
+    if (currentRow() >= 0 && currentRow() != before && !selectionModel()->isRowSelected(currentIndex().row())) {
         const QSignalBlocker quiet(this);
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
     }
@@ -358,8 +469,19 @@ void FlightGroupList::refilter(int row, int keepRow) {
         findNumberMatches();
         return;
     }
-    const int from = row < 0 ? 0 : row, to = row < 0 ? count() : std::min(row + 1, count());
-    for (int r = from; r < to; ++r) setRowHidden(r, r != keepRow && !matches(r));
+    if (row >= 0) {
+        if (row < count()) setRowHidden(row, row != keepRow && !matches(row));
+    } else if (words_.isEmpty()) {
+        showOnly({}, false);
+    } else {
+        // The rows to list, all at once: one change of the view, whatever the count.
+        std::vector<int> shown;
+        for (int r = 0; r < count(); ++r)
+            if (r == keepRow || matches(r)) shown.push_back(r);
+        bool same = static_cast<int>(shown.size()) == rows_->rowCount();
+        for (std::size_t v = 0; same && v < shown.size(); ++v) same = rows_->groupRow(static_cast<int>(v)) == shown[v];
+        if (!same) showOnly(std::move(shown), true);
+    }
     anyHidden_ = !words_.isEmpty();
     findNumberMatches();
 }
@@ -399,7 +521,7 @@ void FlightGroupList::startDrag(Qt::DropActions) {
     // The view's own drag would take the rows out of the list itself after
     // a move; here the list is rebuilt from the mission once it has moved.
     QModelIndexList rows;
-    for (int row : selectedRows()) rows.append(rows_->index(row));
+    for (int row : selectedRows()) rows.append(rows_->indexOfGroupRow(row));
     if (rows.isEmpty()) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(rows_->mimeData(rows));
@@ -430,7 +552,8 @@ void FlightGroupList::dragMoveEvent(QDragMoveEvent* event) {
 int FlightGroupList::dropRow(const QPoint& pos) const {
     const QModelIndex at = indexAt(pos);
     if (!at.isValid()) return pos.y() < 0 ? 0 : count();
-    return pos.y() < visualRect(at).center().y() ? at.row() : at.row() + 1;
+    const int row = rows_->groupRow(at.row());
+    return pos.y() < visualRect(at).center().y() ? row : row + 1;
 }
 
 void FlightGroupList::dropEvent(QDropEvent* event) {

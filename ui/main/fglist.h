@@ -28,7 +28,7 @@ public:
     // Where a row of rect paints its number, and where its text goes.
     QRect numberRect(const QRect& row, const QFontMetrics& fm) const;
     QRect textRect(const QRect& row, const QFontMetrics& fm) const;
-    static QString numberText(const QModelIndex& index) { return QString::number(index.row() + 1); }
+    static QString numberText(const QModelIndex& index);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -38,9 +38,10 @@ private:
 };
 
 // The rows of the flight group list, read from the mission as they are
-// shown: row r is flight group r + 1. The window tells it where groups were
-// put in or taken out and which rows' texts changed, so a change costs its
-// rows, not a refill of the list.
+// shown. A group's row r (flight group r + 1) is the view's row r, or, while
+// a filter hides groups, the place of r among the groups listed. The window
+// tells it where groups were put in or taken out and which rows' texts
+// changed, so a change costs its rows, not a refill of the list.
 class FlightGroupModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -54,16 +55,31 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
 
+    static constexpr int kGroupRole = Qt::UserRole + 1;  // the row's flight group number
+
+    int groupCount() const { return rows_; }
+    // The group row of a view row and back (-1: none, or not listed).
+    int groupRow(int viewRow) const;
+    int viewRow(int groupRow) const;
+    QModelIndex indexOfGroupRow(int groupRow) const;
+    QString groupText(int groupRow) const;  // listed or not
+
     void reset();
+    // Lists only these group rows (in order), or every row when not filtered.
+    void setShown(std::vector<int> shown, bool filtered);
+    void setShown(int groupRow, bool shown);
+    // Group rows put in (listed until the filter is applied again) and taken out.
     void insertAt(int row);
     void removeAt(int row);
-    // Rows from..to (inclusive) show other texts or numbers.
+    // Group rows from..to (inclusive) show other texts.
     void rowsChanged(int from, int to);
 
 private:
     std::function<int()> count_;
     std::function<QString(int)> textOf_;
-    int rows_ = 0;  // as the views were told, so it changes between begin and end
+    int rows_ = 0;  // groups, as the views were told, so it changes between begin and end
+    bool filtered_ = false;
+    std::vector<int> shown_;  // the group rows listed while filtered, in order
 };
 
 // A one-column table with rows of one fixed height: the view computes where
@@ -90,6 +106,9 @@ public:
     void setRowSelected(int row, bool selected);
     // Adds these rows (in order) to the selection.
     void selectRows(const std::vector<int>& rows);
+    // Whether the filter hides a group's row; shows or hides it.
+    bool isRowHidden(int row) const { return row >= 0 && row < count() && rows_->viewRow(row) < 0; }
+    void setRowHidden(int row, bool hide);
     // Selects every row the filter shows, and only those.
     void selectAll() override;
 
@@ -144,6 +163,8 @@ private:
     void findNumberMatches();
     void fitGutter();
     void fitRowHeight();
+    // Lists these group rows, keeping the current row and the selection.
+    void showOnly(std::vector<int> rows, bool filtered);
 
     std::function<QString(int)> nameOf_;
     std::function<QString(int)> filterTextOf_;
