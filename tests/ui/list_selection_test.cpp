@@ -3,6 +3,8 @@
 // group that took the place of the ones it took out.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenu>
 #include <QUndoStack>
@@ -118,6 +120,33 @@ TEST_F(ListSelectionTest, ARangeOverHiddenRowsActsOnTheShownOnesAndAnotherMissio
     EXPECT_EQ(shown().size(), 8u);
     EXPECT_TRUE(selected().empty());
     EXPECT_EQ(selectionStatus(), "");
+}
+
+TEST_F(ListSelectionTest, WithAFilterNumbersAndDropsNameTheGroupsNotTheRowsShown) {
+    typeKeys(edit("FilterFG"), QStringLiteral("alpha"));
+    ASSERT_EQ(shown(), (std::vector<int>{2, 4, 6, 8}));
+    EXPECT_EQ(ui::GroupNumberDelegate::numberText(fgList()->rows()->indexOfGroupRow(7)), "8");
+    // "Alpha 4" dragged onto the upper half of "Alpha 2", as the list's own
+    // drag would send it (a drag runs a loop of its own, so its events are sent here).
+    selectFg(8);
+    std::unique_ptr<QMimeData> data(
+        fgList()->model()->mimeData(fgList()->selectionModel()->selectedIndexes()));
+    const QRect target = fgList()->rowRect(3);
+    const QPoint at(target.center().x(), target.top() + 2);
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fgList()->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fgList()->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fgList()->viewport(), &drop);
+    QApplication::processEvents();
+    EXPECT_TRUE(doc.serialize() == expected([](MissionDocument& m) {
+        GroupEdit e;
+        ASSERT_TRUE(moveGroups(m, {8}, 4, e));
+    }));
+    EXPECT_EQ(window->currentFg(), 4);
+    EXPECT_EQ(ui::fromBytes(doc.text(4, fgrec::Name)), "Alpha 4");
 }
 
 TEST_F(ListSelectionTest, UndoAndRedoOfADuplicateSelectWhatTheyLeave) {
