@@ -8,7 +8,6 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 
 #include "main/fglist.h"
@@ -16,6 +15,7 @@
 #include "map/mapwindow.h"
 #include "main/quitwhenshown.h"
 #include "mission.h"
+#include "platform.h"
 #include "vessik_version.h"
 
 namespace {
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     // A write past the file size limit the user's shell set fails with an
     // error the editor reports, instead of ending the process with the
     // unsaved work.
-    std::signal(SIGXFSZ, SIG_IGN);
+    vessik::platform::ignoreFileSizeSignal();
     // Where the settings and the recovery copies are kept.
     QCoreApplication::setOrganizationName(QStringLiteral("Vessik"));
     QCoreApplication::setApplicationName(QStringLiteral("vessik"));

@@ -156,6 +156,9 @@ public:
     // writing elsewhere costs a copy, not fresh pages each time.
     void serializeInto(std::vector<std::uint8_t>& out) const;
     std::size_t serializedSize() const;
+    // The blocks in file order, for writing without a copy; scratch holds the
+    // string tables, laid out as in the file.
+    std::vector<std::span<const std::uint8_t>> filePieces(std::vector<std::uint8_t>& scratch) const;
     // The file's bytes as they are now, for a writer on another thread while
     // the document goes on being edited here: the flight group records are
     // shared, not copied (one written meanwhile gets a copy of its own
@@ -180,9 +183,6 @@ private:
     static Result parseHeaders(BlockReader& r, MissionDocument& d, int& fgCount, int& msgCount);
     static Result parseAfterFlightGroups(BlockReader& r, int msgCount, MissionDocument& d);
     void finishParse();
-    // The blocks in file order, for writing without a copy; scratch holds the
-    // string tables, laid out as in the file.
-    std::vector<std::span<const std::uint8_t>> filePieces(std::vector<std::uint8_t>& scratch) const;
     std::uint8_t* fgPtr(int fg);
     const std::uint8_t* fgPtr(int fg) const;
     bool setFgText(int fg, TextField f, std::string_view text);
