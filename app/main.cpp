@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "main/fglist.h"
 #include "main/mainform.h"
 #include "map/mapwindow.h"
 #include "main/quitwhenshown.h"
@@ -24,7 +25,7 @@ namespace {
 int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
     window.resize(window.sizeHint().expandedTo(QSize(980, 640)));
     window.show();
-    if (auto* list = window.findChild<QListWidget*>(QStringLiteral("ListFG")); list && list->count() > 0)
+    if (auto* list = window.findChild<vessik::ui::FlightGroupList*>(QStringLiteral("ListFG")); list && list->count() > 0)
         list->setCurrentRow(0);
     if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("TCFG"))) tabs->setCurrentIndex(tab);
     QApplication::processEvents();

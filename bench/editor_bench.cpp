@@ -45,6 +45,7 @@
 #include "dialogs/flowwindow.h"
 #include "dialogs/issueswindow.h"
 #include "layout.h"
+#include "main/fglist.h"
 #include "main/mainform.h"
 #include "main/prompts.h"
 #include "main/recovery.h"
@@ -232,6 +233,7 @@ Editor& editor() {
         for (QComboBox* box : ed->window->findChildren<QComboBox*>())
             if (box->model() != ed->window->roster()) watch(box->model());
         for (QListWidget* list : ed->window->findChildren<QListWidget*>()) watch(list->model());
+        watch(ed->window->findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"))->model());
     }
     return *theEditor;
 }
@@ -284,10 +286,10 @@ void reportFills(benchmark::State& state, std::int64_t rows, std::int64_t fills)
 }
 
 void clickFlightGroup(Editor& e, int row) {
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
-    list->scrollToItem(list->item(row));
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
+    list->scrollToRow(row);
     settle();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
     settle();
 }
 
@@ -298,7 +300,7 @@ void clickFlightGroup(Editor& e, int row) {
 void selectSpread(benchmark::State& state) {
     Editor& e = editor();
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     static const int rows[] = {0, 499, 998, 251, 750, 123, 876, 1};
     // Every sample is a run of its own (one iteration each): the turn is kept across them.
     static std::size_t next = 0;
@@ -308,9 +310,9 @@ void selectSpread(benchmark::State& state) {
         const std::size_t turn = next++;
         int row = static_cast<int>(static_cast<long long>(rows[turn % std::size(rows)]) * gFlightGroups / 1000);
         row = std::min(gFlightGroups - 1, (row & ~1) | static_cast<int>(turn % 2));
-        list->scrollToItem(list->item(row));
+        list->scrollToRow(row);
         settle();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        const QPoint at = list->rowRect(row).center();
         e.rowsFilled = e.fills = 0;
         state.SetIterationTime(timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }));
         if (e.window->currentFg() != row + 1) state.SkipWithError("the click did not select the flight group");
@@ -383,10 +385,10 @@ void BM_OrderTargetClass(benchmark::State& state) {
 
 // --- 4b: actions on whole groups (each put back afterwards, untimed) --------------
 
-QListWidget* focusedList(Editor& e) {
+ui::FlightGroupList* focusedList(Editor& e) {
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
     if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     list->setFocus();
     settle();
     return list;
@@ -396,7 +398,7 @@ int undoSteps(Editor& e) { return e.window->edits().undoStack()->index(); }
 
 // A key on the list, timed to idle; fails the sample unless the group count
 // changes by expected.
-void timedListKey(benchmark::State& state, Editor& e, QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods,
+void timedListKey(benchmark::State& state, Editor& e, ui::FlightGroupList* list, Qt::Key key, Qt::KeyboardModifiers mods,
                   int expected) {
     const int before = e.doc.flightGroupCount();
     e.rowsFilled = e.fills = 0;
@@ -405,7 +407,7 @@ void timedListKey(benchmark::State& state, Editor& e, QListWidget* list, Qt::Key
     reportFills(state, e.rowsFilled, e.fills);
 }
 
-void untimedListKey(QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void untimedListKey(ui::FlightGroupList* list, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(list, key, mods);
     settle();
 }
@@ -423,7 +425,7 @@ bool fits(benchmark::State& state, Editor& e, int delta) {
 // what the key does to the group count.
 void keyThenUndo(benchmark::State& state, Qt::Key key, Qt::KeyboardModifiers mods, int delta) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     for (auto _ : state) {
         if (!fits(state, e, delta)) break;
         timedListKey(state, e, list, key, mods, delta);
@@ -449,7 +451,7 @@ void BM_PasteFlightGroup(benchmark::State& state) {
 // of it again, in turn; delta is what the key does to the group count.
 void undoRedo(benchmark::State& state, Qt::Key key, int delta, bool& undo) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     for (auto _ : state) {
         if (!fits(state, e, delta)) break;
         if (undo) {
@@ -480,7 +482,7 @@ void BM_UndoRedoAdd(benchmark::State& state) {
 // Ctrl+Shift+Down and Ctrl+Shift+Up in turn on group 500 (every reference renumbered).
 void BM_MoveFlightGroup(benchmark::State& state) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     static bool down = true;
     for (auto _ : state) {
         const int steps = undoSteps(e);
@@ -496,7 +498,7 @@ void BM_UndoField(benchmark::State& state) {
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
     if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
     auto* edit = e.ctl<QLineEdit>("EditFGName");
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     for (auto _ : state) {
         edit->setFocus();
         edit->end(false);
@@ -537,6 +539,69 @@ void BM_RecoveryCopy(benchmark::State& state) {
         settle();
         if (copies != before + 1) state.SkipWithError("no recovery copy was written");
     }
+    ui::RecoveryWriter::setStepHook(nullptr);
+}
+
+// A key in the filter box that hides nearly every row, and Backspace that
+// shows them again, alternately.
+void BM_FilterKey(benchmark::State& state) {
+    Editor& e = editor();
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* filter = e.ctl<QLineEdit>("FilterFG");
+    auto* list = e.ctl<ui::FlightGroupList>("ListFG");
+    filter->setFocus();
+    filter->clear();
+    settle();
+    bool add = true;
+    for (auto _ : state) {
+        state.SetIterationTime(timed([&] { QTest::keyClick(filter, add ? Qt::Key_Q : Qt::Key_Backspace); }));
+        add = !add;
+        if (list->isRowHidden(0) != !add) state.SkipWithError("the filter did not hide or show the rows");
+    }
+    if (!add) QTest::keyClick(filter, Qt::Key_Backspace);
+    settle();
+}
+
+// A row of 121 keys typed into one box, each timed to idle, with the
+// recovery copies that every 50 changes take on the way; a sample is the
+// slowest key of its row.
+void BM_KeyRowWithRecovery(benchmark::State& state) {
+    Editor& e = editor();
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* edit = e.ctl<QLineEdit>("EditFGPcargo");
+    int copies = 0;
+    ui::RecoveryWriter::setStepHook([&copies](int, const char* step) {
+        if (std::string_view(step) == "before") ++copies;
+    });
+    // One key more first, so the row never types back the saved text (a
+    // mission back at its saved state has no copy to keep).
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Z);
+    settle();
+    bool add = true;
+    for (auto _ : state) {
+        edit->setFocus();
+        edit->end(false);
+        settle();
+        const int before = copies;
+        double slowest = 0;
+        for (int k = 0; k < 121; ++k) {
+            slowest = std::max(slowest, timed([&] { QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace); }));
+            add = !add;
+        }
+        state.SetIterationTime(slowest);
+        e.window->waitForRecoveryCopy();
+        settle();
+        if (copies < before + 2) state.SkipWithError("the row took fewer than two recovery copies");
+    }
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (!add) QTest::keyClick(edit, Qt::Key_Backspace);
+    e.window->waitForRecoveryCopy();
+    settle();
     ui::RecoveryWriter::setStepHook(nullptr);
 }
 
@@ -857,6 +922,8 @@ void registerAll() {
         {"4_PasteFlightGroup", BM_PasteFlightGroup},
         {"4_MoveFlightGroup", BM_MoveFlightGroup},
         {"4_RecoveryCopy", BM_RecoveryCopy},
+        {"4_KeyRowWithRecovery", BM_KeyRowWithRecovery},
+        {"4_FilterKey", BM_FilterKey},
     };
     for (const auto& [name, fn] : reactions) registerTimed(name, fn, kReactionSamples);
     const std::pair<const char*, void (*)(benchmark::State&)> files[] = {
@@ -942,7 +1009,7 @@ void printSummary(const SummaryReporter& r) {
         {"1_SelectFlightGroup", 8.0}, {"2_TypeNameKey", reactionTarget}, {"3_TypeCountKey", reactionTarget},
         {"4_OrderTargetClass", reactionTarget}, {"4_UndoField", reactionTarget}, {"4_AddFlightGroup", 8.0},
         {"4_DeleteFlightGroup", 8.0}, {"4_UndoRedoAdd", 8.0}, {"4_UndoRedoDelete", 8.0},
-        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 16.0},
+        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 2.0}, {"4_KeyRowWithRecovery", 8.0}, {"4_FilterKey", 16.0},
     };
     for (const auto& [n, target] : reactions) {
         if (!has(n)) continue;
@@ -1092,14 +1159,14 @@ void BM_MapSelectFlightGroup(benchmark::State& state) {
     Editor& e = editor();
     openMapOn(e);
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     static const int rows[] = {0, 499, 998, 251, 750, 123, 876, 1};
     static std::size_t next = 0;
     for (auto _ : state) {
         const int row = rows[next++ % std::size(rows)];
-        list->scrollToItem(list->item(row));
+        list->scrollToRow(row);
         settle();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        const QPoint at = list->rowRect(row).center();
         state.SetIterationTime(timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }));
         if (e.window->currentFg() != row + 1) state.SkipWithError("the click did not select the flight group");
     }

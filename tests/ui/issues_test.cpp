@@ -142,7 +142,7 @@ TEST_F(IssuesTest, RowsFollowGroupsPutInAndTakenOutOfALargeMission) {
         expectCountsShown();
         ASSERT_EQ(fgList()->count(), doc.flightGroupCount()) << when;
         for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
-            ASSERT_EQ(fgList()->item(fg - 1)->text(), ui::fromBytes(doc.listText(fg))) << when << ", FG " << fg;
+            ASSERT_EQ(fgList()->rowText(fg - 1), ui::fromBytes(doc.listText(fg))) << when << ", FG " << fg;
     };
     auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         fgList()->setFocus();

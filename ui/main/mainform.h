@@ -138,6 +138,12 @@ public:
     // Follows the groups a change put in or took out, row by row; false when
     // the list must be made again (RefreshFgList).
     bool followListRows(const ChangeSummary& what);
+    // The groups a step put in, as numbered after it, in order.
+    static std::vector<int> placedBy(const ChangeSummary& what);
+    // Adds a flight group after group after (at the end for 0) and shows it.
+    void addFlightGroupAfter(int after);
+    // Selects the group now at position first (the last when past the end).
+    bool selectAfterRemoving(int first);
 
 signals:
     // The user chose flight group fg in the list, maybe the one shown already.
@@ -241,6 +247,9 @@ private:
     QMetaObject::Connection focusWatch_;
     Selection* selection_ = nullptr;  // the group, order, goal and region chosen
     bool choosingFg_ = false;         // the window itself is choosing the group
+    // A command that shows no group only until it chooses the next one: the
+    // pages are not switched away and back meanwhile.
+    bool choosingNext_ = false;
     bool errorShowing_ = false;
     RosterModel* roster_ = nullptr;  // rows for every list that names a group
 

@@ -190,7 +190,6 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     left->addLayout(headings);
     ListFG = named(new FlightGroupList, QStringLiteral("ListFG"));
     ListFG->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListFG->setUniformItemSizes(true);
     ListFG->setMinimumWidth(ListFG->fontMetrics().horizontalAdvance(QStringLiteral("(12) Imperial Star Dest II Unnamed")) +
                             ListFG->numbers()->gutterWidth(ListFG->fontMetrics()));
     left->addWidget(ListFG, 1);
