@@ -1,6 +1,7 @@
 // The main window's frame: creation, the refreshes, the file and flight group
 // commands and the unsaved-changes question.
 #include "mainform.h"
+#include "historykeys.h"
 #include "rostermodel.h"
 
 #include <QApplication>
@@ -225,6 +226,8 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
              -1);
     // While a cell of a grid is being edited, its keys are stored as they
     // come; an undo then would pull the value from under the open editor.
+    // Undo and redo keys reach the history from every control with nothing of its own to undo.
+    qApp->installEventFilter(new HistoryKeys(*edits_, this));
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         cellEditing_ = rules::isCellEditor(now);
         updateUndoActions();
