@@ -530,5 +530,48 @@ TEST_F(MapTest, OpeningAnotherMissionFitsIt) {
     }
 }
 
+// The main window's File and Edit keys act while the map is the active
+// window: a drag undone and done again, the mission saved, the selected
+// group deleted, each key pressed where the focus is on the map.
+TEST_F(MapTest, TheMainWindowsKeysWorkFromTheMap) {
+    selectFg(1);
+    const QPoint from = at({Kind::Start, 1, 0, 1});
+    drag(from, from + QPoint(37, -23));
+    const std::int16_t movedX = wordOf(1, startWord(1, point::X));
+    ASSERT_NE(movedX, 1600);
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    ASSERT_EQ(QApplication::activeWindow(), map);
+    const auto press = [](QKeyCombination key) {
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+    };
+    press(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), 1600);
+    EXPECT_EQ(scene()->find({Kind::Start, 1, 0, 1})->pos(), ui::storedToScene(1600, 3200));
+    EXPECT_EQ(QApplication::activeWindow(), map) << "the map stays in front";
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), movedX);
+    press(Qt::CTRL | Qt::Key_Z);
+    press(Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), movedX);
+
+    press(Qt::CTRL | Qt::Key_S);  // saved where it was opened
+    EXPECT_FALSE(window->isWindowModified());
+    const std::vector<std::uint8_t> saved = readBytes(dir.file("m.tie"));
+    EXPECT_TRUE(saved == doc.serialize());
+
+    selectFg(3);
+    clickAt(at({Kind::Start, 1, 0, 1}));  // the group to delete, chosen on the map
+    ASSERT_EQ(window->currentFg(), 1);
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    const int groups = doc.flightGroupCount();
+    press(QKeyCombination(Qt::Key_Delete));
+    QApplication::processEvents();
+    EXPECT_EQ(doc.flightGroupCount(), groups - 1);
+    EXPECT_EQ(doc.text(1, fgrec::Name), "Beta") << "group 2 took group 1's place";
+}
+
 }  // namespace
 }  // namespace vessik::testkit

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTimer>
+#include <QScopedValueRollback>
 #include <QUndoStack>
 #include <QUndoView>
 #include <QStatusBar>
@@ -252,6 +253,10 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     ListSectors->setAccessibleName(QStringLiteral("Regions"));
     nameForScreenReaders(this);
     nameForScreenReaders(map_);
+    shareMapKeys();
+    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
+                                                      frmHpwizard_, frmAbout_})
+        shareShortcuts(w);
 
     updateTitle();
     Timer1->start();
@@ -300,6 +305,7 @@ void Tfrmmain::updateUndoActions() {
 void Tfrmmain::showHistory() {
     if (!history_) {
         history_ = new QWidget(this, Qt::Tool);
+        shareShortcuts(history_);
         history_->setObjectName(QStringLiteral("HistoryWindow"));
         history_->setWindowTitle(QStringLiteral("History"));
         auto* view = new QUndoView(edits_->undoStack(), history_);
@@ -635,6 +641,9 @@ void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
     // closes without storing, so the step is not written over.
     coordinates_->dropCellEditor();
     frmOrderCO_->dropCellEditor();
+    // Undone from the map (a drag), the keyboard stays on the map, which
+    // shows the point put back; the pages show the field all the same.
+    const QScopedValueRollback keep(keepActiveWindow_, QApplication::activeWindow() == map_);
     if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0 &&
         showRecordField(what.focusFg, static_cast<std::size_t>(what.focusOffset)))
         return;

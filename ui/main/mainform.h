@@ -197,6 +197,9 @@ private:
     // height it was given last, else at most a quarter of the window.
     void setIssuesShown(bool on);
     void placeMap();
+    // The File and Edit keys in another window of the editor (mainform_windows.cpp).
+    void shareShortcuts(QWidget* window);
+    void shareMapKeys();
     void problemsAfterSave();
     // The References window, made when first shown (mainform_navigate.cpp).
     void setReferencesShown(bool on);
@@ -234,6 +237,7 @@ private:
     QString lastError_;
     QWidget* lastErrorWidget_ = nullptr;
     bool cellEditing_ = false;
+    bool keepActiveWindow_ = false;  // showing a field leaves the active window in front
     QMetaObject::Connection focusWatch_;
     Selection* selection_ = nullptr;  // the group, order, goal and region chosen
     bool choosingFg_ = false;         // the window itself is choosing the group

@@ -355,7 +355,10 @@ void Tfrmmain::placeMap() {
 }
 
 void Tfrmmain::showPreferences() {
-    if (!preferences_) preferences_ = new PreferencesWindow(this);
+    if (!preferences_) {
+        preferences_ = new PreferencesWindow(this);
+        shareShortcuts(preferences_);
+    }
     preferences_->show();
     preferences_->raise();
     preferences_->activateWindow();
