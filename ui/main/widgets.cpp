@@ -1,7 +1,9 @@
 #include "widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListView>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -18,6 +20,7 @@
 
 #include "controlrules.h"
 #include "editsession.h"
+#include "rostermodel.h"
 
 namespace vessik::ui {
 
@@ -48,7 +51,14 @@ void ChoiceBox::keyPressEvent(QKeyEvent* event) {
     }
     if (!searching()) EditSession::startTypingRun();
     const EditSession::TypingRun run;
-    if (event->key() == Qt::Key_Space) {
+    if (qobject_cast<RosterModel*>(model())) {
+        const int row = rosterSearch(text, currentIndex());
+        if (row >= 0 && row != currentIndex()) {
+            setCurrentIndex(row);
+            emit activated(row);
+        }
+        event->accept();
+    } else if (event->key() == Qt::Key_Space) {
         // The list opens on a space; as a key without a name it is searched for.
         QKeyEvent search(event->type(), Qt::Key_unknown, event->modifiers(), text, event->isAutoRepeat(),
                          static_cast<quint16>(event->count()));
@@ -58,6 +68,58 @@ void ChoiceBox::keyPressEvent(QKeyEvent* event) {
         QComboBox::keyPressEvent(event);
     }
     lastSearchKey_.start();
+}
+
+int ChoiceBox::rosterSearch(const QString& text, int current) {
+    auto* roster = qobject_cast<RosterModel*>(model());
+    if (!roster) return -1;
+    const bool goingOn = searching();
+    lastSearchKey_.start();
+    if (!goingOn) {
+        // A new search starts after the row shown, so the same key again finds the next group.
+        search_ = text;
+        return roster->find(search_, current + 1);
+    }
+    const QString longer = search_ + text;
+    const int row = roster->find(longer, std::max(current, 0));
+    if (row >= 0 || search_ != text) {
+        search_ = longer;
+        return row;
+    }
+    // One letter pressed again where no name goes on with it twice: the next group with that letter.
+    return roster->find(text, current + 1);
+}
+
+void ChoiceBox::showPopup() {
+    // Keys typed into the popup are a search of their own.
+    lastSearchKey_.invalidate();
+    // Rows of one height: a list of 32,767 groups opens without measuring each row.
+    if (auto* rows = qobject_cast<QListView*>(view()); rows && qobject_cast<RosterModel*>(model()))
+        rows->setUniformItemSizes(true);
+    QComboBox::showPopup();
+    if (!popupWatched_ && view()) {
+        view()->installEventFilter(this);
+        popupWatched_ = true;
+    }
+}
+
+bool ChoiceBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::KeyPress && qobject_cast<RosterModel*>(model())) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const QString text = key->text();
+        if (plain && !text.isEmpty() && text.at(0).isPrint() && (key->key() != Qt::Key_Space || searching())) {
+            // The popup's row moves; the pick is made by Return or a click, as always.
+            const int row = rosterSearch(text, view()->currentIndex().row());
+            if (row >= 0) {
+                const QModelIndex index = model()->index(row, modelColumn(), rootModelIndex());
+                view()->setCurrentIndex(index);
+                view()->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            }
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void FilterBox::keyPressEvent(QKeyEvent* event) {

@@ -42,10 +42,20 @@ protected:
     // picked on the way are one step of the history, and a space typed
     // while searching is part of the search rather than opening the list.
     void keyPressEvent(QKeyEvent* event) override;
+    // In a list of flight groups ("16: Imp Star Destroyer ISD 4") a search
+    // finds a group by its number or by any part of its craft and name, in
+    // the closed list and in its open popup alike.
+    void showPopup() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool searching() const;
+    // A search key typed into a list of flight groups: the row it finds
+    // from the row given, or -1; the search so far is kept for the next key.
+    int rosterSearch(const QString& text, int current);
     QElapsedTimer lastSearchKey_;
+    QString search_;
+    bool popupWatched_ = false;
 };
 
 // The filter box above a list: Esc clears it.
