@@ -641,6 +641,8 @@ void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
     // closes without storing, so the step is not written over.
     coordinates_->dropCellEditor();
     frmOrderCO_->dropCellEditor();
+    // The briefing window shows its own entries.
+    if (what.briefing) return;
     // Undone from the map (a drag), the keyboard stays on the map, which
     // shows the point put back; the pages show the field all the same.
     const QScopedValueRollback keep(keepActiveWindow_, QApplication::activeWindow() == map_);
