@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QValidator>
 
 #include "main/controlrules.h"
 #include "main/editorlink.h"
@@ -21,6 +22,18 @@ namespace {
 const std::array<StringSlot, block::kStringTableEntries>& tableOf(const MissionDocument& doc, Block table) {
     return table == Block::BriefingTag ? doc.briefingTags() : doc.briefingStrings();
 }
+
+// Refuses characters that one byte cannot hold, as the name box does. A
+// zero byte read from the file stays: it is no character a user types.
+class ByteCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar c : input)
+            if (c.unicode() > 0xff) return Invalid;
+        return Acceptable;
+    }
+};
 
 }  // namespace
 
@@ -83,7 +96,7 @@ Tfrmbriefing::Tfrmbriefing(EditorLink& link, QWidget* parent) : QDialog(parent),
         // As every text of the file: at most 255 characters, each one byte.
         h.prepare = [](QLineEdit* editor) {
             editor->setMaxLength(static_cast<int>(brief::Text.width));
-            editor->setValidator(new SingleByteValidator(editor));
+            editor->setValidator(new ByteCharacters(editor));
         };
         rules::onCellEdit(list, std::move(h));
     }
