@@ -96,6 +96,9 @@ protected:
         map = window->mapWindow();
         ASSERT_NE(map, nullptr);
         window->showMap();
+        // A window of its own (the small test screen has no room beside the
+        // editor, so it opened docked).
+        window->setMapDocked(false);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
         view = map->view();
         QApplication::processEvents();

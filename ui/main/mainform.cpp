@@ -192,7 +192,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         if (on)
             showMap();
         else
-            map_->hide();
+            hideMap();
     });
     onWidgetClicked(imgSectorprev, [this] { showMap(); });
     connect(map_, &MapWindow::picked, this, &Tfrmmain::showMapPick);
@@ -262,13 +262,6 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     Timer1->start();
     // The list is where work on a mission starts.
     ListFG->setFocus();
-}
-
-void Tfrmmain::showMap() {
-    if (!map_->isVisible() && !map_->restorePlace()) placeMap();
-    map_->show();
-    map_->raise();
-    map_->activateWindow();
 }
 
 unsigned Tfrmmain::overlaidRegions() const {

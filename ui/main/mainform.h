@@ -21,6 +21,7 @@
 
 class QAction;
 class QCheckBox;
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -103,6 +104,10 @@ public:
     QLabel* statusField(const QString& name) const;
     // Opens the map of the regions (View > Map, the sector picture).
     void showMap();
+    // The map docked in this window, or a window of its own (its View menu's
+    // "Dock in main window"); where it opens when the screen has no room beside.
+    bool mapDocked() const;
+    void setMapDocked(bool on);
     MapWindow* mapWindow() const { return map_; }
 
     // --- work kept safe (mainform_safe.cpp) ------------------------------------
@@ -196,7 +201,9 @@ private:
     // Shows or hides the Issues window from its View item; it opens at the
     // height it was given last, else at most a quarter of the window.
     void setIssuesShown(bool on);
-    void placeMap();
+    // Puts the map beside this window; false (nothing done) when the screen has no room there.
+    bool placeMap();
+    void hideMap();
     // The File and Edit keys in another window of the editor (mainform_windows.cpp).
     void shareShortcuts(QWidget* window);
     void shareMapKeys();
@@ -253,6 +260,7 @@ private:
     Tfrmhpwizard* frmHpwizard_ = nullptr;
     Tfrmabout* frmAbout_ = nullptr;
     MapWindow* map_ = nullptr;
+    QDockWidget* mapDock_ = nullptr;  // the map docked in this window, made when first docked
     QAction* actMap_ = nullptr;
     IssuesWindow* issues_ = nullptr;
     QAction* actIssues_ = nullptr;
