@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "fglist.h"
 #include "mainform.h"
 #include "map/mapview.h"
 #include "map/mapwindow.h"
@@ -40,6 +41,7 @@ void Tfrmmain::shareMapKeys() {
         if (const auto at = std::find(groups.begin(), groups.end(), fg); at != groups.end()) {
             groups.erase(at);
             if (groups.empty()) return;  // the last one stays, as in the list
+            ListFG->clearSelection();
             selectGroups(groups, fg == currentFg() ? groups.front() : currentFg());
             return;
         }
@@ -55,6 +57,7 @@ void Tfrmmain::shareMapKeys() {
             groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
         }
         if (groups.empty()) return;
+        ListFG->clearSelection();
         const bool keep = std::find(groups.begin(), groups.end(), currentFg()) != groups.end();
         selectGroups(groups, keep ? currentFg() : groups.front());
     });

@@ -77,7 +77,9 @@ void MapView::fitAll() {
     const qreal bottom = keyShown_ ? viewport()->height() - keyRect().top() + 12 : 12;
     const QSizeF room(std::max(viewport()->width() - left - right, 60.0),
                       std::max(viewport()->height() - top - bottom, 60.0));
-    const qreal z = std::clamp(std::min(room.width() / content.width(), room.height() / content.height()), kMinZoom, kMaxZoom);
+    // Further out than the wheel goes, if that is what it takes to show everything in a small window.
+    const qreal z =
+        std::clamp(std::min(room.width() / content.width(), room.height() / content.height()), kMinZoom / 4, kMaxZoom);
     setTransform(QTransform::fromScale(z, z));
     // The view may scroll a whole view past the edge of what can be stored,
     // so the content can always be put in the room left, however far out
