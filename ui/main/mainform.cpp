@@ -28,6 +28,7 @@
 #include <QScopedValueRollback>
 #include <QUndoStack>
 #include <QUndoView>
+#include <tuple>
 #include <QStatusBar>
 #include <QStyle>
 #include <QUrl>
@@ -107,11 +108,12 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     buildStatusBar();
 
     // Two hidden lists that hold the craft and allegiance names as data.
-    const std::pair<const char*, const vocab::Rows*> dataLists[] = {{"LISTSHIPS", &vocab::craftNames()},
-                                                                    {"ListIFF", &vocab::iffNames()}};
-    for (const auto& [name, rows] : dataLists) {
+    const std::tuple<const char*, const vocab::Rows*, const char*> dataLists[] = {
+        {"LISTSHIPS", &vocab::craftNames(), "Craft names"}, {"ListIFF", &vocab::iffNames(), "Allegiance names"}};
+    for (const auto& [name, rows, said] : dataLists) {
         auto* data = new QListWidget(central);
         data->setObjectName(QString::fromLatin1(name));
+        data->setAccessibleName(QString::fromLatin1(said));
         rules::setRows(data, fromRows(*rows));
         data->hide();
     }

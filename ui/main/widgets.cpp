@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QWheelEvent>
@@ -20,12 +21,14 @@
 
 #include "controlrules.h"
 #include "editsession.h"
+#include "fields.h"
 #include "rostermodel.h"
 
 namespace vessik::ui {
 
 ChoiceBox::ChoiceBox(RowStore store, QWidget* parent) : QComboBox(parent) {
     if (store == RowStore::SharedList) setModel(new QStringListModel(this));
+    namePopupList(this);
     // The focus comes by click or Tab, never by the wheel.
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -226,7 +229,64 @@ QFont larger(QFont font) {
 
 namespace vessik::ui {
 
+namespace {
+
+// What a screen reader calls a drop-down list: its own name, else the words
+// of the label that names it, else its tooltip.
+QString listName(const QComboBox* box) {
+    if (!box->accessibleName().isEmpty()) return box->accessibleName();
+    if (QWidget* top = box->window())
+        for (const QLabel* l : top->findChildren<QLabel*>())
+            if (l->buddy() == box && !l->text().isEmpty()) return l->text().remove(QLatin1Char('&')).remove(QLatin1Char(':'));
+    // The field it shows, by the field table's label.
+    const std::string control = box->objectName().toStdString();
+    for (const fields::Field& f : fields::flightGroupRecord().fields)
+        if (f.control() == control) return QString::fromStdString(f.label());
+    return box->toolTip().isEmpty() ? box->objectName() : box->toolTip();
+}
+
+// Qt makes a list's popup (a frame) and then puts the list into it: the
+// frame is watched as it arrives, the list named as it is put in.
+class PopupNamer : public QObject {
+public:
+    explicit PopupNamer(QComboBox* box) : QObject(box), box_(box) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ChildAdded) return false;
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (watched == box_ && child->isWidgetType() && child != box_->lineEdit()) {
+            child->installEventFilter(this);
+        } else if (auto* list = qobject_cast<QAbstractItemView*>(child); list && watched != box_) {
+            if (list->accessibleName().isEmpty()) list->setAccessibleName(listName(box_));
+        }
+        return false;
+    }
+
+private:
+    QComboBox* box_;
+};
+
+}  // namespace
+
+void namePopupList(QComboBox* box) {
+    constexpr const char* kNamed = "vessikPopupNamed";
+    if (box->property(kNamed).toBool()) return;
+    box->setProperty(kNamed, true);
+    box->installEventFilter(new PopupNamer(box));
+    // A popup made already (a list that sizes itself to its rows makes it at once).
+    if (QAbstractItemView* list = box->findChild<QAbstractItemView*>(); list && list->accessibleName().isEmpty())
+        list->setAccessibleName(listName(box));
+}
+
 void nameForScreenReaders(QWidget* root) {
+    for (QComboBox* box : root->findChildren<QComboBox*>()) namePopupList(box);
+    // The clear button Qt puts into a text box.
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        if (!edit->isClearButtonEnabled()) continue;
+        const QString what = edit->accessibleName().isEmpty() ? edit->placeholderText() : edit->accessibleName();
+        for (QAbstractButton* b : edit->findChildren<QAbstractButton*>())
+            if (b->accessibleName().isEmpty())
+                b->setAccessibleName(what.isEmpty() ? QStringLiteral("Clear") : QStringLiteral("Clear %1").arg(what));
+    }
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
         if (!b->text().isEmpty() || !b->accessibleName().isEmpty()) continue;
         QString words = b->toolTip();

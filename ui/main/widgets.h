@@ -90,8 +90,12 @@ namespace vessik::ui {
 
 // Gives each picture button under root that a screen reader could only call
 // "button" the words of its tooltip (without the key in brackets), and the
-// small arrows their direction.
+// small arrows their direction; a text box's clear button says what it
+// clears, and each drop-down list's popup list is named after the list.
 void nameForScreenReaders(QWidget* root);
+// Names the popup list of box after box once Qt makes it (it is made when
+// first needed, so naming it at once would make every popup at start-up).
+void namePopupList(QComboBox* box);
 // The grid's row and column titles as its header data, which a screen reader
 // says for each cell; the headers stay hidden (row 0 and column 0 show them).
 void titleCells(QTableWidget* grid, const QStringList& rows, const QStringList& columns);
