@@ -74,6 +74,8 @@ Tfrmbriefing::Tfrmbriefing(EditorLink& link, QWidget* parent) : QDialog(parent),
 
     for (const Block table : {Block::BriefingTag, Block::BriefingString}) {
         QListWidget* list = listOf(table);
+        // Every row shows where it is, empty ones too.
+        list->setAlternatingRowColors(true);
         // One row per entry, empty ones included, each text whole (also past 255 characters).
         for (std::size_t i = 0; i < block::kStringTableEntries; ++i) {
             auto* item = new QListWidgetItem(list);

@@ -92,10 +92,9 @@ void Tfrmmain::setMapDocked(bool on) {
     mapDock_->setWidget(nullptr);
     mapDock_->hide();
     map_->setParent(nullptr, Qt::Window);
-    if (shown) {
-        if (!map_->restorePlace()) placeMap();
-        map_->show();
-    }
+    // Its own size again, not the dock's.
+    if (!map_->restorePlace() && !placeMap()) map_->resize(MapWindow::defaultSize());
+    if (shown) map_->show();
 }
 
 void Tfrmmain::showMap() {

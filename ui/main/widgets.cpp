@@ -292,6 +292,8 @@ void nameForScreenReaders(QWidget* root) {
         QString words = b->toolTip();
         if (words.endsWith(QLatin1Char(')')) && words.contains(QStringLiteral(" (")))
             words.truncate(words.lastIndexOf(QStringLiteral(" (")));
+        // A tool bar's button for what does not fit.
+        if (b->objectName() == QLatin1String("qt_toolbar_ext_button") && words.isEmpty()) words = QStringLiteral("More");
         if (auto* arrow = qobject_cast<QToolButton*>(b); arrow && arrow->arrowType() != Qt::NoArrow) {
             const QString direction = arrow->arrowType() == Qt::UpArrow     ? QStringLiteral("Up")
                                       : arrow->arrowType() == Qt::DownArrow ? QStringLiteral("Down")

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,7 +72,7 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     // As wide as a region's name, not as the longest row: the window fits
     // beside the editor on a small screen.
     region_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    region_->setMinimumContentsLength(14);
+    region_->setMinimumContentsLength(10);
     region_->setToolTip(QStringLiteral("The region the map shows. Region 1 is drawn with circles, 2 with squares, "
                                        "3 with diamonds, 4 with triangles; \"All regions\" draws the regions ticked "
                                        "under \"Show objects in\" over each other in one space."));
@@ -93,27 +94,29 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     auto* zoomOut = new QAction(QStringLiteral("Zoom out"), this);
     zoomOut->setObjectName(QStringLiteral("MapZoomOut"));
     zoomOut->setShortcuts(QKeySequence::ZoomOut);
-    // Two short rows rather than one long one: the map also fits docked
+    // Two short rows rather than one long one, the second a tool bar that
+    // folds what does not fit into its menu: the map also fits docked
     // beside the pages of a small screen.
     auto* top = new QVBoxLayout;
     auto* first = new QHBoxLayout;
-    auto* second = new QHBoxLayout;
     top->addLayout(first);
-    top->addLayout(second);
     first->addWidget(new QLabel(QStringLiteral("Region:")));
     first->addWidget(region_);
     first->addStretch(1);
-    second->addWidget(unused_);
-    second->addWidget(labels_);
-    second->addStretch(1);
+    auto* tools = new QToolBar;
+    tools->setObjectName(QStringLiteral("MapTools"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->setIconSize(QSize(1, 1));
+    tools->addWidget(unused_);
+    tools->addWidget(labels_);
+    tools->addSeparator();
     for (QAction* a : {zoomOut, zoomIn, fit}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
-        auto* b = new QToolButton;
-        b->setDefaultAction(a);
-        b->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
-        first->addWidget(b);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
+        tools->addAction(a);
     }
+    top->addWidget(tools);
 
     view_ = new MapView;
     // The map's own View menu: the key, the zoom, where the window lives.
@@ -184,7 +187,7 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     connect(view_, &MapView::cursorMoved, this, [this](QPointF p) { emit cursorText(positionText(p)); });
     connect(&link_.edits(), &EditSession::changed, this, &MapWindow::documentChanged);
     connect(&link_.edits(), &EditSession::documentReset, this, &MapWindow::documentReset);
-    resize(680, 600);
+    resize(defaultSize());
 }
 
 MapWindow::~MapWindow() = default;

@@ -46,6 +46,8 @@ public:
     void setSelectedFg(int fg);
     // The co-ordinate text of a scene position, as the grids show it.
     static QString positionText(QPointF scenePos);
+    // The size it opens at when no place is kept.
+    static QSize defaultSize() { return {680, 600}; }
     // Puts the window where it was last (size and place kept between runs);
     // false when no place is kept.
     bool restorePlace();
