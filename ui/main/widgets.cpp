@@ -5,6 +5,8 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -93,12 +95,40 @@ int ChoiceBox::rosterSearch(const QString& text, int current) {
     return roster->find(text, current + 1);
 }
 
+namespace {
+
+// The popup of a list of flight groups drops down under the list, as wide as
+// the list, rather than as a menu as wide as its widest row: that width is
+// measured row by row, 150 ms for 32,767 groups.
+class DropDownStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle* dropDownStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new DropDownStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}  // namespace
+
 void ChoiceBox::showPopup() {
     // Keys typed into the popup are a search of their own.
     lastSearchKey_.invalidate();
-    // Rows of one height: a list of 32,767 groups opens without measuring each row.
-    if (auto* rows = qobject_cast<QListView*>(view()); rows && qobject_cast<RosterModel*>(model()))
-        rows->setUniformItemSizes(true);
+    if (qobject_cast<RosterModel*>(model())) {
+        if (style() != dropDownStyle()) setStyle(dropDownStyle());
+        // Rows of one height: a list of 32,767 groups opens without measuring each row.
+        if (auto* rows = qobject_cast<QListView*>(view())) rows->setUniformItemSizes(true);
+    }
     QComboBox::showPopup();
     if (!popupWatched_ && view()) {
         view()->installEventFilter(this);
