@@ -333,6 +333,8 @@ Tfrmmain::~Tfrmmain() {
     disconnect(edits_, nullptr, this, nullptr);
     // The References window is hidden as its parent goes, and would say so.
     if (references_) disconnect(references_, nullptr, this, nullptr);
+    // So is the docked map.
+    if (mapDock_) disconnect(mapDock_, nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {
