@@ -148,6 +148,7 @@ TEST_F(BriefingTest, RowsAreEditedInPlaceAndSavedAsTheFileHoldsThem) {
     clickInto(texts, 6);
     typeInFocus(QStringLiteral("gone"));
     pressInFocus(Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "Esc closed the window, not the row";
     EXPECT_EQ(stack()->count(), steps);
     EXPECT_EQ(texts->item(6)->text(), latin(expected[entry(1, 7)].text));
 

@@ -204,6 +204,8 @@ private:
     // Puts the map beside this window; false (nothing done) when the screen has no room there.
     bool placeMap();
     void hideMap();
+    // Docks the map or floats it, for now (setMapDocked also keeps the choice).
+    void dockMap(bool on);
     // The File and Edit keys in another window of the editor (mainform_windows.cpp).
     void shareShortcuts(QWidget* window);
     void shareMapKeys();

@@ -67,8 +67,13 @@ void Tfrmmain::shareMapKeys() {
 bool Tfrmmain::mapDocked() const { return mapDock_ && mapDock_->widget() == map_; }
 
 void Tfrmmain::setMapDocked(bool on) {
-    map_->setDocked(on);
+    // The user's choice holds for the next time the map opens.
     QSettings().setValue(QStringLiteral("map/docked"), on);
+    dockMap(on);
+}
+
+void Tfrmmain::dockMap(bool on) {
+    map_->setDocked(on);
     if (on == mapDocked()) return;
     const bool shown = map_->isVisible();
     if (on) {
@@ -101,9 +106,7 @@ void Tfrmmain::showMap() {
     // Docked when last closed so, or when the screen has no room beside this window.
     if (!mapDocked() && !map_->isVisible()) {
         const bool remembered = map_->restorePlace();
-        if (QSettings().value(QStringLiteral("map/docked")).toBool() || (!remembered && !placeMap())) {
-            setMapDocked(true);
-        }
+        if (QSettings().value(QStringLiteral("map/docked")).toBool() || (!remembered && !placeMap())) dockMap(true);
     }
     if (mapDocked()) {
         map_->show();
