@@ -227,10 +227,10 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
               QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
              -1);
-    // While a cell of a grid is being edited, its keys are stored as they
-    // come; an undo then would pull the value from under the open editor.
     // Undo and redo keys reach the history from every control with nothing of its own to undo.
     qApp->installEventFilter(new HistoryKeys(*edits_, this));
+    // While a cell of a grid is being edited, its keys are stored as they
+    // come; an undo then would pull the value from under the open editor.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         cellEditing_ = rules::isCellEditor(now);
         updateUndoActions();
