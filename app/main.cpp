@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QList>
 #include <QPair>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "map/mapwindow.h"
 #include "main/quitwhenshown.h"
 #include "mission.h"
+#include "platform.h"
 #include "vessik_version.h"
 
 namespace {
@@ -72,7 +72,7 @@ bool displayNamed(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (const char* value = std::getenv(name); value && *value) return true;
+        if (!vessik::platform::environment(name).empty()) return true;
     return false;
 }
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     // A write past the file size limit the user's shell set fails with an
     // error the editor reports, instead of ending the process with the
     // unsaved work.
-    std::signal(SIGXFSZ, SIG_IGN);
+    vessik::platform::ignoreFileSizeSignal();
     // Where the settings and the recovery copies are kept.
     QCoreApplication::setOrganizationName(QStringLiteral("Vessik"));
     QCoreApplication::setApplicationName(QStringLiteral("vessik"));
