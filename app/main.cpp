@@ -9,7 +9,12 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <QList>
+#include <QPair>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "main/fglist.h"
 #include "main/mainform.h"
@@ -34,6 +39,43 @@ int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
         return 1;
     }
     return 0;
+}
+
+// Without a display Qt ends the process with an abort (and a core dump)
+// after several lines about its platform plugins. While the application is
+// made, those lines are held back: if it cannot be made, one line says why
+// and how to go on, and the editor exits with status 1.
+constexpr const char* kNoDisplay =
+    "vessik: no display found: start it in a desktop session, or point DISPLAY at one "
+    "(e.g. DISPLAY=:0 scripts/run.sh), or run it under xvfb-run\n";
+bool gMakingApplication = false;
+QList<QPair<QtMsgType, QString>> gHeldMessages;
+QtMessageHandler gQtHandler = nullptr;
+
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!gMakingApplication) {
+        gQtHandler(type, context, text);
+        return;
+    }
+    if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
+        std::fputs(kNoDisplay, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (type == QtFatalMsg) {
+        for (const auto& [heldType, held] : std::as_const(gHeldMessages)) gQtHandler(heldType, context, held);
+        gQtHandler(type, context, text);
+        return;
+    }
+    gHeldMessages.append({type, text});
+}
+
+bool displayNamed(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!vessik::platform::environment(name).empty()) return true;
+    return false;
 }
 
 bool helpOrVersionAsked(QCommandLineParser& parser, int argc, char** argv, const QCommandLineOption& help,
@@ -92,7 +134,17 @@ int main(int argc, char** argv) {
         parser.showHelp();
     }
 
+    if (!displayNamed(argc, argv)) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    gQtHandler = qInstallMessageHandler(startupMessages);
+    gMakingApplication = true;
     QApplication app(argc, argv);
+    gMakingApplication = false;
+    // Made after all: what Qt had to say goes out as it would have.
+    for (const auto& [type, text] : std::as_const(gHeldMessages)) gQtHandler(type, QMessageLogContext(), text);
+    gHeldMessages.clear();
     QApplication::setApplicationDisplayName(vessik::ui::Tfrmmain::applicationTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral(VESSIK_APP_ID));
     parser.process(app);

@@ -383,6 +383,74 @@ void BM_OrderTargetClass(benchmark::State& state) {
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
 }
 
+// A search typed into a list that names flight groups (the arrival trigger's
+// index list of an odd group: a row for each group of the mission). Each
+// sample is a new search for a letter, in turn one that no group's craft or
+// name holds (every row is read) and one that many hold.
+QComboBox* groupList(Editor& e) {
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(4);
+    if (e.window->currentFg() != 501) clickFlightGroup(e, 500);
+    auto* box = e.ctl<QComboBox>("ComboFGArrI1");
+    box->setFocus();
+    settle();
+    return box;
+}
+
+void newSearch() {
+    QApplication::setKeyboardInputInterval(1);
+    QTest::qWait(3);
+    QApplication::setKeyboardInputInterval(400);
+}
+
+void BM_FindGroupInList(benchmark::State& state) {
+    Editor& e = editor();
+    QComboBox* box = groupList(e);
+    if (box->count() != gFlightGroups) state.SkipWithError("the list does not name every group");
+    static bool miss = true;
+    for (auto _ : state) {
+        newSearch();
+        const Qt::Key key = miss ? Qt::Key_Q : Qt::Key_O;
+        const int before = box->currentIndex();
+        state.SetIterationTime(timed([&] { QTest::keyClick(box, key); }));
+        if (!miss && box->currentIndex() == before) state.SkipWithError("the search found no group");
+        miss = !miss;
+    }
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+}
+
+// The same list opened (its popup shown), and a search typed into the popup.
+void BM_OpenGroupList(benchmark::State& state) {
+    Editor& e = editor();
+    QComboBox* box = groupList(e);
+    for (auto _ : state) {
+        state.SetIterationTime(timed([&] { box->showPopup(); }));
+        if (!box->view()->isVisible()) state.SkipWithError("the list did not open");
+        box->hidePopup();
+        settle();
+    }
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+}
+
+void BM_FindGroupInOpenList(benchmark::State& state) {
+    Editor& e = editor();
+    QComboBox* box = groupList(e);
+    box->showPopup();
+    settle();
+    QAbstractItemView* view = box->view();
+    static bool miss = true;
+    for (auto _ : state) {
+        newSearch();
+        const Qt::Key key = miss ? Qt::Key_Q : Qt::Key_O;
+        const int before = view->currentIndex().row();
+        state.SetIterationTime(timed([&] { QTest::keyClick(view, key); }));
+        if (!miss && view->currentIndex().row() == before) state.SkipWithError("the search found no group");
+        miss = !miss;
+    }
+    box->hidePopup();
+    settle();
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+}
+
 // --- 4b: actions on whole groups (each put back afterwards, untimed) --------------
 
 ui::FlightGroupList* focusedList(Editor& e) {
@@ -914,6 +982,9 @@ void registerAll() {
         {"2_TypeNameKey", BM_TypeNameKey},
         {"3_TypeCountKey", BM_TypeCountKey},
         {"4_OrderTargetClass", BM_OrderTargetClass},
+        {"4_FindGroupInList", BM_FindGroupInList},
+        {"4_OpenGroupList", BM_OpenGroupList},
+        {"4_FindGroupInOpenList", BM_FindGroupInOpenList},
         {"4_UndoField", BM_UndoField},
         {"4_AddFlightGroup", BM_AddFlightGroup},
         {"4_DeleteFlightGroup", BM_DeleteFlightGroup},
@@ -1010,6 +1081,7 @@ void printSummary(const SummaryReporter& r) {
         {"4_OrderTargetClass", reactionTarget}, {"4_UndoField", reactionTarget}, {"4_AddFlightGroup", 8.0},
         {"4_DeleteFlightGroup", 8.0}, {"4_UndoRedoAdd", 8.0}, {"4_UndoRedoDelete", 8.0},
         {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 2.0}, {"4_KeyRowWithRecovery", 8.0}, {"4_FilterKey", 16.0},
+        {"4_FindGroupInList", reactionTarget}, {"4_FindGroupInOpenList", reactionTarget}, {"4_OpenGroupList", 200.0},
     };
     for (const auto& [n, target] : reactions) {
         if (!has(n)) continue;

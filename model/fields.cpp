@@ -406,6 +406,18 @@ const Record& headerRestRecord() {
     return r;
 }
 
+const Record& briefingEntryRecord() {
+    static const Record r = [] {
+        Record rec;
+        makeRecord(rec, brief::kSlotImage,
+                   {wordNode("Length", brief::Length, 0, {"Length"}),
+                    byteNode("SlotLength", brief::SlotLength, 0, {"Length byte"}),
+                    textNode("Text", brief::Text, {"Text"})});
+        return rec;
+    }();
+    return r;
+}
+
 const Record& flightGroupRecord() {
     static const Record r = buildFlightGroup();
     return r;
@@ -424,6 +436,8 @@ const Record& recordOf(Block block) {
     switch (block) {
     case Block::Header: return headerRecord();
     case Block::HeaderRest: return headerRestRecord();
+    case Block::BriefingTag:
+    case Block::BriefingString: return briefingEntryRecord();
     case Block::FlightGroup: break;
     }
     return flightGroupRecord();
@@ -487,7 +501,8 @@ std::string shortPath(const Field& f) {
 
 std::vector<std::string> tableProblems() {
     std::vector<std::string> all;
-    for (const Record* r : {&headerRecord(), &headerRestRecord(), &flightGroupRecord(), &messageRecord()})
+    for (const Record* r :
+         {&headerRecord(), &headerRestRecord(), &flightGroupRecord(), &messageRecord(), &briefingEntryRecord()})
         all.insert(all.end(), r->problems.begin(), r->problems.end());
     return all;
 }

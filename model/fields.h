@@ -95,6 +95,8 @@ struct Record {
 
 const Record& headerRecord();
 const Record& headerRestRecord();
+// An entry of a briefing table as it is edited (both tables alike).
+const Record& briefingEntryRecord();
 const Record& flightGroupRecord();
 const Record& messageRecord();
 const Record& recordOf(Block block);

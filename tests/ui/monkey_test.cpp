@@ -1006,6 +1006,9 @@ public:
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
             if (d_.chance(30)) {
                 note("  then undo");
+                // A paste refused (or typing the history holds) leaves the box
+                // nothing of its own to take back: the key takes the history's step.
+                may_.everything = true;
                 QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
             }
             break;

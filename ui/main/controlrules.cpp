@@ -246,6 +246,7 @@ public:
         const int column = index.column(), row = index.row();
         editor->setProperty(kCellColumn, column);
         editor->setProperty(kCellRow, row);
+        if (h_.prepare) h_.prepare(editor);
         QObject::connect(editor, &QLineEdit::textEdited, editor,
                          [this, column, row](const QString& text) { h_.edited(column, row, text); });
         open_ = editor;
@@ -296,7 +297,7 @@ private:
 
 }  // namespace
 
-void onCellEdit(QTableWidget* grid, CellHandlers handlers) {
+void onCellEdit(QAbstractItemView* grid, CellHandlers handlers) {
     // A cell opens by a double-click, by F2 or by the first key typed into
     // it, in every grid alike. A click on the selected cell opens nothing:
     // it would hold back an F2 pressed right after it.
@@ -305,8 +306,13 @@ void onCellEdit(QTableWidget* grid, CellHandlers handlers) {
     grid->setItemDelegate(new ReportingDelegate(std::move(handlers), grid));
 }
 
-void dropCellEditor(QTableWidget* grid) {
+void dropCellEditor(QAbstractItemView* grid) {
     if (auto* d = dynamic_cast<ReportingDelegate*>(grid->itemDelegate())) d->drop();
+}
+
+bool isCellOpen(const QAbstractItemView* grid, int column, int row) {
+    const auto* d = dynamic_cast<const ReportingDelegate*>(grid->itemDelegate());
+    return d && d->isOpen(column, row);
 }
 
 bool isCellEditor(const QWidget* widget) {

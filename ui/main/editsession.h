@@ -67,6 +67,11 @@ public:
     };
     static void startTypingRun();
 
+    // Whether the step an undo would take back is keys typed into control
+    // while it has kept the focus: an undo then restores what that typing
+    // replaced, as the control's own undo would, and stays in the history.
+    bool undoIsTypingOf(const QObject* control) const;
+
     // The mission differs from what was last read or saved.
     bool isModified() const;
     // After a save: this is the saved state.

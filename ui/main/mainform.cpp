@@ -1,6 +1,7 @@
 // The main window's frame: creation, the refreshes, the file and flight group
 // commands and the unsaved-changes question.
 #include "mainform.h"
+#include "historykeys.h"
 #include "rostermodel.h"
 
 #include <QApplication>
@@ -24,8 +25,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTimer>
+#include <QScopedValueRollback>
 #include <QUndoStack>
 #include <QUndoView>
+#include <tuple>
 #include <QStatusBar>
 #include <QStyle>
 #include <QUrl>
@@ -108,11 +111,12 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     buildStatusBar();
 
     // Two hidden lists that hold the craft and allegiance names as data.
-    const std::pair<const char*, const vocab::Rows*> dataLists[] = {{"LISTSHIPS", &vocab::craftNames()},
-                                                                    {"ListIFF", &vocab::iffNames()}};
-    for (const auto& [name, rows] : dataLists) {
+    const std::tuple<const char*, const vocab::Rows*, const char*> dataLists[] = {
+        {"LISTSHIPS", &vocab::craftNames(), "Craft names"}, {"ListIFF", &vocab::iffNames(), "Allegiance names"}};
+    for (const auto& [name, rows, said] : dataLists) {
         auto* data = new QListWidget(central);
         data->setObjectName(QString::fromLatin1(name));
+        data->setAccessibleName(QString::fromLatin1(said));
         rules::setRows(data, fromRows(*rows));
         data->hide();
     }
@@ -197,7 +201,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         if (on)
             showMap();
         else
-            map_->hide();
+            hideMap();
     });
     onWidgetClicked(imgSectorprev, [this] { showMap(); });
     connect(map_, &MapWindow::picked, this, &Tfrmmain::showMapPick);
@@ -230,6 +234,8 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
               QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
              -1);
+    // Undo and redo keys reach the history from every control with nothing of its own to undo.
+    qApp->installEventFilter(new HistoryKeys(*edits_, this));
     // While a cell of a grid is being edited, its keys are stored as they
     // come; an undo then would pull the value from under the open editor.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -256,18 +262,15 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     ListSectors->setAccessibleName(QStringLiteral("Regions"));
     nameForScreenReaders(this);
     nameForScreenReaders(map_);
+    shareMapKeys();
+    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
+                                                      frmHpwizard_, frmAbout_})
+        shareShortcuts(w);
 
     updateTitle();
     Timer1->start();
     // The list is where work on a mission starts.
     ListFG->setFocus();
-}
-
-void Tfrmmain::showMap() {
-    if (!map_->isVisible() && !map_->restorePlace()) placeMap();
-    map_->show();
-    map_->raise();
-    map_->activateWindow();
 }
 
 unsigned Tfrmmain::overlaidRegions() const {
@@ -304,6 +307,7 @@ void Tfrmmain::updateUndoActions() {
 void Tfrmmain::showHistory() {
     if (!history_) {
         history_ = new QWidget(this, Qt::Tool);
+        shareShortcuts(history_);
         history_->setObjectName(QStringLiteral("HistoryWindow"));
         history_->setWindowTitle(QStringLiteral("History"));
         auto* view = new QUndoView(edits_->undoStack(), history_);
@@ -337,6 +341,8 @@ Tfrmmain::~Tfrmmain() {
     // The References and Flow windows are hidden as their parent goes, and would say so.
     if (references_) disconnect(references_, nullptr, this, nullptr);
     if (flow_) disconnect(flow_, nullptr, this, nullptr);
+    // So is the docked map.
+    if (mapDock_) disconnect(mapDock_, nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {
@@ -672,6 +678,11 @@ void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
             if (w->currentFg() == 0) w->showNoFlightGroup();
         }
     } settle{this};
+    // The briefing window shows its own entries.
+    if (what.briefing) return;
+    // Undone from the map (a drag), the keyboard stays on the map, which
+    // shows the point put back; the pages show the field all the same.
+    const QScopedValueRollback keep(keepActiveWindow_, QApplication::activeWindow() == map_);
     if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0 &&
         showRecordField(what.focusFg, static_cast<std::size_t>(what.focusOffset)))
         return;

@@ -21,6 +21,7 @@
 
 class QAction;
 class QCheckBox;
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -104,6 +105,10 @@ public:
     QLabel* statusField(const QString& name) const;
     // Opens the map of the regions (View > Map, the sector picture).
     void showMap();
+    // The map docked in this window, or a window of its own (its View menu's
+    // "Dock in main window"); where it opens when the screen has no room beside.
+    bool mapDocked() const;
+    void setMapDocked(bool on);
     MapWindow* mapWindow() const { return map_; }
 
     // --- work kept safe (mainform_safe.cpp) ------------------------------------
@@ -205,7 +210,14 @@ private:
     // Shows or hides the Issues window from its View item; it opens at the
     // height it was given last, else at most a quarter of the window.
     void setIssuesShown(bool on);
-    void placeMap();
+    // Puts the map beside this window; false (nothing done) when the screen has no room there.
+    bool placeMap();
+    void hideMap();
+    // Docks the map or floats it, for now (setMapDocked also keeps the choice).
+    void dockMap(bool on);
+    // The File and Edit keys in another window of the editor (mainform_windows.cpp).
+    void shareShortcuts(QWidget* window);
+    void shareMapKeys();
     void problemsAfterSave();
     // The References window, made when first shown (mainform_navigate.cpp).
     void setReferencesShown(bool on);
@@ -244,6 +256,7 @@ private:
     QString lastError_;
     QWidget* lastErrorWidget_ = nullptr;
     bool cellEditing_ = false;
+    bool keepActiveWindow_ = false;  // showing a field leaves the active window in front
     QMetaObject::Connection focusWatch_;
     Selection* selection_ = nullptr;  // the group, order, goal and region chosen
     bool choosingFg_ = false;         // the window itself is choosing the group
@@ -262,6 +275,7 @@ private:
     Tfrmhpwizard* frmHpwizard_ = nullptr;
     Tfrmabout* frmAbout_ = nullptr;
     MapWindow* map_ = nullptr;
+    QDockWidget* mapDock_ = nullptr;  // the map docked in this window, made when first docked
     QAction* actMap_ = nullptr;
     IssuesWindow* issues_ = nullptr;
     QAction* actIssues_ = nullptr;

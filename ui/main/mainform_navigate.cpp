@@ -71,10 +71,10 @@ bool Tfrmmain::showField(const Problem& p) {
         // goes to their grid.
         frmOrderCO_->show();
         frmOrderCO_->raise();
-        activate(frmOrderCO_);
+        if (!keepActiveWindow_) activate(frmOrderCO_);
         frmOrderCO_->showField(p.item == 0 ? nullptr : f);
     } else {
-        activate(this);
+        if (!keepActiveWindow_) activate(this);
         if (f) pages_[static_cast<std::size_t>(tab)]->showField(*f);
     }
     return true;
@@ -103,7 +103,7 @@ void Tfrmmain::setReferencesShown(bool on) {
         // Made when first asked for: a mission edited without it pays nothing.
         references_ = new ReferencesWindow(*edits_, this);
         addDockWidget(Qt::BottomDockWidgetArea, references_, Qt::Horizontal);
-        references_->addActions({actUndo_, actRedo_});
+        shareShortcuts(references_);
         references_->followGroup(currentFg());
         connect(selection_, &Selection::fgChanged, references_, &ReferencesWindow::followGroup);
         connect(this, &Tfrmmain::flightGroupChosen, references_, &ReferencesWindow::followGroup);
@@ -143,8 +143,8 @@ void Tfrmmain::buildIssues() {
     addDockWidget(Qt::BottomDockWidgetArea, issues_);
     issues_->hide();
     issues_->installEventFilter(this);
-    // Undo and redo work from the list also while the window floats on its own.
-    issues_->addActions({actUndo_, actRedo_});
+    // The File and Edit keys work from the list also while the window floats on its own.
+    shareShortcuts(issues_);
     connect(actIssues_, &QAction::toggled, this, &Tfrmmain::setIssuesShown);
     connect(issues_, &IssuesWindow::problemActivated, this, [this](const Problem& p) { showField(p); });
     auto showCounts = [this](ProblemCounts c) {
