@@ -8,13 +8,13 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 
 #include "main/mainform.h"
 #include "map/mapwindow.h"
 #include "main/quitwhenshown.h"
 #include "mission.h"
+#include "platform.h"
 #include "vessik_version.h"
 
 namespace {
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     // A write past the file size limit the user's shell set fails with an
     // error the editor reports, instead of ending the process with the
     // unsaved work.
-    std::signal(SIGXFSZ, SIG_IGN);
+    vessik::platform::ignoreFileSizeSignal();
     // Where the settings and the recovery copies are kept.
     QCoreApplication::setOrganizationName(QStringLiteral("Vessik"));
     QCoreApplication::setApplicationName(QStringLiteral("vessik"));

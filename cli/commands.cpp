@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
-#include <sys/stat.h>
 #include <utility>
 
 #include "check.h"
@@ -15,6 +14,7 @@
 #include "jsonwriter.h"
 #include "layout.h"
 #include "mission.h"
+#include "platform.h"
 #include "text.h"
 #include "textform.h"
 #include "vocab.h"
@@ -69,44 +69,64 @@ Result save(MissionDocument& doc, const std::string& outPath, const SaveFlags& f
     return doc.write(outPath, options);
 }
 
-// Reads a whole text file, or standard input for "-". Unlike mission files
-// there is no size cap: the text of the largest mission runs to hundreds of
-// megabytes.
-Result readText(const std::string& path, std::string& out) {
-    const bool standardInput = path == "-";
-    const std::string shown = standardInput ? "standard input" : "\"" + path + "\"";
-    std::FILE* f = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) return Result::failure("Cannot open " + shown + ": " + std::strerror(errno) + ".");
-    struct stat st {};
-    if (!standardInput && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
-        std::fclose(f);
-        return Result::failure("Cannot read " + shown + ": it is not a file.");
+// A text file, or standard input for "-", read in parts: the text of the
+// largest mission runs to hundreds of megabytes and is never held whole.
+class TextInput {
+public:
+    TextInput() = default;
+    TextInput(const TextInput&) = delete;
+    TextInput& operator=(const TextInput&) = delete;
+    ~TextInput() {
+        if (f_ && f_ != stdin) std::fclose(f_);
     }
-    std::string text;
-    if (!standardInput) text.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(f);
-    const int err = errno;
-    if (!standardInput) std::fclose(f);
-    if (failed) return Result::failure("Cannot read " + shown + ": " + std::strerror(err) + ".");
-    out = std::move(text);
-    return Result::success();
-}
+    Result open(const std::string& path) {
+        shown_ = path == "-" ? "standard input" : "\"" + path + "\"";
+        f_ = path == "-" ? stdin : platform::openStdio(path, "rb");
+        if (!f_ && errno == EISDIR) return Result::failure("Cannot read " + shown_ + ": it is not a file.");
+        if (!f_) return Result::failure("Cannot open " + shown_ + ": " + std::strerror(errno) + ".");
+        platform::Info st;
+        if (f_ != stdin && (!platform::stat(f_, st) || st.kind != platform::Kind::File))
+            return Result::failure("Cannot read " + shown_ + ": it is not a file.");
+        return Result::success();
+    }
+    // The parts; a failed read ends the text early and is told by failure().
+    textform::TextSource source() {
+        return [this](char* buf, std::size_t n) -> std::size_t {
+            const std::size_t got = std::fread(buf, 1, n, f_);
+            if (got == 0 && std::ferror(f_)) error_ = errno;
+            return got;
+        };
+    }
+    // Said before what the reader made of a text cut short.
+    Result failure() const {
+        return Result::failure("Cannot read " + shown_ + ": " + std::strerror(error_) + ".");
+    }
+    bool failed() const { return error_ != 0; }
+    const std::string& shown() const { return shown_; }
+
+private:
+    std::FILE* f_ = nullptr;
+    std::string shown_;
+    int error_ = 0;
+};
 
 }  // namespace
 
-Result exportMission(const std::string& path, std::string& out) {
+Result exportMission(const std::string& path, const std::function<bool(std::string_view)>& sink) {
     MissionDocument doc;
     if (Result r = doc.read(path); !r) return r;
-    // Moved, not appended: the text of a large mission is hundreds of megabytes.
-    std::string text = textform::exportText(doc);
-    if (out.empty())
-        out = std::move(text);
-    else
-        out += text;
+    if (!textform::exportText(doc, sink)) return Result::failure("");  // the sink has said why
     return Result::success();
+}
+
+Result exportMissionTo(const std::string& path, const std::string& outPath) {
+    MissionDocument doc;
+    if (Result r = doc.read(path); !r) return r;
+    return writeFileAtomically(outPath, [&](const PartWriter& write) {
+        textform::exportText(doc, [&](std::string_view part) {
+            return write(std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
+        });
+    });
 }
 
 Result exportSchema(std::string& out) {
@@ -118,30 +138,36 @@ Result importMission(const std::string& inPath, const std::string& outPath, cons
     // Refused before the text is read: a large text takes a while.
     if (std::string refusal = refusalWithoutForce(outPath, flags, false); !refusal.empty())
         return Result::failure(refusal);
-    std::string text;
-    if (Result r = readText(inPath, text); !r) return r;
+    TextInput input;
+    if (Result r = input.open(inPath); !r) return r;
     std::vector<std::uint8_t> image;
-    if (Result r = textform::importText(text, image); !r)
-        return Result::failure("Cannot import " + (inPath == "-" ? std::string("standard input") : "\"" + inPath + "\"") +
-                               ": " + r.message());
-    text = {};
+    const Result r = textform::importText(input.source(), image);
+    if (input.failed()) return input.failure();
+    if (!r) return Result::failure("Cannot import " + input.shown() + ": " + r.message());
     return writeFileAtomically(outPath, image, writeOptions(outPath, flags));
 }
 
 namespace {
 
+// Names are UTF-8 on every system (a plain string would be the code page's on Windows).
+std::filesystem::path pathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+std::string nameOf(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 // Whether two names are the same file, as far as the names can tell.
 bool sameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code ea, eb;
-    const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+    const auto ca = std::filesystem::weakly_canonical(pathOf(a), ea), cb = std::filesystem::weakly_canonical(pathOf(b), eb);
     return !ea && !eb ? ca == cb : a == b;
 }
 
 std::string sourceName(const std::string& path) {
     std::error_code e;
-    const auto c = std::filesystem::weakly_canonical(path, e);
-    return e ? path : c.string();
+    const auto c = std::filesystem::weakly_canonical(pathOf(path), e);
+    return e ? path : nameOf(c);
 }
 
 }  // namespace
@@ -158,12 +184,11 @@ Result exportGroups(const std::string& path, const std::string& list, std::strin
 
 Result pasteMission(const std::string& fragmentPath, const std::string& inPath, const std::string& outPath, int after,
                     const SaveFlags& flags, std::string& out) {
-    std::string text;
-    if (Result r = readText(fragmentPath, text); !r) return r;
+    TextInput input;
+    if (Result r = input.open(fragmentPath); !r) return r;
     GroupFragment fragment;
-    if (Result r = textform::importFragment(text, fragment); !r)
-        return Result::failure("Cannot paste " + (fragmentPath == "-" ? std::string("standard input") : "\"" + fragmentPath + "\"") +
-                               ": " + r.message());
+    if (Result r = textform::importFragment(input.source(), fragment); input.failed() || !r)
+        return input.failed() ? input.failure() : Result::failure("Cannot paste " + input.shown() + ": " + r.message());
     MissionDocument doc;
     if (Result r = doc.read(inPath); !r) return r;
     if (after < 0) after = doc.flightGroupCount();

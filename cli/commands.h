@@ -3,7 +3,9 @@
 // output is appended to out.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -22,9 +24,12 @@ Result newMission(const std::string& outPath, const SaveFlags& flags);
 Result copyMission(const std::string& inPath, const std::string& outPath, const SaveFlags& flags);
 Result infoMission(const std::string& path, std::string& out);
 Result dumpMission(const std::string& path, std::string& out);
-// The text form: export appends it to out; import reads it from inPath ("-"
-// for standard input) and writes the mission to outPath.
-Result exportMission(const std::string& path, std::string& out);
+// The text form: export hands it to sink in parts (sink returns false on a
+// failed write, which stops it) or writes it to outPath; import reads it from
+// inPath ("-" for standard input) and writes the mission to outPath. Neither
+// holds the whole text.
+Result exportMission(const std::string& path, const std::function<bool(std::string_view)>& sink);
+Result exportMissionTo(const std::string& path, const std::string& outPath);
 Result exportSchema(std::string& out);
 Result importMission(const std::string& inPath, const std::string& outPath, const SaveFlags& flags);
 // Several flight groups: export --groups appends the fragment Copy puts on

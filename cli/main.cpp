@@ -4,14 +4,17 @@
 // that closes the pipe early (| head) ends the tool with status 1 and no message.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "grouplist.h"
+#include "platform.h"
 #include "vessik_version.h"
 
 namespace {
@@ -24,47 +27,83 @@ const char kHelp[] =
     "Reads, summarises and writes Talvoren mission files (.tie).\n"
     "\n"
     "Commands:\n"
-    "  new OUT       write the default new mission to OUT\n"
-    "  info FILE     print a summary: counts, regions, start location, flight groups\n"
-    "  dump FILE     print every known field of FILE as JSON\n"
-    "  copy IN OUT   read IN and write it to OUT, as opening and saving under a new name would\n"
-    "  check FILE... list what the game would trip over, one line per problem:\n"
-    "                FILE: FG 12: PATH: error|warning: MESSAGE  (\"mission\" for the whole mission)\n"
-    "  export IN [-o OUT]\n"
-    "                print IN as its text form (JSON that imports back to the identical\n"
-    "                file), or write it to OUT\n"
+    "  new OUT             write the default new mission to OUT\n"
+    "  info FILE           print a summary: counts, regions, start location,\n"
+    "                      flight groups\n"
+    "  dump FILE           print every known field of FILE as JSON\n"
+    "  copy IN OUT         read IN and write it to OUT, as opening and saving under\n"
+    "                      a new name would\n"
+    "  check FILE...       list what the game would trip over, one line per problem:\n"
+    "                      FILE: FG 12: PATH: error|warning: MESSAGE (\"mission\" in\n"
+    "                      place of FG 12 for the whole mission)\n"
+    "  export IN [-o OUT]  print IN as its text form (JSON that imports back to the\n"
+    "                      identical file), or write it to OUT\n"
     "  export --schema [-o OUT]\n"
-    "                print the JSON Schema of the text form\n"
-    "  import IN OUT read a text form (IN may be - for standard input) and write the\n"
-    "                mission to OUT\n"
+    "                      print the JSON Schema of the text form\n"
+    "  import IN OUT       read a text form (IN may be - for standard input) and\n"
+    "                      write the mission to OUT\n"
     "  export --groups LIST IN [-o OUT]\n"
-    "                print flight groups LIST of IN (like 3,5-7) as the editor copies them\n"
+    "                      print flight groups LIST of IN (like 3,5-7) as the\n"
+    "                      editor copies them\n"
     "  paste FRAGMENT IN OUT [--after N]\n"
-    "                insert the copied flight groups (FRAGMENT may be -) after group N\n"
-    "                (default: at the end) and write the mission to OUT; references among\n"
-    "                them name the copies, and those to other groups are listed\n"
+    "                      insert the copied flight groups (FRAGMENT may be -)\n"
+    "                      after group N (default: at the end) and write the\n"
+    "                      mission to OUT; references among them name the copies,\n"
+    "                      and those to other groups are listed\n"
     "  move IN OUT --groups LIST --to N\n"
-    "                move flight groups LIST so the first becomes group N; every\n"
-    "                reference still names the same group\n"
+    "                      move flight groups LIST so the first becomes group N;\n"
+    "                      every reference still names the same group\n"
     "\n"
     "Options:\n"
-    "  --json        with check: print the problems as JSON\n"
-    "  --force       new, copy, import, paste, move: replace an OUT they would refuse otherwise,\n"
-    "                a read-only file (and for new, any existing file)\n"
-    "  --no-backup   new, copy, import, paste, move: do not keep the replaced OUT as OUT.bak\n"
-    "  -o OUT        export: write to OUT instead of standard output\n"
-    "  --schema      export: the schema instead of a mission\n"
-    "  -h, --help    show this help and exit\n"
-    "  --version     show the version and exit\n"
-    "  --            end of options; later arguments are file names even if they start with '-'\n"
+    "  --json              check: print the problems as JSON\n"
+    "  --force             new, copy, import, paste, move: replace an OUT they would\n"
+    "                      refuse otherwise, a read-only file (and for new, any\n"
+    "                      existing file)\n"
+    "  --no-backup         new, copy, import, paste, move: do not keep the replaced\n"
+    "                      OUT as OUT.bak\n"
+    "  -o OUT              export: write to OUT instead of standard output\n"
+    "  --schema            export: the schema instead of a mission\n"
+    "  --groups LIST       export, move: the flight groups, by number (like 3,5-7)\n"
+    "  --to N              move: the number the first of the groups becomes\n"
+    "  --after N           paste: the group the copies go after (0: at the start)\n"
+    "  -h, --help          show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "  --                  end of options; later arguments are file names even if\n"
+    "                      they start with '-'\n"
+    "\n"
+    "Numbers (N, and the flight groups in LIST) are decimal digits only: no sign,\n"
+    "no blanks; LIST is numbers and ranges (A-B) joined by commas, without blanks.\n"
+    "A number or LIST written otherwise is a usage error.\n"
     "\n"
     "Files are written through a temporary file, so a failed run leaves any\n"
     "existing OUT as it was and no partial file behind. OUT must be a file:\n"
-    "a folder, a device or a named pipe (or a link to one) is refused. new, copy\n"
-    "and import keep the OUT they replace as OUT.bak (the very file, with its\n"
-    "owner and mode), unless --no-backup is given.\n"
-    "Exit status: 0 on success, 1 on failure, 2 on a usage error. check exits with\n"
-    "1 when a file has an error or cannot be read; warnings alone give 0.\n";
+    "a folder, a device or a named pipe (or a link to one) is refused. new, copy,\n"
+    "import, paste and move keep the OUT they replace as OUT.bak (the very file,\n"
+    "with its owner and mode), unless --no-backup is given.\n"
+    "\n"
+    "Exit status: 0 on success, 1 on failure (running out of memory too, with a\n"
+    "message), 2 on a usage error. check exits with 1 when a file has an error or\n"
+    "cannot be read; warnings alone give 0.\n"
+    "\n"
+    "Examples:\n"
+    "  $ vessik-cli new first.tie\n"
+    "  $ vessik-cli new --force first.tie\n"
+    "  $ vessik-cli info first.tie\n"
+    "  $ vessik-cli dump first.tie > fields.json\n"
+    "  $ vessik-cli copy first.tie second.tie\n"
+    "  $ vessik-cli copy --no-backup first.tie second.tie\n"
+    "  $ vessik-cli check first.tie second.tie\n"
+    "  $ vessik-cli check --json first.tie\n"
+    "  $ vessik-cli export first.tie -o first.json\n"
+    "  $ vessik-cli export --schema -o schema.json\n"
+    "  $ vessik-cli import first.json third.tie\n"
+    "  $ vessik-cli export first.tie | vessik-cli import - fourth.tie\n"
+    "  $ vessik-cli export --groups 1 first.tie -o groups.json\n"
+    "  $ vessik-cli paste groups.json first.tie first.tie --after 1\n"
+    "  $ vessik-cli move first.tie first.tie --groups 2 --to 1\n"
+    "  $ vessik-cli copy -- first.tie -odd-name.tie\n"
+    "  $ vessik-cli --help\n"
+    "  $ vessik-cli --version\n";
 
 // Keeps a message on one line whatever a file name holds.
 std::string oneLine(std::string text) {
@@ -89,7 +128,7 @@ int usageError(const std::string& message) {
 int emit(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         const int err = errno;
-        if (err == EPIPE) return kFailure;
+        if (vessik::platform::brokenPipe(err)) return kFailure;
         return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(err) + ".");
     }
     return 0;
@@ -137,18 +176,33 @@ const Command kCommands[] = {
     {"copy", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::copyMission(a[0], a[1], flags); },
      false, true},
-    {"export", "IN", 1,
-     [](const auto& a, const auto&, std::string& out) { return vessik::cli::exportMission(a[0], out); }, true},
+    {"export", "IN", 1, nullptr, true},  // streamed: see exportStreamed
     {"import", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::importMission(a[0], a[1], flags); },
      false, true},
 };
 
+// The text form goes out part by part as it is made, never held whole.
+int exportStreamed(const std::string& in, const Options& options) {
+    if (options.hasOutput) {
+        const vessik::Result r = vessik::cli::exportMissionTo(in, options.output);
+        return finish(r, {}, {});
+    }
+    int err = 0;
+    const vessik::Result r = vessik::cli::exportMission(in, [&](std::string_view part) {
+        if (std::fwrite(part.data(), 1, part.size(), stdout) == part.size()) return true;
+        err = errno;
+        return false;
+    });
+    if (err == 0 && r && std::fflush(stdout) != 0) err = errno;
+    if (err == EPIPE) return kFailure;
+    if (err != 0) return fail(kFailure, std::string("cannot write to standard output: ") + std::strerror(err) + ".");
+    return finish(r, {}, {});
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    // A closed standard output must come back as a failed write, not end the tool.
-    std::signal(SIGPIPE, SIG_IGN);
+static int run(int argc, char** argv) {
     std::vector<std::string> words;
     bool help = false, version = false, json = false, optionsEnded = false;
     vessik::cli::SaveFlags flags;
@@ -176,16 +230,20 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) return usageError("'" + arg + "' needs a value");
                 const std::string value = argv[++i];
                 if (arg == "--groups") {
+                    // Written wrong is a usage error, as for --after and --to; a
+                    // group the mission lacks is found once it is read.
+                    std::vector<int> listed;
+                    if (vessik::Result r = vessik::parseGroupList(value, 32767, listed); !r)
+                        return usageError("'--groups': " + r.message());
                     options.groups = value;
                     options.hasGroups = true;
                     continue;
                 }
-                char* end = nullptr;
-                errno = 0;
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || errno != 0 || n < 0 || n > 32767)
+                // The rule of every number on the command line, LIST's included.
+                int n = 0;
+                if (!vessik::readDecimal(value, 32767, n))
                     return usageError("'" + arg + "' takes a flight group number, not '" + value + "'");
-                (arg == "--to" ? options.to : options.after) = static_cast<int>(n);
+                (arg == "--to" ? options.to : options.after) = n;
                 (arg == "--to" ? options.hasTo : options.hasAfter) = true;
             } else if (arg == "-o") {
                 if (i + 1 >= argc) return usageError("'-o' needs a file name");
@@ -256,9 +314,28 @@ int main(int argc, char** argv) {
             return usageError(std::string("'") + c.name + (options.schema ? " --schema' takes no file" : "' takes ") +
                               (options.schema ? "" : c.arguments) + ", got " + std::to_string(args.size()) +
                               " argument" + (args.size() == 1 ? "" : "s"));
+        if (!c.run && !options.schema) return exportStreamed(args[0], options);
         std::string out;
         const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, flags, out);
         return finish(r, out, options);
     }
     return usageError("unknown command '" + words[0] + "'");
+}
+
+int main(int argc, char** argv) {
+    // A closed standard output must come back as a failed write, not end the tool.
+    vessik::platform::ignoreBrokenPipe();
+    vessik::platform::binaryStandardStreams();
+    // Running out of memory anywhere is a failure with a message, not an abort.
+    try {
+        // The arguments as UTF-8, whatever form the system hands them over in.
+        std::vector<std::string> arguments = vessik::platform::arguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& a : arguments) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        return run(static_cast<int>(arguments.size()), pointers.data());
+    } catch (const std::bad_alloc&) {
+        std::fputs("vessik-cli: not enough memory to finish the command.\n", stderr);
+        return kFailure;
+    }
 }

@@ -1,7 +1,6 @@
 #include "groupops.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "layout.h"
@@ -24,33 +23,6 @@ Result tooMany(int count, int more) {
 }
 
 }  // namespace
-
-Result parseGroupList(std::string_view text, int count, std::vector<int>& out) {
-    std::vector<int> groups;
-    std::size_t i = 0;
-    while (i <= text.size()) {
-        const std::size_t end = std::min(text.find(',', i), text.size());
-        const std::string_view part = text.substr(i, end - i);
-        const std::size_t dash = part.find('-');
-        int first = 0, last = 0;
-        auto number = [](std::string_view s, int& v) {
-            const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-            return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-        };
-        const bool ok = dash == std::string_view::npos ? number(part, first) && (last = first, true)
-                                                       : number(part.substr(0, dash), first) &&
-                                                             number(part.substr(dash + 1), last);
-        if (!ok || first < 1 || last < first || last > count)
-            return Result::failure("\"" + std::string(part) + "\" is not a flight group or a range of them (1 to " +
-                                   std::to_string(count) + ")");
-        for (int g = first; g <= last; ++g) groups.push_back(g);
-        i = end + 1;
-    }
-    std::sort(groups.begin(), groups.end());
-    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-    out = std::move(groups);
-    return Result::success();
-}
 
 GroupFragment takeGroups(const MissionDocument& doc, const std::vector<int>& groups, std::string source) {
     GroupFragment f;

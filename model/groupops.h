@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grouplist.h"
 #include "references.h"
 #include "result.h"
 
@@ -37,9 +38,6 @@ struct GroupEdit {
     std::vector<RefSlot> unfit;            // slots whose new position does not fit in a byte; kept as they were
     std::vector<OutsideReference> outside;  // a paste into another mission: references that point outside the set
 };
-
-// "3,5-7" as a sorted list without repeats; a failure names the bad part.
-Result parseGroupList(std::string_view text, int count, std::vector<int>& out);
 
 // The groups (sorted 1-based numbers) as a fragment.
 GroupFragment takeGroups(const MissionDocument& doc, const std::vector<int>& groups, std::string source = {});

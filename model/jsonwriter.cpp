@@ -20,6 +20,7 @@ std::string latin1ToUtf8(const std::uint8_t* p, std::size_t n) {
 }
 
 void JsonWriter::newline() {
+    if (sink_ && out_.size() >= partBytes_) flush();
     out_.push_back('\n');
     out_.append(2 * levels_.size(), ' ');
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,19 @@ public:
         boolean(value);
     }
 
+    // From now on, the text goes to sink in parts of about partBytes,
+    // between two lines, instead of staying in text(); flush() hands over
+    // the rest. A text of hundreds of megabytes is then never held whole.
+    void streamTo(std::function<void(std::string_view)> sink, std::size_t partBytes = 1 << 20) {
+        sink_ = std::move(sink);
+        partBytes_ = partBytes;
+        out_.reserve(partBytes + 4096);
+    }
+    void flush() {
+        if (sink_ && !out_.empty()) sink_(out_);
+        out_.clear();
+    }
+
     // The document so far; complete once every container is closed.
     const std::string& text() const { return out_; }
     // Hands the document over without copying it (large missions give
@@ -65,6 +79,8 @@ private:
     std::string out_;
     std::vector<Level> levels_;
     bool afterKey_ = false;
+    std::function<void(std::string_view)> sink_;
+    std::size_t partBytes_ = 0;
 };
 
 }  // namespace vessik

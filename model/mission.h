@@ -156,6 +156,9 @@ public:
     // writing elsewhere costs a copy, not fresh pages each time.
     void serializeInto(std::vector<std::uint8_t>& out) const;
     std::size_t serializedSize() const;
+    // The blocks in file order, for writing without a copy; scratch holds the
+    // string tables, laid out as in the file.
+    std::vector<std::span<const std::uint8_t>> filePieces(std::vector<std::uint8_t>& scratch) const;
     // Parses a file image into a document; on failure returns the problem
     // (without a file name) and leaves out unchanged.
     static Result parse(std::span<const std::uint8_t> bytes, MissionDocument& out);
@@ -170,9 +173,6 @@ private:
     static Result parseHeaders(BlockReader& r, MissionDocument& d, int& fgCount, int& msgCount);
     static Result parseAfterFlightGroups(BlockReader& r, int msgCount, MissionDocument& d);
     void finishParse();
-    // The blocks in file order, for writing without a copy; scratch holds the
-    // string tables, laid out as in the file.
-    std::vector<std::span<const std::uint8_t>> filePieces(std::vector<std::uint8_t>& scratch) const;
     std::uint8_t* fgPtr(int fg);
     const std::uint8_t* fgPtr(int fg) const;
     bool setFgText(int fg, TextField f, std::string_view text);

@@ -8,9 +8,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
-
 #include "fields.h"
+#include "jsonreader.h"
 #include "jsonwriter.h"
 #include "layout.h"
 #include "vocab.h"
@@ -19,9 +18,7 @@ namespace vessik::textform {
 
 namespace {
 
-// ordered_json keeps keys in the order of the text; the order itself carries
-// nothing, but it keeps error reports in reading order.
-using Json = nlohmann::ordered_json;
+using Json = json::Value;
 
 // Opaque blocks are written as lines of this many bytes at fixed offsets, and
 // runs of unknown bytes are cut at the same boundaries, so a one-byte change
@@ -196,23 +193,15 @@ struct Path {
 Path member(const Path& p, std::string_view key) { return {&p, key, 0, false}; }
 Path element(const Path& p, std::size_t i) { return {&p, {}, i, true}; }
 
-bool plainKey(std::string_view k) {
-    return !k.empty() && std::all_of(k.begin(), k.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 std::string pathText(const Path& p) {
     if (!p.parent) return std::string(p.key);
     std::string s = pathText(*p.parent);
     if (p.isIndex) return s + "[" + std::to_string(p.index) + "]";
-    if (plainKey(p.key)) return s + "." + std::string(p.key);
-    return s + "[" + Json(std::string(p.key)).dump(-1, ' ', true, Json::error_handler_t::replace) + "]";
+    return s + json::memberPath(p.key);
 }
 
-struct ImportError {
-    std::string message;
-};
+// The reader's refusals and the text form's are one kind.
+using ImportError = json::ReadError;
 
 [[noreturn]] void fail(const Path& p, const std::string& problem) { throw ImportError{pathText(p) + ": " + problem}; }
 
@@ -229,7 +218,8 @@ std::int64_t integerIn(const Json& j, const Path& p, std::int64_t lo, std::int64
     };
     if (j.is_number_unsigned()) {
         const auto u = j.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(hi)) outside(std::to_string(u));
+        if (u > static_cast<std::uint64_t>(hi) || (lo > 0 && u < static_cast<std::uint64_t>(lo)))
+            outside(std::to_string(u));
         return static_cast<std::int64_t>(u);
     }
     if (j.is_number_integer()) {
@@ -474,157 +464,51 @@ void checkVersion(const Json& j, const Path& p) {
                     std::to_string(kVersion));
 }
 
-// Follows the parse as it goes: checks for duplicate keys, and turns each
-// flight group and message into bytes as soon as it is complete, so the
-// parsed tree never holds more than one of them (a mission may have 32,767).
-class Streamer {
-public:
-    Streamer() : root_{nullptr, "$"}, fgsPath_(member(root_, "FlightGroups")), msgsPath_(member(root_, "Messages")) {}
+// The text's reader: the one JSON reader, with the text form's lists handed
+// over one entry at a time.
+using Parse = std::function<Json(const json::ReadHooks&)>;
 
-    bool event(int, Json::parse_event_t e, Json& parsed) {
-        using E = Json::parse_event_t;
-        switch (e) {
-        case E::object_start:
-            startElement(nullptr, false);
-            push(false);
-            return true;
-        case E::array_start:
-            startElement(nullptr, true);
-            push(true);
-            return true;
-        case E::value:
-            startElement(&parsed, false);
-            if (depth_ == 1 && !frames_[0].array) {
-                if (frames_[0].key == "format") checkFormat(parsed, member(root_, "format"));
-                if (frames_[0].key == "version") checkVersion(parsed, member(root_, "version"));
-            }
-            return true;
-        case E::key: key(parsed.get_ref<const std::string&>()); return true;
-        case E::object_end: {
-            const int list = depth_ == 3 ? listAt(1) : 0;
-            --depth_;
-            if (list == 0) return true;
-            const std::size_t i = frames_[1].index;
-            if (list == kFlightGroups) {
-                fgs.resize(fgs.size() + block::kFlightGroup);
-                readRecord(flightGroupRecord(), parsed, fgs.data() + fgs.size() - block::kFlightGroup,
-                           element(fgsPath_, i));
-                ++fgCount;
-            } else {
-                msgs.resize(msgs.size() + block::kMessage);
-                readRecord(messageRecord(), parsed, msgs.data() + msgs.size() - block::kMessage,
-                           element(msgsPath_, i));
-                ++msgCount;
-            }
-            return false;  // converted: drop it from the tree
-        }
-        case E::array_end: --depth_; return true;
-        }
-        return true;
-    }
-
-    std::vector<std::uint8_t> fgs, msgs;
-    std::size_t fgCount = 0, msgCount = 0;
-
-private:
-    static constexpr int kFlightGroups = 1, kMessages = 2;
-    // The text form nests seven deep (an order point in a flight group);
-    // the limit leaves room and stays far from what recursion can bear.
-    static constexpr std::size_t kMissionDepth = 7, kMaxDepth = 16;
-    struct Frame {
-        bool array = false;
-        std::size_t index = 0;  // array: the current element
-        std::vector<std::string> keys;  // object: keys so far (first nKeys)
-        std::size_t nKeys = 0;
-        std::string key;  // object: the current key
-    };
-
-    // Which list the container at this depth is an element list of, if any.
-    int listAt(std::size_t depth) const {
-        if (depth_ <= depth || !frames_[depth].array || frames_[0].array) return 0;
-        if (frames_[0].key == "FlightGroups") return kFlightGroups;
-        if (frames_[0].key == "Messages") return kMessages;
-        return 0;
-    }
-
-    void push(bool array) {
-        // Refused as it is met: a deeper tree would only be built to be
-        // refused, and copying or walking one thousands deep overruns the stack.
-        if (depth_ >= kMaxDepth)
-            fail(containerPath(), "nested more than " + std::to_string(kMaxDepth) +
-                                      " levels deep; a mission's text form goes " + std::to_string(kMissionDepth) +
-                                      " deep");
-        if (frames_.size() == depth_) frames_.emplace_back();
-        Frame& f = frames_[depth_++];
-        f.array = array;
-        f.index = static_cast<std::size_t>(-1);
-        f.nKeys = 0;
-        f.key.clear();
-    }
-
-    // A value begins: count it in its array; the element lists take objects only.
-    void startElement(const Json* value, bool array) {
-        if (depth_ == 0 || !frames_[depth_ - 1].array) return;
-        const std::size_t i = ++frames_[depth_ - 1].index;
-        const int list = depth_ == 2 ? listAt(1) : 0;
-        if (list == 0) return;
-        const Path& listPath = list == kFlightGroups ? fgsPath_ : msgsPath_;
-        if (i >= kMaxCount)
-            fail(listPath, "more than " + std::to_string(kMaxCount) + " entries; the mission holds at most " +
-                               std::to_string(kMaxCount));
-        if (value) fail(element(listPath, i), "expected an object, " + found(*value));
-        if (array) fail(element(listPath, i), "expected an object, found an array");
-    }
-
-    void key(const std::string& k) {
-        Frame& f = frames_[depth_ - 1];
-        for (std::size_t i = 0; i < f.nKeys; ++i)
-            if (f.keys[i] == k) fail(pathTo(depth_ - 1, k), "duplicate key");
-        if (f.nKeys < f.keys.size())
-            f.keys[f.nKeys].assign(k);
-        else
-            f.keys.push_back(k);
-        ++f.nKeys;
-        f.key.assign(k);
-    }
-
-    // The path of the value that begins now, inside the containers open at present.
-    Path containerPath() const {
-        std::string s = "$";
-        for (std::size_t i = 0; i < depth_; ++i) {
-            const Frame& f = frames_[i];
-            s += f.array ? "[" + std::to_string(f.index) + "]" : pathText(member(Path{nullptr, ""}, f.key));
-        }
-        scratch_ = s;
-        return Path{nullptr, scratch_};
-    }
-
-    // The path of key k in the object at depth d.
-    Path pathTo(std::size_t d, const std::string& k) const {
-        // Built as text, then wrapped: the frames outlive no Path.
-        std::string s = "$";
-        for (std::size_t i = 0; i < d; ++i) {
-            const Frame& f = frames_[i];
-            s += f.array ? "[" + std::to_string(f.index) + "]" : pathText(member(Path{nullptr, ""}, f.key));
-        }
-        scratch_ = s + pathText(member(Path{nullptr, ""}, k));
-        return Path{nullptr, scratch_};
-    }
-
-    Path root_;
-    Path fgsPath_, msgsPath_;
-    std::vector<Frame> frames_;
-    std::size_t depth_ = 0;
-    mutable std::string scratch_;
-};
-
-Result importImage(std::string_view text, std::vector<std::uint8_t>& image) {
-    Streamer stream;
-    Json root = Json::parse(
-        text.begin(), text.end(),
-        [&stream](int depth, Json::parse_event_t e, Json& parsed) { return stream.event(depth, e, parsed); },
-        true, false);
+// Each flight group and message is turned into bytes as soon as it is read,
+// so no tree ever holds more than one of them (a mission may have 32,767).
+Result importImage(const Parse& parse, std::vector<std::uint8_t>& image) {
     const Path top{nullptr, "$"};
+    const Path fgsPath = member(top, "FlightGroups"), msgsPath = member(top, "Messages");
+    // The flight groups go straight to their place in the image, after the headers.
+    constexpr std::size_t kHeaders = block::kHeader + block::kHeaderRest;
+    std::vector<std::uint8_t> out(kHeaders), msgs;
+    std::size_t fgCount = 0, msgCount = 0;
+    json::ReadHooks hooks;
+    hooks.streamedLists = {"FlightGroups", "Messages"};
+    hooks.member = [&](std::string_view key, const Json& value) {
+        // Refused before the rest is read.
+        if (key == "format") checkFormat(value, member(top, "format"));
+        if (key == "version") checkVersion(value, member(top, "version"));
+        // The header, met first in an export, says how large the image will
+        // be: reserved at once, it is never copied to grow.
+        if (key == "Header" && value.is_object() && fgCount == 0) {
+            const auto count = [&](const char* k) -> std::size_t {
+                const auto it = value.find(k);
+                if (it == value.end() || !it->is_number_unsigned()) return 0;
+                return static_cast<std::size_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), kMaxCount));
+            };
+            out.reserve(block::kFixedFileBytes + count("FlightGroupCount") * block::kFlightGroup +
+                        count("MessageCount") * block::kMessage + 65536);
+        }
+    };
+    hooks.element = [&](std::string_view list, std::size_t i, Json& entry) {
+        const bool groups = list == "FlightGroups";
+        const Path at = element(groups ? fgsPath : msgsPath, i);
+        if (i >= kMaxCount)
+            fail(groups ? fgsPath : msgsPath, "more than " + std::to_string(kMaxCount) +
+                                                  " entries; the mission holds at most " + std::to_string(kMaxCount));
+        if (!entry.is_object()) fail(at, "expected an object, " + found(entry));
+        std::vector<std::uint8_t>& to = groups ? out : msgs;
+        const std::size_t size = groups ? block::kFlightGroup : block::kMessage;
+        to.resize(to.size() + size);
+        readRecord(groups ? flightGroupRecord() : messageRecord(), entry, to.data() + to.size() - size, at);
+        ++(groups ? fgCount : msgCount);
+    };
+    Json root = parse(hooks);
     if (!root.is_object()) fail(top, "expected an object, " + found(root));
     for (auto it = root.begin(); it != root.end(); ++it)
         if (std::find_if(std::begin(kTopKeys), std::end(kTopKeys), [&](const char* k) { return it.key() == k; }) ==
@@ -632,32 +516,25 @@ Result importImage(std::string_view text, std::vector<std::uint8_t>& image) {
             fail(member(top, it.key()), "unknown key");
     for (const char* k : kTopKeys)
         if (!root.contains(k)) fail(top, std::string("missing key \"") + k + "\"");
-    checkFormat(root["format"], member(top, "format"));
-    checkVersion(root["version"], member(top, "version"));
 
-    std::vector<std::uint8_t> header(block::kHeader), headerRest(block::kHeaderRest);
+    std::uint8_t* header = out.data();
     const Path headerPath = member(top, "Header");
-    readRecord(headerRecord(), root["Header"], header.data(), headerPath);
-    readRecord(headerRestRecord(), root["HeaderRest"], headerRest.data(), member(top, "HeaderRest"));
+    readRecord(headerRecord(), root["Header"], header, headerPath);
+    readRecord(headerRestRecord(), root["HeaderRest"], header + block::kHeader, member(top, "HeaderRest"));
     // The lists were emptied as their entries were read; what is left was not a list.
     for (const char* k : {"FlightGroups", "Messages"})
         if (!root[k].is_array()) fail(member(top, k), "expected an array, " + found(root[k]));
     const auto countMatches = [&](WordField f, const char* key, std::size_t n, const char* list) {
-        const int count = loadWord(header.data() + f.offset);
+        const int count = loadWord(header + f.offset);
         if (count < 0 || static_cast<std::size_t>(count) != n)
             fail(member(headerPath, key), std::to_string(count) + ", but $." + list + " has " + std::to_string(n) +
                                               " entries");
     };
-    countMatches(hdr::FlightGroupCount, "FlightGroupCount", stream.fgCount, "FlightGroups");
-    countMatches(hdr::MessageCount, "MessageCount", stream.msgCount, "Messages");
+    countMatches(hdr::FlightGroupCount, "FlightGroupCount", fgCount, "FlightGroups");
+    countMatches(hdr::MessageCount, "MessageCount", msgCount, "Messages");
 
-    std::vector<std::uint8_t> out;
-    out.reserve(block::kFixedFileBytes + stream.fgs.size() + stream.msgs.size());
-    out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), headerRest.begin(), headerRest.end());
-    out.insert(out.end(), stream.fgs.begin(), stream.fgs.end());
-    stream.fgs = {};
-    out.insert(out.end(), stream.msgs.begin(), stream.msgs.end());
+    out.insert(out.end(), msgs.begin(), msgs.end());
+    msgs = {};
     for (const auto& [key, size] : {std::pair{"OpaqueA", block::kOpaqueA}, std::pair{"OpaqueB", block::kOpaqueB},
                                     std::pair{"OpaqueC", block::kOpaqueC}}) {
         const std::size_t at = out.size();
@@ -671,10 +548,19 @@ Result importImage(std::string_view text, std::vector<std::uint8_t>& image) {
     applyRuns(root["Tail"], out.data() + at, block::kTail, nullptr, member(top, "Tail"));
 
     // Built to the reader's layout, so this holds by construction; checked
-    // all the same, as nothing the reader refuses may be written.
-    MissionDocument check;
-    if (Result r = MissionDocument::parse(out, check); !r)
-        return Result::failure("the rebuilt mission is not one the reader accepts: " + r.message());
+    // all the same, as nothing the reader refuses may be written. The reader
+    // takes a flight group record's bytes as they are, so the check reads
+    // the image without them (and a count of 0): a second copy of the
+    // records would double what an import of 32,767 groups needs.
+    {
+        const std::size_t fgBytes = fgCount * block::kFlightGroup;
+        std::vector<std::uint8_t> rest(out.begin(), out.begin() + kHeaders);
+        storeWord(rest.data() + hdr::FlightGroupCount.offset, 0);
+        rest.insert(rest.end(), out.begin() + static_cast<std::ptrdiff_t>(kHeaders + fgBytes), out.end());
+        MissionDocument check;
+        if (Result r = MissionDocument::parse(rest, check); !r)
+            return Result::failure("the rebuilt mission is not one the reader accepts: " + r.message());
+    }
     image = std::move(out);
     return Result::success();
 }
@@ -773,41 +659,101 @@ void schemaOf(JsonWriter& w, const Node& n, bool record) {
 
 }  // namespace
 
-std::string exportText(const MissionDocument& doc) {
-    const std::vector<std::uint8_t> image = doc.serialize();
-    const std::uint8_t* p = image.data();
+namespace {
+
+// The file's bytes in order, read from the document's blocks where they lie
+// (a block that spans two pieces, which none does now, is put together).
+class PieceCursor {
+public:
+    explicit PieceCursor(std::vector<std::span<const std::uint8_t>> pieces) : pieces_(std::move(pieces)) {
+        for (const auto& p : pieces_) total_ += p.size();
+    }
+    std::size_t total() const { return total_; }
+    const std::uint8_t* next(std::size_t n) {
+        while (i_ < pieces_.size() && at_ == pieces_[i_].size()) ++i_, at_ = 0;
+        if (i_ < pieces_.size() && pieces_[i_].size() - at_ >= n) {
+            const std::uint8_t* p = pieces_[i_].data() + at_;
+            at_ += n;
+            offset_ += n;
+            return p;
+        }
+        joined_.clear();
+        while (joined_.size() < n && i_ < pieces_.size()) {
+            const std::size_t take = std::min(n - joined_.size(), pieces_[i_].size() - at_);
+            joined_.insert(joined_.end(), pieces_[i_].data() + at_, pieces_[i_].data() + at_ + take);
+            at_ += take;
+            offset_ += take;
+            if (at_ == pieces_[i_].size()) ++i_, at_ = 0;
+        }
+        joined_.resize(n);  // never short for a parsed document
+        return joined_.data();
+    }
+    void skipTo(std::size_t offset) {
+        while (offset_ < offset) next(std::min<std::size_t>(offset - offset_, 1 << 16));
+    }
+
+private:
+    std::vector<std::span<const std::uint8_t>> pieces_;
+    std::size_t i_ = 0, at_ = 0, offset_ = 0, total_ = 0;
+    std::vector<std::uint8_t> joined_;
+};
+
+void writeText(JsonWriter& w, const MissionDocument& doc) {
+    std::vector<std::uint8_t> scratch;
+    PieceCursor bytes(doc.filePieces(scratch));
     const auto fgs = static_cast<std::size_t>(doc.flightGroupCount());
     const auto msgs = static_cast<std::size_t>(doc.messageCount());
-    JsonWriter w;
-    // About 19 KB of text per flight group, and the fixed blocks' lines.
-    w.reserve(fgs * 20000 + msgs * 400 + 2 * image.size() + 65536);
     w.beginObject();
     w.field("format", kFormatName);
     w.field("version", kVersion);
     w.key("Header");
-    writeRecord(w, headerRecord(), p);
-    p += block::kHeader;
+    writeRecord(w, headerRecord(), bytes.next(block::kHeader));
     w.key("HeaderRest");
-    writeRecord(w, headerRestRecord(), p);
-    p += block::kHeaderRest;
+    writeRecord(w, headerRestRecord(), bytes.next(block::kHeaderRest));
     w.key("FlightGroups");
     w.beginArray();
-    for (std::size_t i = 0; i < fgs; ++i, p += block::kFlightGroup) writeRecord(w, flightGroupRecord(), p, i);
+    for (std::size_t i = 0; i < fgs; ++i) writeRecord(w, flightGroupRecord(), bytes.next(block::kFlightGroup), i);
     w.endArray();
     w.key("Messages");
     w.beginArray();
-    for (std::size_t i = 0; i < msgs; ++i, p += block::kMessage) writeRecord(w, messageRecord(), p, i);
+    for (std::size_t i = 0; i < msgs; ++i) writeRecord(w, messageRecord(), bytes.next(block::kMessage), i);
     w.endArray();
-    writeLines(w, "OpaqueA", p, block::kOpaqueA);
-    p += block::kOpaqueA;
-    writeLines(w, "OpaqueB", p, block::kOpaqueB);
-    p += block::kOpaqueB;
-    writeLines(w, "OpaqueC", p, block::kOpaqueC);
+    writeLines(w, "OpaqueA", bytes.next(block::kOpaqueA), block::kOpaqueA);
+    writeLines(w, "OpaqueB", bytes.next(block::kOpaqueB), block::kOpaqueB);
+    writeLines(w, "OpaqueC", bytes.next(block::kOpaqueC), block::kOpaqueC);
     writeTable(w, "BriefingTags", doc.briefingTags());
     writeTable(w, "BriefingStrings", doc.briefingStrings());
-    writeLines(w, "Tail", image.data() + image.size() - block::kTail, block::kTail);
+    bytes.skipTo(bytes.total() - block::kTail);
+    writeLines(w, "Tail", bytes.next(block::kTail), block::kTail);
     w.endObject();
+}
+
+// Thrown by a sink that wants no more.
+struct Stopped {};
+
+}  // namespace
+
+std::string exportText(const MissionDocument& doc) {
+    JsonWriter w;
+    // About 19 KB of text per flight group, and the fixed blocks' lines.
+    w.reserve(static_cast<std::size_t>(doc.flightGroupCount()) * 20000 +
+              static_cast<std::size_t>(doc.messageCount()) * 400 + 2 * block::kFixedFileBytes + 65536);
+    writeText(w, doc);
     return w.take();
+}
+
+bool exportText(const MissionDocument& doc, const std::function<bool(std::string_view)>& sink) {
+    JsonWriter w;
+    w.streamTo([&](std::string_view part) {
+        if (!sink(part)) throw Stopped{};
+    });
+    try {
+        writeText(w, doc);
+        w.flush();
+    } catch (const Stopped&) {
+        return false;
+    }
+    return true;
 }
 
 void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> rec, std::size_t number) {
@@ -818,52 +764,54 @@ void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> 
 
 namespace {
 
-// A fragment is small and read whole; nesting deeper than any fragment has
-// is refused while parsing, before it can exhaust the stack.
-constexpr int kFragmentMaxDepth = 16;
+constexpr const char* kFragmentKeys[] = {"format", "version", "source", "FlightGroups"};
 
-Result fragmentOf(std::string_view text, GroupFragment& out) {
+// The fragment's rules; the syntax is the reader's. Each group is turned
+// into bytes as soon as it is read.
+Result fragmentOf(const Parse& parse, GroupFragment& out) {
     const Path top{nullptr, "$"};
-    Json root = Json::parse(text.begin(), text.end(), [&top](int depth, Json::parse_event_t, Json&) {
-        if (depth > kFragmentMaxDepth)
-            fail(top, "nested deeper than " + std::to_string(kFragmentMaxDepth) + " levels; this is not a set of flight groups");
-        return true;
-    });
-    if (!root.is_object()) fail(top, "expected an object, " + found(root));
-    for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "format" && it.key() != "version" && it.key() != "source" && it.key() != "FlightGroups")
-            fail(member(top, it.key()), "unknown key");
-    for (const char* k : {"format", "version", "FlightGroups"})
-        if (!root.contains(k)) fail(top, std::string("missing key \"") + k + "\"");
-    const Json& format = root["format"];
-    if (!format.is_string() || format.get_ref<const std::string&>() != kFragmentFormatName)
-        fail(member(top, "format"),
-             "expected \"" + std::string(kFragmentFormatName) + "\"; this is not a set of flight groups");
-    checkVersion(root["version"], member(top, "version"));
-    GroupFragment f;
-    if (root.contains("source")) {
-        if (!root["source"].is_string()) fail(member(top, "source"), "expected a string, " + found(root["source"]));
-        f.source = root["source"].get<std::string>();
-    }
     const Path list = member(top, "FlightGroups");
-    const Json& groups = root["FlightGroups"];
-    if (!groups.is_array()) fail(list, "expected an array, " + found(groups));
-    if (groups.empty()) fail(list, "holds no flight group");
-    if (groups.size() > kMaxCount) fail(list, std::to_string(groups.size()) + " flight groups; a mission holds at most " +
-                                                  std::to_string(kMaxCount));
-    f.records.resize(groups.size() * block::kFlightGroup);
-    for (std::size_t i = 0; i < groups.size(); ++i) {
+    GroupFragment f;
+    std::vector<bool> given(kMaxCount + 1);  // the numbers met so far
+    json::ReadHooks hooks;
+    hooks.streamedLists = {"FlightGroups"};
+    hooks.member = [&](std::string_view key, const Json& value) {
+        if (key == "format" && (!value.is_string() || value.get_ref<const std::string&>() != kFragmentFormatName))
+            fail(member(top, "format"),
+                 "expected \"" + std::string(kFragmentFormatName) + "\"; this is not a set of flight groups");
+        if (key == "version") checkVersion(value, member(top, "version"));
+    };
+    hooks.element = [&](std::string_view, std::size_t i, Json& g) {
+        if (i >= kMaxCount)
+            fail(list, "more than " + std::to_string(kMaxCount) + " flight groups; a mission holds at most " +
+                           std::to_string(kMaxCount));
         const Path at = element(list, i);
-        const Json& g = groups[i];
         if (!g.is_object()) fail(at, "expected an object, " + found(g));
         if (!g.contains("Number")) fail(at, "missing key \"Number\"");
         // Numbers tie the references among the groups together.
         const auto number = static_cast<int>(integerIn(g["Number"], member(at, "Number"), 1, kMaxCount));
-        if (std::find(f.numbers.begin(), f.numbers.end(), number) != f.numbers.end())
+        if (given[static_cast<std::size_t>(number)])
             fail(member(at, "Number"), "flight group " + std::to_string(number) + " is given twice");
+        given[static_cast<std::size_t>(number)] = true;
         f.numbers.push_back(number);
-        readRecord(flightGroupRecord(), g, f.records.data() + i * block::kFlightGroup, at);
+        f.records.resize(f.records.size() + block::kFlightGroup);
+        readRecord(flightGroupRecord(), g, f.records.data() + f.records.size() - block::kFlightGroup, at);
+    };
+    Json root = parse(hooks);
+    if (!root.is_object()) fail(top, "expected an object, " + found(root));
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (std::find_if(std::begin(kFragmentKeys), std::end(kFragmentKeys),
+                         [&](const char* k) { return it.key() == k; }) == std::end(kFragmentKeys))
+            fail(member(top, it.key()), "unknown key");
+    for (const char* k : {"format", "version", "FlightGroups"})
+        if (!root.contains(k)) fail(top, std::string("missing key \"") + k + "\"");
+    if (root.contains("source")) {
+        if (!root["source"].is_string()) fail(member(top, "source"), "expected a string, " + found(root["source"]));
+        f.source = root["source"].get<std::string>();
     }
+    // Emptied as its groups were read; what is left was not a list.
+    if (!root["FlightGroups"].is_array()) fail(list, "expected an array, " + found(root["FlightGroups"]));
+    if (f.numbers.empty()) fail(list, "holds no flight group");
     out = std::move(f);
     return Result::success();
 }
@@ -875,12 +823,6 @@ Result guarded(F&& read) {
         return read();
     } catch (const ImportError& e) {
         return Result::failure(e.message);
-    } catch (const Json::exception& e) {
-        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
-        std::string what = e.what();
-        if (const auto end = what.find("] "); what.starts_with("[json.exception") && end != std::string::npos)
-            what.erase(0, end + 2);
-        return Result::failure("not valid JSON: " + what);
     } catch (const std::bad_alloc&) {
         return Result::failure("not enough memory to read the text.");
     } catch (const std::length_error&) {
@@ -907,11 +849,19 @@ std::string exportFragment(const GroupFragment& fragment) {
 }
 
 Result importFragment(std::string_view text, GroupFragment& out) {
-    return guarded([&] { return fragmentOf(text, out); });
+    return guarded([&] { return fragmentOf([&](const json::ReadHooks& h) { return json::read(text, h); }, out); });
+}
+
+Result importFragment(const TextSource& source, GroupFragment& out) {
+    return guarded([&] { return fragmentOf([&](const json::ReadHooks& h) { return json::read(source, h); }, out); });
 }
 
 Result importText(std::string_view text, std::vector<std::uint8_t>& image) {
-    return guarded([&] { return importImage(text, image); });
+    return guarded([&] { return importImage([&](const json::ReadHooks& h) { return json::read(text, h); }, image); });
+}
+
+Result importText(const TextSource& source, std::vector<std::uint8_t>& image) {
+    return guarded([&] { return importImage([&](const json::ReadHooks& h) { return json::read(source, h); }, image); });
 }
 
 std::string schemaText() {

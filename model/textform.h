@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ inline constexpr std::string_view kFragmentFormatName = "vessik-flight-groups";
 // The document as text: LF line endings, a final newline, and the same
 // output for the same document.
 std::string exportText(const MissionDocument& doc);
+// The same text handed to sink in parts of about a megabyte, never held
+// whole; false when sink returned false (a failed write), which stops it.
+bool exportText(const MissionDocument& doc, const std::function<bool(std::string_view)>& sink);
 
 // The values the text form names in a record (keys in the record's order),
 // without the bytes it keeps besides them: the dump's view of a record.
@@ -35,6 +39,10 @@ void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> 
 // the message names the JSON path and the problem. The image is one the
 // reader accepts.
 Result importText(std::string_view text, std::vector<std::uint8_t>& image);
+// Text read in parts (a file, standard input): fills buf with up to n bytes,
+// 0 at the end. A text of hundreds of megabytes is never held whole.
+using TextSource = std::function<std::size_t(char* buf, std::size_t n)>;
+Result importText(const TextSource& source, std::vector<std::uint8_t>& image);
 
 // Flight groups as text: the objects export writes for them, each with its
 // "Number" in the mission it came from, which ties references among them.
@@ -42,6 +50,7 @@ std::string exportFragment(const GroupFragment& fragment);
 // Reads a fragment; on failure out is unchanged and the message names the
 // JSON path and the problem.
 Result importFragment(std::string_view text, GroupFragment& out);
+Result importFragment(const TextSource& source, GroupFragment& out);
 
 // A JSON Schema (draft 2020-12) of the text form.
 std::string schemaText();

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,16 @@ struct RunOptions {
     std::string stdoutPath;    // where standard output goes; captured when empty
     rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE for the tool, none when 0
     bool closedPipe = false;   // standard output is a pipe nobody reads any more
+    rlim_t memoryLimit = 0;    // RLIMIT_AS for the tool, none when 0
 };
+
+// Address space limits cannot be set under AddressSanitizer, whose shadow
+// memory alone is terabytes of it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryLimits = false;
+#else
+constexpr bool kMemoryLimits = true;
+#endif
 
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal number
@@ -66,6 +76,30 @@ std::string fileText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The tool as the tests run it: the one built beside them, or the command
+// VESSIK_CLI_COMMAND names (words split at spaces, such as
+// "wine build-windows/cli/vessik-cli.exe": the Windows build run through wine).
+const std::vector<std::string>& cliCommand() {
+    static const std::vector<std::string> words = [] {
+        const char* given = std::getenv("VESSIK_CLI_COMMAND");
+        if (!given || !*given) return std::vector<std::string>{VESSIK_CLI_PATH};
+        std::vector<std::string> split;
+        std::istringstream in(given);
+        for (std::string w; in >> w;) split.push_back(w);
+        return split;
+    }();
+    return words;
+}
+
+// Whether the tool under test is the Windows build, where some cases cannot
+// apply (file modes and owners, symbolic links, named pipes, signals).
+bool testingWindowsBuild() { return cliCommand().back().ends_with(".exe"); }
+
+#define SKIP_ON_WINDOWS(why)                                         \
+    do {                                                             \
+        if (testingWindowsBuild()) GTEST_SKIP() << "Windows: " why; \
+    } while (false)
+
 RunResult runCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
     static TempDir capture;
     // The notes of the tool's temporary files go to a folder of the tests' own.
@@ -73,7 +107,7 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& options
     (void)dataSet;
     const std::string outPath = options.stdoutPath.empty() ? capture.file("stdout") : options.stdoutPath;
     const std::string errPath = capture.file("stderr");
-    std::vector<std::string> words{VESSIK_CLI_PATH};
+    std::vector<std::string> words = cliCommand();
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -97,11 +131,15 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& options
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (options.memoryLimit) {
+            const rlimit limit{options.memoryLimit, options.memoryLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         if (options.fileSizeLimit) {
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     RunResult r;
@@ -288,6 +326,23 @@ TEST_F(CliTest, NewReplacesAnExistingFileOnlyWithForce) {
 // hard link, so its owner and mode and no copy), made under a temporary name
 // and renamed over OUT.bak, so a link already there is replaced, never
 // written through. --no-backup keeps none.
+// OUT.bak that is OUT's own file (a hard link, as a save killed after its
+// backup link leaves them): each save leaves OUT and OUT.bak only, the
+// backup the version the save replaced.
+TEST_F(CliTest, BackupHardLinkedToTheOutputLeavesNoTemporaryFile) {
+    const std::vector<std::uint8_t> first(3000, 0x11);
+    ASSERT_TRUE(writeBytes(out, first));
+    ASSERT_EQ(link(out.c_str(), (out + ".bak").c_str()), 0);
+    ASSERT_EQ(runCli({"new", in}).status, 0);
+    const RunResult copied = runCli({"copy", in, out});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie", "out.tie.bak"}));
+    EXPECT_TRUE(readBytes(out + ".bak") == first);
+    ASSERT_EQ(runCli({"copy", in, out}).status, 0);
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"in.tie", "out.tie", "out.tie.bak"}));
+    EXPECT_TRUE(readBytes(out + ".bak") == readBytes(in));
+}
+
 TEST_F(CliTest, CopyAndImportKeepTheReplacedFile) {
     MissionShape shape;
     shape.flightGroups = 2;
@@ -431,6 +486,7 @@ TEST_F(CliTest, OutputInAMissingFolderFails) {
 // A write cut off by the file size limit must fail cleanly: the old output
 // stays whole and no partial or temporary file is left.
 TEST_F(CliTest, WriteCutShortLeavesNoPartialOutput) {
+    SKIP_ON_WINDOWS("a file size limit (RLIMIT_FSIZE) is a POSIX process limit; it would fall on wine itself");
     ASSERT_TRUE(writeBytes(in, standardImage().bytes));
     const std::vector<std::uint8_t> old(1000, 0x42);
     ASSERT_TRUE(writeBytes(out, old));
@@ -609,6 +665,25 @@ TEST_F(CliTest, HelpAndVersion) {
     const RunResult v = runCli({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "vessik-cli " VESSIK_VERSION "\n");
+}
+
+// Names as any script may hold them: spaces, accents and characters outside
+// every single-byte code page reach the file system unchanged, in the
+// messages too.
+TEST_F(CliTest, FileNamesInAnyScriptAreKept) {
+    const std::string name = dir.file("m\xC3\xBCssion \xE2\x9C\x93 \xE5\x90\x8D.tie");  // "müssion ✓ 名.tie"
+    const std::string copy = dir.file("\xCE\xB1\xCE\xB2.tie");                           // "αβ.tie"
+    ASSERT_EQ(runCli({"new", name}).status, 0);
+    EXPECT_EQ(readBytes(name).size(), 109658u);
+    const RunResult r = runCli({"copy", name, copy});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(copy), readBytes(name));
+    EXPECT_EQ(sortedEntries(dir), (std::vector<std::string>{"m\xC3\xBCssion \xE2\x9C\x93 \xE5\x90\x8D.tie", "\xCE\xB1\xCE\xB2.tie"}));
+    expectFailure(runCli({"info", copy + ".gone"}), 1, {"\"" + copy + ".gone\""});
+    // The fragment names the mission it came from.
+    const RunResult exported = runCli({"export", "--groups", "1", name});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("m\xC3\xBCssion \xE2\x9C\x93 \xE5\x90\x8D.tie\",\n"), std::string::npos) << exported.out;
 }
 
 TEST_F(CliTest, DoubleDashLetsAFileNameStartWithADash) {
@@ -1284,6 +1359,99 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     r = runCli({"move", in, out, "--groups", "9", "--to", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--groups: \"9\""), std::string::npos) << r.err;
+}
+
+// Copied flight groups are read by the rules of the text form, in a process
+// as in the editor: a key given twice, a group number below the range and
+// anything after the value (text after a NUL byte too) are refused.
+TEST_F(CliTest, PasteReadsFragmentsAsStrictlyAsImport) {
+    MissionDocument doc = testkit::linkedGroups();
+    ASSERT_TRUE(doc.write(in));
+    const std::string fragment = dir.file("one.json"), bad = dir.file("bad.json");
+    ASSERT_EQ(runCli({"export", "--groups", "2", in, "-o", fragment}).status, 0);
+    const std::string good = fileText(fragment);
+    ASSERT_EQ(runCli({"export", in, "-o", dir.file("text.json")}).status, 0);
+    const std::string text = fileText(dir.file("text.json"));
+    const auto replaced = [](std::string t, const std::string& from, const std::string& to) {
+        const std::size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    const std::string craft = good.substr(good.find("\"CraftType\": "), good.find(',', good.find("\"CraftType\": ")) -
+                                                                             good.find("\"CraftType\": "));
+    struct Case {
+        std::string fragment;
+        std::string message;
+    };
+    const Case cases[] = {
+        {replaced(good, craft, craft + ", \"CraftType\": 200"), "$.FlightGroups[0].CraftType: duplicate key"},
+        {replaced(good, "\"version\"", "\"format\": \"vessik-flight-groups\", \"version\""), "$.format: duplicate key"},
+        {replaced(good, "\"FlightGroups\"", "\"FlightGroups\": [], \"FlightGroups\""), "$.FlightGroups: duplicate key"},
+        {replaced(good, "\"Number\": 2", "\"Number\": 0"), "$.FlightGroups[0].Number: 0 is outside 1..32767"},
+        {good + std::string(1, '\0') + " this is not JSON {{{", "not valid JSON: parse error at line"},
+        {good + " {}", "not valid JSON: parse error at line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ASSERT_TRUE(writeBytes(bad, std::vector<std::uint8_t>(c.fragment.begin(), c.fragment.end())));
+        expectFailure(runCli({"paste", bad, in, out}), 1, {"Cannot paste \"" + bad + "\": " + c.message});
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // The same NUL after a whole text form, where import stopped reading.
+    const std::string withNul = text + std::string(1, '\0') + " this is not JSON {{{";
+    ASSERT_TRUE(writeBytes(bad, std::vector<std::uint8_t>(withNul.begin(), withNul.end())));
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    expectFailure(runCli({"import", bad, out}), 1,
+                  {"not valid JSON: parse error at line " + std::to_string(lines + 1) + ", column 1: a NUL byte"});
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A list of groups costs what its text does: 18,000 ranges of all 8,000
+// groups once pushed 144 million numbers (and aborted under a memory limit).
+TEST_F(CliTest, GroupListsOfHugeRangesNeedLittleMemory) {
+    if (!kMemoryLimits) GTEST_SKIP() << "no address space limit under AddressSanitizer";
+    MissionShape s;
+    s.flightGroups = 8000;
+    ASSERT_TRUE(writeBytes(in, makeMissionBytes(s)));
+    std::string list = "1-8000";
+    while (list.size() < 120000) list += ",1-8000";
+    RunOptions limited;
+    limited.memoryLimit = rlim_t{512} << 20;
+    const RunResult moved = runCli({"move", in, out, "--groups", list, "--to", "1"}, limited);
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_TRUE(readBytes(out) == readBytes(in));
+}
+
+// Running out of memory anywhere is a message and status 1, not an abort.
+TEST_F(CliTest, RunningOutOfMemoryIsAFailureWithAMessage) {
+    if (!kMemoryLimits) GTEST_SKIP() << "no address space limit under AddressSanitizer";
+    MissionShape s;
+    s.flightGroups = 8000;
+    ASSERT_TRUE(writeBytes(in, makeMissionBytes(s)));
+    RunOptions limited;
+    limited.memoryLimit = rlim_t{200} << 20;  // the fragment's text alone is over 200 MB
+    expectFailure(runCli({"export", "--groups", "1-8000", in}, limited), 1, {"not enough memory"});
+}
+
+// One rule for every number: decimal digits only, whichever option.
+TEST_F(CliTest, NumbersAreDigitsOnlyEverywhere) {
+    MissionDocument doc = testkit::linkedGroups();
+    ASSERT_TRUE(doc.write(in));
+    const std::string fragment = dir.file("one.json");
+    ASSERT_EQ(runCli({"export", "--groups", "2", in, "-o", fragment}).status, 0);
+    for (const char* n : {" 1", "+1", "1 ", "-1", "0x1", "1.0", ""}) {
+        SCOPED_TRACE(std::string("'") + n + "'");
+        EXPECT_EQ(runCli({"paste", fragment, in, out, "--after", n}).status, 2);
+        EXPECT_EQ(runCli({"move", in, out, "--groups", "1", "--to", n}).status, 2);
+        const RunResult listed = runCli({"move", in, out, "--groups", n, "--to", "1"});
+        EXPECT_EQ(listed.status, 2);
+        EXPECT_NE(listed.err.find("'--groups': \"" + std::string(n) + "\" is not a flight group or a range of them"),
+                  std::string::npos)
+            << listed.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_EQ(runCli({"move", in, out, "--groups", "01", "--to", "02"}).status, 0);
+    EXPECT_NE(runCli({"--help"}).out.find("decimal digits only"), std::string::npos);
 }
 
 }  // namespace

@@ -25,6 +25,14 @@ meta=$root/share/metainfo/$id.metainfo.xml
 for f in "$desktop" "$mime" "$icon" "$meta"; do
   [ -s "$f" ] && note "ok   ${f#"$root"/}" || bad "${f#"$root"/} missing or empty"
 done
+# The manual pages, where this build made them (help2man is optional here).
+for page in vessik vessik-cli; do
+  if [ -f "$build/man/$page.1" ]; then
+    [ -s "$root/share/man/man1/$page.1" ] && note "ok   share/man/man1/$page.1" || bad "share/man/man1/$page.1 missing"
+  else
+    note "skip share/man/man1/$page.1 (not made: no help2man)"
+  fi
+done
 [ $fail -eq 0 ] || exit 1
 
 # The installed programs run and carry the build's version.

@@ -148,7 +148,11 @@ TEST(GroupOps, GroupLists) {
     std::vector<int> g;
     ASSERT_TRUE(parseGroupList("3,5-7,3", 10, g));
     EXPECT_EQ(g, (std::vector<int>{3, 5, 6, 7}));
-    for (const char* bad : {"", "0", "11", "4-2", "a", "3,", "2-", "1-11"}) EXPECT_FALSE(parseGroupList(bad, 10, g)) << bad;
+    // Ranges that overlap, repeat or come in any order are merged.
+    ASSERT_TRUE(parseGroupList("8-9,2-4,3-8,9,2-3", 10, g));
+    EXPECT_EQ(g, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    for (const char* bad : {"", "0", "11", "4-2", "a", "3,", "2-", "1-11", " 1", "+1", "1 ", "-1", "1-+2", "99999999999"})
+        EXPECT_FALSE(parseGroupList(bad, 10, g)) << bad;
 }
 
 // A clipboard that is not a fragment is refused with the path of the fault,
@@ -157,6 +161,11 @@ TEST(GroupOps, InvalidFragmentsAreRefusedWithTheirPath) {
     MissionDocument doc = testkit::linkedGroups();
     const std::string good = textform::exportFragment(takeGroups(doc, {1}));
     const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const auto repeated = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
     std::string deepInGroup = good;
     deepInGroup.replace(deepInGroup.find("\"Iff\": 0"), 8, "\"Iff\": " + std::string(50000, '[') + std::string(50000, ']'));
     const std::pair<std::string, std::string> cases[] = {
@@ -164,8 +173,8 @@ TEST(GroupOps, InvalidFragmentsAreRefusedWithTheirPath) {
         {R"({"format": "vessik-mission", "version": 1, "FlightGroups": []})", "$.format: expected \"vessik-flight-groups\""},
         {R"({"format": "vessik-flight-groups", "version": 1, "FlightGroups": []})", "$.FlightGroups: holds no flight group"},
         {R"({"format": "vessik-flight-groups", "version": 1, "FlightGroups": [{}]})", "$.FlightGroups[0]: missing key \"Number\""},
-        {deep, "nested deeper than"},
-        {deepInGroup, "nested deeper than"},
+        {deep, "$" + repeated("[0]", 16) + ": nested more than 16 levels deep"},
+        {deepInGroup, "$.FlightGroups[0].Iff" + repeated("[0]", 13) + ": nested more than 16 levels deep"},
         {"not json", "not valid JSON"},
     };
     for (const auto& [text, message] : cases) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "groupops.h"
 #include "layout.h"
 #include "mission.h"
 #include "missionfactory.h"
@@ -400,6 +401,130 @@ TEST(TextForm, RawTextFaults) {
         EXPECT_TRUE(r.message().starts_with(start)) << r.message();
         EXPECT_TRUE(image.empty());
     }
+}
+
+// One reader for the text form and for copied flight groups: the same fault
+// at the same place is refused with the same message by both.
+TEST(TextForm, MissionTextAndFragmentFollowOneSetOfRules) {
+    const MissionDocument doc = parsed(makeMissionBytes([] {
+        MissionShape s;
+        s.flightGroups = 2;
+        s.seed = 21;
+        return s;
+    }()));
+    const std::string text = textform::exportText(doc);
+    const std::string fragment = textform::exportFragment(takeGroups(doc, {1, 2}));
+    const auto replaced = [](std::string t, const std::string& from, const std::string& to) {
+        const std::size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    const std::string nul(1, '\0');
+    struct Case {
+        std::function<std::string(const std::string&)> edit;
+        std::string message;  // the whole message, or its start when it ends in "..."
+    };
+    const Case cases[] = {
+        {[&](const std::string& t) { return replaced(t, "\"CraftType\": ", "\"CraftType\": 1, \"CraftType\": "); },
+         "$.FlightGroups[0].CraftType: duplicate key"},
+        {[&](const std::string& t) { return replaced(t, "\"Name\": ", "\"Name\": \"x\", \"Name\": "); },
+         "$.FlightGroups[0].Name: duplicate key"},
+        {[&](const std::string& t) { return replaced(t, "\"version\"", "\"format\": \"x\", \"version\""); },
+         "$.format: duplicate key"},
+        {[&](const std::string& t) { return replaced(t, "\"FlightGroups\": ", "\"FlightGroups\": [], \"FlightGroups\": "); },
+         "$.FlightGroups: duplicate key"},
+        {[&](const std::string& t) { return replaced(t, "\"Iff\": ", "\"Iff\": [[[[[[[[[[[[[[]]]]]]]]]]]]]], \"Ignored\": "); },
+         "$.FlightGroups[0].Iff[0][0][0][0][0][0][0][0][0][0][0][0][0]: nested more than 16 levels deep; the text "
+         "form goes 7 deep"},
+        // Nothing after the value but white space, a NUL byte no more than text.
+        {[&](const std::string& t) { return t + nul + " this is not JSON {{{"; },
+         "not valid JSON: parse error at line @, column 1: a NUL byte; JSON allows none, and nothing but white space "
+         "after the value"},
+        {[&](const std::string& t) { return "\n  " + nul + t; },
+         "not valid JSON: parse error at line 2, column 3: a NUL byte; JSON allows none, and nothing but white space "
+         "after the value"},
+        {[&](const std::string& t) { return t + " x"; }, "not valid JSON: parse error at line @, column 2: ..."},
+        {[&](const std::string& t) { return t.substr(0, t.size() - 2) + nul + "}\n"; },  // before the last brace
+         "not valid JSON: parse error at line @, column 1: a NUL byte; ..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (const std::string* source : {&text, &fragment}) {
+            const std::string bad = c.edit(*source);
+            // Lines as the text has them: the faults at the end are on its last line or after it.
+            std::string message = c.message;
+            if (const auto at = message.find('@'); at != std::string::npos) {
+                const auto end = bad.find_first_of(std::string(" x") + nul, source->size() - 3);
+                message.replace(at, 1, std::to_string(std::count(bad.begin(), bad.begin() + end, '\n') + 1));
+            }
+            std::vector<std::uint8_t> image;
+            GroupFragment f;
+            const Result r = source == &text ? textform::importText(bad, image) : textform::importFragment(bad, f);
+            ASSERT_FALSE(r.ok());
+            if (message.ends_with("..."))
+                EXPECT_TRUE(r.message().starts_with(message.substr(0, message.size() - 3))) << r.message();
+            else
+                EXPECT_EQ(r.message(), message);
+            EXPECT_TRUE(image.empty());
+            EXPECT_EQ(f.count(), 0);
+        }
+    }
+    // A range checked at both ends: below it as above it.
+    for (const char* number : {"0", "-1", "32768"}) {
+        GroupFragment f;
+        const Result r = textform::importFragment(replaced(fragment, "\"Number\": 1,", std::string("\"Number\": ") + number + ","), f);
+        EXPECT_EQ(r.message(), std::string("$.FlightGroups[0].Number: ") + number + " is outside 1..32767");
+    }
+}
+
+// A text read in parts, however small, reads as the whole: the same image,
+// the same refusals at the same line and column.
+TEST(TextForm, ReadInPartsAsAWhole) {
+    const std::string good = twoGroupText();
+    const auto inParts = [](const std::string& t, std::size_t part) {
+        return [&t, part, at = std::size_t{0}](char* buf, std::size_t n) mutable {
+            const std::size_t k = std::min({n, part, t.size() - at});
+            std::copy_n(t.data() + at, k, buf);
+            at += k;
+            return k;
+        };
+    };
+    std::vector<std::uint8_t> whole, parts;
+    ASSERT_TRUE(textform::importText(good, whole).ok());
+    ASSERT_TRUE(textform::importText(inParts(good, 7), parts).ok());
+    EXPECT_TRUE(parts == whole);
+    // A NUL well into a line: the line starts parts before it.
+    const std::size_t mid = good.find("\"Name\": ", good.size() / 2) + 8;
+    const std::string withNul = good.substr(0, mid) + std::string(1, '\0') + good.substr(mid);
+    for (const std::string& bad : {withNul, good.substr(0, good.size() / 3), good + "[]"}) {
+        std::vector<std::uint8_t> a, b;
+        const Result r = textform::importText(bad, a);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(textform::importText(inParts(bad, 5), b).message(), r.message());
+    }
+    GroupFragment f;
+    const std::string fragment = textform::exportFragment(takeGroups(parsed(makeMissionBytes({})), {1, 3}));
+    ASSERT_TRUE(textform::importFragment(inParts(fragment, 3), f).ok());
+    EXPECT_EQ(f.numbers, (std::vector<int>{1, 3}));
+}
+
+// An export handed over in parts is the same text; a sink that stops gets no more.
+TEST(TextForm, ExportInPartsIsTheSameText) {
+    MissionShape s;
+    s.flightGroups = 150;  // about 3 MB: several parts
+    const MissionDocument doc = parsed(makeMissionBytes(s));
+    std::string joined;
+    int parts = 0;
+    EXPECT_TRUE(textform::exportText(doc, [&](std::string_view part) {
+        joined += part;
+        ++parts;
+        return true;
+    }));
+    EXPECT_GT(parts, 1);
+    EXPECT_EQ(joined, textform::exportText(doc));
+    int calls = 0;
+    EXPECT_FALSE(textform::exportText(doc, [&](std::string_view) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1);
 }
 
 // Keys beside values for the reader may be left out, or hold anything.

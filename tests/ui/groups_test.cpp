@@ -172,6 +172,26 @@ TEST_F(GroupsTest, PasteIntoASecondWindowListsOutsideReferences) {
         << otherScript->informations[0].toStdString();
 }
 
+// A clipboard too large to read without freezing the window is refused with
+// its size, even when it holds flight groups that would paste.
+TEST_F(GroupsTest, AClipboardTooLargeToReadAtOnceIsRefused) {
+    selectFg(1);
+    key(Qt::Key_C, Qt::ControlModifier);
+    QString text = QGuiApplication::clipboard()->text();
+    const QString source = QStringLiteral("\"source\": \"");
+    ASSERT_TRUE(text.contains(source));
+    text.replace(source, source + QString(17 << 20, QLatin1Char('x')));
+    QGuiApplication::clipboard()->setText(text);
+    key(Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(script->errors.size(), 1);
+    EXPECT_TRUE(script->errors[0].startsWith(QStringLiteral("Cannot paste: the clipboard holds 18 MB of text, and the "
+                                                           "editor pastes at most 16 MB")))
+        << script->errors[0].toStdString();
+    EXPECT_TRUE(doc.serialize() == opened);
+    EXPECT_EQ(stack()->count(), 0);
+}
+
 TEST_F(GroupsTest, AClipboardThatIsNoFragmentIsRefused) {
     QGuiApplication::clipboard()->setText(QStringLiteral("{\"format\": \"vessik-flight-groups\", \"version\": 1}"));
     selectFg(1);

@@ -182,6 +182,8 @@ private:
     void setUpSafety();
     void noteChange();
     void dropRecovery();
+    // Says in the status bar when copies stop, and start again, being written.
+    void noteRecoveryResult(const Result& r);
     bool openRecovered(const RecoveryCopy& copy);
     void fillRecentMenu();
     void openRecent(const QString& path);
@@ -294,6 +296,7 @@ private:
     std::unique_ptr<RecoveryWriter> recovery_;
     QTimer* autosaveTimer_ = nullptr;
     int changesSinceAutosave_ = 0;
+    bool recoveryFailing_ = false;  // the last copy could not be written
     QMenu* recentMenu_ = nullptr;
     PreferencesWindow* preferences_ = nullptr;
     FileStamp reloadAsked_;  // the version of the file last offered for reloading

@@ -153,11 +153,25 @@ void Tfrmmain::cutGroups() {
 
 void Tfrmmain::pasteGroups() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    // Read on the window's thread: copied groups at about 80 MB a second, a
+    // text of nothing but empty objects at about 15. A larger clipboard
+    // would freeze the window for longer than about a second.
+    constexpr qsizetype kMaxPasteBytes = 16 << 20;
     QByteArray bytes;
-    if (data && data->hasFormat(kFragmentMime))
+    if (data && data->hasFormat(kFragmentMime)) {
         bytes = data->data(kFragmentMime);
-    else if (data && data->hasText())
-        bytes = data->text().toUtf8();
+    } else if (data && data->hasText()) {
+        const QString text = data->text();
+        // Each character is a byte or more: a text that long is not converted.
+        bytes = text.size() > kMaxPasteBytes ? QByteArray(text.size(), ' ') : text.toUtf8();
+    }
+    if (bytes.size() > kMaxPasteBytes) {
+        showCommandError(QStringLiteral("Cannot paste: the clipboard holds %1 MB of text, and the editor pastes at most "
+                                        "16 MB (about 1,000 flight groups) at once. Copy fewer flight groups at a "
+                                        "time, or use vessik-cli paste.")
+                             .arg((bytes.size() + (1 << 20) - 1) >> 20));
+        return;
+    }
     GroupFragment fragment;
     const Result read = textform::importFragment(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), fragment);
     if (!read) {

@@ -105,12 +105,19 @@ bool Tfrmmain::autosaveNow() {
     autosaveTimer_->stop();
     changesSinceAutosave_ = 0;
     if (!edits_->isModified() || !doc_.loaded()) return false;
-    if (Result r = recovery_->write(doc_); !r) {
-        // Not the user's command: a note, not a box in the middle of their work.
-        statusBar()->showMessage(QStringLiteral("No recovery copy could be written: %1").arg(text(r.message())));
-        return false;
-    }
-    return true;
+    const Result r = recovery_->write(doc_);
+    noteRecoveryResult(r);
+    return r.ok();
+}
+
+void Tfrmmain::noteRecoveryResult(const Result& r) {
+    // Not the user's command: a note, not a box in the middle of their work,
+    // and said once, not at every copy, until copies can be written again.
+    if (!r.ok() && !recoveryFailing_)
+        statusBar()->showMessage(QStringLiteral("Recovery copies cannot be written: %1").arg(text(r.message())));
+    else if (r.ok() && recoveryFailing_)
+        statusBar()->showMessage(QStringLiteral("Recovery copies can be written again."));
+    recoveryFailing_ = !r.ok();
 }
 
 void Tfrmmain::autosaveInBackground() {
@@ -119,9 +126,7 @@ void Tfrmmain::autosaveInBackground() {
     if (!edits_->isModified() || !doc_.loaded()) return;
     // Only the copy's bytes are taken here; a large mission's write would
     // otherwise hold up the typing that caused it.
-    recovery_->writeInBackground(doc_, this, [this](const Result& r) {
-        if (!r) statusBar()->showMessage(QStringLiteral("No recovery copy could be written: %1").arg(text(r.message())));
-    });
+    recovery_->writeInBackground(doc_, this, [this](const Result& r) { noteRecoveryResult(r); });
 }
 
 void Tfrmmain::waitForRecoveryCopy() { recovery_->wait(); }

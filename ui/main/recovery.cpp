@@ -60,6 +60,17 @@ QByteArray headOf(const QString& path) {
     return f.read(kMagic.size() + 16 + 4096 + 1);
 }
 
+// The recovery folder, private to this account: made 0700, never a symbolic
+// link, never another user's folder, from the user's data folder down.
+Result makeRecoveryFolder() {
+    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = recovery::folder();
+    if (!generic.isEmpty() && folder.startsWith(generic + u'/'))
+        return makePrivateFolders(nativePath(generic), nativePath(folder.mid(generic.size() + 1)));
+    const QFileInfo info(folder);
+    return makePrivateFolders(nativePath(info.path()), nativePath(info.fileName()));
+}
+
 RecoveryWriter::StepHook& stepHook() {
     static RecoveryWriter::StepHook hook;
     return hook;
@@ -77,6 +88,8 @@ std::vector<RecoveryCopy> orphans() {
     // Temporary files of copies whose writing was cut short.
     removeLeftoverTemporaryFiles();
     std::vector<RecoveryCopy> found;
+    // Copies in a folder others could have put them in are not offered.
+    if (!makeRecoveryFolder()) return found;
     const QDir dir(folder());
     // Locks of editors that are gone, with or without a copy.
     for (const QFileInfo& lock : dir.entryInfoList({QStringLiteral("*") + kLock}, QDir::Files | QDir::Hidden))
@@ -144,14 +157,15 @@ QString RecoveryWriter::copyPath() const { return base_ + kCopy; }
 Result RecoveryWriter::prepare(const MissionDocument& doc, Job& job) {
     job.copy = ++copies_;
     if (const StepHook& hook = stepHook()) hook(job.copy, "before");
-    if (!QDir().mkpath(recovery::folder()))
-        return Result::failure("Cannot create the folder for recovery copies " + nativePath(recovery::folder()) + ".");
+    if (Result r = makeRecoveryFolder(); !r) return r;
     if (!lock_) {
         lock_ = makeLock(base_ + kLock);
         if (!lock_->tryLock(0)) {
             lock_.reset();
             return Result::failure("Cannot lock the recovery copy " + nativePath(copyPath()) + ".");
         }
+        // Made with the process's mask; as private as the copy.
+        QFile::setPermissions(base_ + kLock, QFile::ReadOwner | QFile::WriteOwner);
     }
     const QByteArray file = QByteArray::fromStdString(doc.fileName());
     job.head = (kMagic + QByteArray::number(file.size()) + '\n' + file + '\n').toStdString();
@@ -166,6 +180,8 @@ Result RecoveryWriter::run(const Job& job) {
     const std::span<const std::uint8_t> pieces[] = {
         {reinterpret_cast<const std::uint8_t*>(job.head.data()), job.head.size()}, *job.bytes};
     WriteOptions options;
+    // The work of a private mission stays private, whatever the mask.
+    options.mode = 0600;
     const int copy = job.copy;
     if (hook) options.onStep = [&hook, copy](const char* step) { hook(copy, step); };
     if (Result r = writeFileAtomically(job.path, std::span<const std::span<const std::uint8_t>>(pieces), options); !r)
