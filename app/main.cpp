@@ -1,5 +1,6 @@
 // Start-up of the editor: the application, the one mission document, the
 // main window (which creates the auxiliary windows), then the event loop.
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "main/fglist.h"
 #include "main/mainform.h"
 #include "map/mapwindow.h"
 #include "main/quitwhenshown.h"
@@ -23,7 +25,7 @@ namespace {
 int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
     window.resize(window.sizeHint().expandedTo(QSize(980, 640)));
     window.show();
-    if (auto* list = window.findChild<QListWidget*>(QStringLiteral("ListFG")); list && list->count() > 0)
+    if (auto* list = window.findChild<vessik::ui::FlightGroupList*>(QStringLiteral("ListFG")); list && list->count() > 0)
         list->setCurrentRow(0);
     if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("TCFG"))) tabs->setCurrentIndex(tab);
     QApplication::processEvents();
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Save a picture of the map window to <png> and quit."),
                                         QStringLiteral("png"));
     parser.addOption(mapPicture);
+    const QCommandLineOption flowPicture(QStringLiteral("screenshot-flow"),
+                                         QStringLiteral("Save a picture of the Flow window to <png> and quit."),
+                                         QStringLiteral("png"));
+    parser.addOption(flowPicture);
 
     // --help and --version answer before the GUI application exists: that one
     // needs a display, and these must work without one (over ssh, in a package
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
     vessik::MissionDocument document;
     vessik::ui::Tfrmmain window(document);
     if (!parser.isSet(screenshot)) window.restoreWindowState();
-    const bool picture = parser.isSet(screenshot);
+    const bool picture = parser.isSet(screenshot) || parser.isSet(flowPicture);
     if (parser.isSet(exitWhenShown)) window.installEventFilter(new vessik::ui::QuitWhenShown(&window));
     // Shown first, so that an error about the file has a window behind it.
     if (!picture) window.show();
@@ -107,6 +113,16 @@ int main(int argc, char** argv) {
     if (!parser.positionalArguments().isEmpty()) {
         const bool opened = window.openMissionFile(parser.positionalArguments().constFirst());
         if (!opened && picture) return 1;
+    }
+    if (parser.isSet(flowPicture)) {
+        // The window with the Flow window shown on its third flight group.
+        window.resize(window.sizeHint().expandedTo(QSize(980, 640)));
+        window.show();
+        window.selectFlightGroup(3);
+        if (auto* item = window.findChild<QAction*>(QStringLiteral("Flow"))) item->trigger();
+        QApplication::processEvents();
+        auto* flow = window.findChild<QWidget*>(QStringLiteral("FlowWindow"));
+        return flow && flow->grab().save(parser.value(flowPicture)) ? 0 : 1;
     }
     if (picture) return saveScreenshot(window, parser.value(screenshot), parser.value(tab).toInt());
     if (parser.isSet(mapPicture)) {

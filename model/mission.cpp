@@ -525,6 +525,29 @@ std::size_t MissionDocument::serializedSize() const {
     return size;
 }
 
+MissionDocument::Snapshot MissionDocument::snapshot() const {
+    Snapshot s;
+    std::vector<std::uint8_t> tables;
+    const auto pieces = filePieces(tables);
+    // The header's two pieces come before the records, as filePieces orders them.
+    constexpr std::size_t kBefore = 2;
+    s.records = fgs_.share();
+    const std::size_t runs = s.records.runs.size();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i >= kBefore && i < kBefore + runs) continue;
+        std::vector<std::uint8_t>& into = i < kBefore ? s.before : s.after;
+        into.insert(into.end(), pieces[i].begin(), pieces[i].end());
+    }
+    return s;
+}
+
+std::vector<std::span<const std::uint8_t>> MissionDocument::Snapshot::pieces() const {
+    std::vector<std::span<const std::uint8_t>> out = {before};
+    out.insert(out.end(), records.runs.begin(), records.runs.end());
+    out.push_back(after);
+    return out;
+}
+
 void MissionDocument::serializeInto(std::vector<std::uint8_t>& out) const {
     std::vector<std::uint8_t> tables;
     const auto pieces = filePieces(tables);

@@ -159,6 +159,16 @@ public:
     // The blocks in file order, for writing without a copy; scratch holds the
     // string tables, laid out as in the file.
     std::vector<std::span<const std::uint8_t>> filePieces(std::vector<std::uint8_t>& scratch) const;
+    // The file's bytes as they are now, for a writer on another thread while
+    // the document goes on being edited here: the flight group records are
+    // shared, not copied (one written meanwhile gets a copy of its own
+    // first); the few other blocks are copied.
+    struct Snapshot {
+        std::vector<std::uint8_t> before, after;
+        RecordTable::Snapshot records;
+        std::vector<std::span<const std::uint8_t>> pieces() const;
+    };
+    Snapshot snapshot() const;
     // Parses a file image into a document; on failure returns the problem
     // (without a file name) and leaves out unchanged.
     static Result parse(std::span<const std::uint8_t> bytes, MissionDocument& out);

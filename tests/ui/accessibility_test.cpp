@@ -50,6 +50,7 @@ TEST_F(AccessibilityTest, EveryReachableControlHasAName) {
     }
     // Every window the View menu, the buttons and the pages open.
     ctl<QAction>("Issues")->trigger();
+    ctl<QAction>("Flow")->trigger();
     window->showMap();
     for (const char* button : {"SpeedButton5", "Button1", "cmdEditSectors"})
         QTest::mouseClick(ctl<QAbstractButton>(button), Qt::LeftButton);

@@ -55,7 +55,7 @@ protected:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // The pages show a flight group.
-        clickRow(window->findChild<QListWidget*>("ListFG"), 0);
+        clickRow(window->findChild<ui::FlightGroupList*>("ListFG"), 0);
     }
     void TearDown() override {
         if (window) window.reset();

@@ -136,7 +136,7 @@ TEST_F(UndoTest, UndoSelectsTheFlightGroupItTouched) {
     EXPECT_EQ(window->currentFg(), 2);
     EXPECT_EQ(fgList()->currentRow(), 1);
     EXPECT_EQ(edit("EditFGName")->text(), "Group 2");
-    EXPECT_EQ(fgList()->item(1)->text(), "(1) X-wing Group 2");
+    EXPECT_EQ(fgList()->rowText(1), "(1) X-wing Group 2");
 
     // A delete undone puts the group back where it was, selected.
     selectFg(1);

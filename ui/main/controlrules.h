@@ -21,6 +21,10 @@ class QRadioButton;
 class QTableWidget;
 class QWidget;
 
+namespace vessik::ui {
+class FlightGroupList;
+}
+
 namespace vessik::ui::rules {
 
 // --- drop-down lists --------------------------------------------------------
@@ -40,6 +44,8 @@ void setRows(QComboBox* box, QAbstractItemModel* shared);
 void onSelect(QListWidget* list, std::function<void(int)> handler);
 void showRow(QListWidget* list, int row);  // -1: none
 void setRows(QListWidget* list, const QStringList& rows);  // nothing selected afterwards
+void onSelect(FlightGroupList* list, std::function<void(int)> handler);
+void showRow(FlightGroupList* list, int row);  // -1: none
 
 // --- edit boxes -------------------------------------------------------------
 // handler(text) runs on every change of the text made by the user (typing,

@@ -122,7 +122,9 @@ bool EditSession::edit(const QObject* origin, const std::function<void(MissionDo
 void EditSession::applied(const ChangeRecord& record, bool forward) {
     ++focusEpoch_;  // keys typed after an undo start a step of their own
     const ChangeSummary what = record.summary(forward);
+    applyingStep_ = true;
     emit changed(what, undoOrigin());
+    applyingStep_ = false;
     emit historyStepApplied(what);
 }
 

@@ -79,6 +79,8 @@ public:
 
     // Origin of changes made by undo and redo.
     static const QObject* undoOrigin() { return nullptr; }
+    // Whether the change being announced is an undo or redo (historyStepApplied follows).
+    bool applyingStep() const { return applyingStep_; }
 
 signals:
     // After every change of the document, including undo and redo.
@@ -100,6 +102,7 @@ private:
     bool displayModified_ = false;
     bool lastModified_ = false;
     quint64 focusEpoch_ = 0;
+    bool applyingStep_ = false;
     QPointer<QWidget> lastFocus_;
 };
 

@@ -39,6 +39,7 @@ class GeneralPage;
 class GoalsPage;
 class MapWindow;
 struct MapPick;
+class FlowWindow;
 class IssuesWindow;
 class OrdersPage;
 class SelectionsPage;
@@ -137,6 +138,12 @@ public:
     // Follows the groups a change put in or took out, row by row; false when
     // the list must be made again (RefreshFgList).
     bool followListRows(const ChangeSummary& what);
+    // The groups a step put in, as numbered after it, in order.
+    static std::vector<int> placedBy(const ChangeSummary& what);
+    // Adds a flight group after group after (at the end for 0) and shows it.
+    void addFlightGroupAfter(int after);
+    // Selects the group now at position first (the last when past the end).
+    bool selectAfterRemoving(int first);
 
 signals:
     // The user chose flight group fg in the list, maybe the one shown already.
@@ -202,6 +209,7 @@ private:
     void problemsAfterSave();
     // The References window, made when first shown (mainform_navigate.cpp).
     void setReferencesShown(bool on);
+    void setFlowShown(bool on);
     // Several flight groups at once (mainform_groups.cpp).
     void buildGroupActions(QMenu* edit);
     std::vector<int> selectedGroups() const;
@@ -239,6 +247,9 @@ private:
     QMetaObject::Connection focusWatch_;
     Selection* selection_ = nullptr;  // the group, order, goal and region chosen
     bool choosingFg_ = false;         // the window itself is choosing the group
+    // A command that shows no group only until it chooses the next one: the
+    // pages are not switched away and back meanwhile.
+    bool choosingNext_ = false;
     bool errorShowing_ = false;
     RosterModel* roster_ = nullptr;  // rows for every list that names a group
 
@@ -256,6 +267,8 @@ private:
     QAction* actIssues_ = nullptr;
     ReferencesWindow* references_ = nullptr;
     QAction* actReferences_ = nullptr;
+    FlowWindow* flow_ = nullptr;  // made when first shown
+    QAction* actFlow_ = nullptr;
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
 

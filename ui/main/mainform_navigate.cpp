@@ -10,6 +10,7 @@
 
 #include "controlrules.h"
 #include "dialogs/frmorderco.h"
+#include "dialogs/flowwindow.h"
 #include "dialogs/issueswindow.h"
 #include "dialogs/referenceswindow.h"
 #include "goalspage.h"
@@ -118,6 +119,23 @@ void Tfrmmain::setReferencesShown(bool on) {
         return;
     }
     references_->showList();
+}
+
+void Tfrmmain::setFlowShown(bool on) {
+    if (flow_) return on ? flow_->showList() : flow_->hide();
+    if (!on) return;
+    flow_ = new FlowWindow(*edits_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, flow_, Qt::Horizontal);
+    flow_->addActions({actUndo_, actRedo_});
+    flow_->followGroup(currentFg());
+    connect(selection_, &Selection::fgChanged, flow_, &FlowWindow::followGroup);
+    connect(flow_, &FlowWindow::groupActivated, this, [this](int fg) { selectFlightGroup(fg); });
+    connect(flow_, &FlowWindow::fieldActivated, this, [this](int fg, std::size_t offset) { showRecordField(fg, offset); });
+    connect(flow_, &FlowWindow::shownChanged, this, [this](bool shown) {
+        const QSignalBlocker quiet(actFlow_);
+        actFlow_->setChecked(shown);
+    });
+    flow_->showList();
 }
 
 void Tfrmmain::buildIssues() {

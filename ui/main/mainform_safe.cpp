@@ -90,8 +90,6 @@ void Tfrmmain::setUpSafety() {
 
 void Tfrmmain::noteChange() {
     if (!edits_->isModified()) return;
-    // The worker makes room for the copy long before it is taken.
-    if (changesSinceAutosave_ == 0) recovery_->prepareRoom(doc_.serializedSize() + 4096, this);
     if (++changesSinceAutosave_ >= kChangesPerCopy) {
         autosaveInBackground();
         return;

@@ -191,7 +191,8 @@ QStringList MapView::keyLines(qreal minorStep) {
             QStringLiteral("Start point in region 4"),
             QStringLiteral("Order point of the selected group"),
             QStringLiteral("\"Name (2)\": the group's start point 2 (no number: point 1)"),
-            QStringLiteral("Ringed: the selected group; dashed: its start to its first order")};
+            QStringLiteral("Ringed: the selected group; dashed: its start to its first order"),
+            QStringLiteral("Lines: blue from a group it waits for, orange to one it brings in, dotted red to its order target")};
 }
 
 QString MapView::dragText() const {
