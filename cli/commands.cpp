@@ -5,16 +5,17 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
-#include <sys/stat.h>
 #include <utility>
 
 #include "check.h"
 #include "fileio.h"
+#include "flow.h"
 #include "groupops.h"
 
 #include "jsonwriter.h"
 #include "layout.h"
 #include "mission.h"
+#include "platform.h"
 #include "text.h"
 #include "textform.h"
 #include "vocab.h"
@@ -81,10 +82,11 @@ public:
     }
     Result open(const std::string& path) {
         shown_ = path == "-" ? "standard input" : "\"" + path + "\"";
-        f_ = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+        f_ = path == "-" ? stdin : platform::openStdio(path, "rb");
+        if (!f_ && errno == EISDIR) return Result::failure("Cannot read " + shown_ + ": it is not a file.");
         if (!f_) return Result::failure("Cannot open " + shown_ + ": " + std::strerror(errno) + ".");
-        struct stat st {};
-        if (f_ != stdin && (fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)))
+        platform::Info st;
+        if (f_ != stdin && (!platform::stat(f_, st) || st.kind != platform::Kind::File))
             return Result::failure("Cannot read " + shown_ + ": it is not a file.");
         return Result::success();
     }
@@ -148,10 +150,17 @@ Result importMission(const std::string& inPath, const std::string& outPath, cons
 
 namespace {
 
+// Names are UTF-8 on every system (a plain string would be the code page's on Windows).
+std::filesystem::path pathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+std::string nameOf(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 std::string sourceName(const std::string& path) {
     std::error_code e;
-    const auto c = std::filesystem::weakly_canonical(path, e);
-    return e ? path : c.string();
+    const auto c = std::filesystem::weakly_canonical(pathOf(path), e);
+    return e ? path : nameOf(c);
 }
 
 }  // namespace
@@ -350,6 +359,95 @@ CheckOutcome checkMissions(const std::vector<std::string>& paths, bool json, std
         out += writer.text();
     }
     return outcome;
+}
+
+namespace {
+
+void writeFlowTime(JsonWriter& w, const char* name, FlowTime t, const std::vector<int>& waits) {
+    w.key(name);
+    w.beginObject();
+    w.flag("Never", t.never());
+    w.key("EarliestSeconds");
+    if (t.never()) w.null();
+    else w.number(t.seconds);
+    w.flag("Exact", !t.never() && t.exact);
+    w.key("WaitsFor");
+    w.beginArray();
+    for (int fg : waits) w.number(fg);
+    w.endArray();
+    w.endObject();
+}
+
+std::string groupTitle(const MissionDocument& doc, int fg) {
+    std::string t = "FG " + std::to_string(fg);
+    const std::string name = printable(upToZero(doc.text(fg, fgrec::Name)));
+    return name.empty() ? t : t + " " + name;
+}
+
+// "at 1:45 (exact)", "at 0:30 at the earliest".
+std::string when(FlowTime t) {
+    return "at " + flowClock(t.seconds) + (t.exact ? " (exact)" : " at the earliest");
+}
+
+}  // namespace
+
+Result flowMission(const std::string& path, bool json, std::string& out) {
+    MissionDocument doc;
+    if (Result r = doc.read(path); !r) return r;
+    MissionFlow flow;
+    flow.reset(doc);
+    const int n = doc.flightGroupCount();
+    if (json) {
+        JsonWriter w;
+        w.reserve(static_cast<std::size_t>(n) * 200 + 100);
+        w.beginObject(true);
+        w.field("format", "vessik-flow");
+        w.field("version", 1);
+        w.key("FlightGroups");
+        w.beginArray();
+        for (int fg = 1; fg <= n; ++fg) {
+            w.beginObject();
+            w.field("Number", fg);
+            w.field("Name", jsonText(doc.text(fg, fgrec::Name)));
+            writeFlowTime(w, "Arrival", flow.arrival(fg), flow.waitsFor(fg));
+            writeFlowTime(w, "Departure", flow.departure(fg), flow.departureWaitsFor(fg));
+            w.endObject();
+        }
+        w.endArray();
+        w.key("GoalsNeverMet");
+        w.beginArray();
+        for (int fg = 1; fg <= n; ++fg)
+            for (const GoalNeverMet& g : flow.goalsNeverMet(fg)) {
+                w.beginObject();
+                w.field("Number", fg);
+                w.field("Goal", g.goal);
+                w.field("Kind", g.bonus ? "bonus must" : "must");
+                w.endObject();
+            }
+        w.endArray();
+        w.endObject();
+        out += w.take();
+        return Result::success();
+    }
+    for (int fg = 1; fg <= n; ++fg) {
+        out += groupTitle(doc, fg) + ": ";
+        const FlowTime a = flow.arrival(fg);
+        if (a.never()) {
+            out += "never: " + printable(flow.neverReason(doc, fg)) + "\n";
+            continue;
+        }
+        out += "arrives " + when(a);
+        const std::vector<int> chain = flow.arrivalChain(doc, fg);
+        if (chain.size() >= 2) out += " after FG " + std::to_string(chain[chain.size() - 2]) + " arrives";
+        const FlowTime d = flow.departure(fg);
+        out += d.never() ? "; never leaves" : "; leaves " + when(d);
+        out += "\n";
+    }
+    for (int fg = 1; fg <= n; ++fg)
+        for (const GoalNeverMet& g : flow.goalsNeverMet(fg))
+            out += groupTitle(doc, fg) + ": goal " + std::to_string(g.goal) + " (" + (g.bonus ? "bonus must" : "must") +
+                   ") can never be met\n";
+    return Result::success();
 }
 
 }  // namespace vessik::cli

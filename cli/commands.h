@@ -49,6 +49,9 @@ Result pasteMission(const std::string& fragmentPath, const std::string& inPath, 
 // usage: set when --to does not fit the mission (a usage error; no file is written).
 Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to,
                    const SaveFlags& flags, std::string& out, bool& usage);
+// When each flight group can arrive and leave, and the goals that can never
+// be met: a line per group, or (json) the "vessik-flow" document.
+Result flowMission(const std::string& path, bool json, std::string& out);
 // Writes text to path the safe way missions are written.
 Result writeTextFile(const std::string& path, const std::string& text);
 

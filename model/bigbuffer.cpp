@@ -1,7 +1,8 @@
 #include "bigbuffer.h"
 
-#include <cstdlib>
-#include <sys/mman.h>
+#include <new>
+
+#include "platform.h"
 
 namespace vessik::bigbuffer {
 
@@ -17,19 +18,16 @@ bool isLarge(std::size_t n) { return n >= kLarge; }
 }  // namespace
 
 bool hugePages() {
-    static const bool on = std::getenv("VESSIK_NO_HUGEPAGES") == nullptr;
+    static const bool on = platform::environment("VESSIK_NO_HUGEPAGES").empty();
     return on;
 }
 
 void* allocate(std::size_t n) {
     if (!isLarge(n) || !hugePages()) return ::operator new(n);
     const std::size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
+    void* p = platform::allocateAligned(kHugePage, rounded);
     if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    // Only advice: where the kernel offers no huge pages the buffer works as any other.
-    madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+    platform::adviseHugePages(p, rounded);
     return p;
 }
 
@@ -37,7 +35,7 @@ void release(void* p, std::size_t n) noexcept {
     if (!isLarge(n) || !hugePages())
         ::operator delete(p);
     else
-        std::free(p);
+        platform::releaseAligned(p);
 }
 
 }  // namespace vessik::bigbuffer

@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <csignal>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <limits.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include "layout.h"
+#include "platform.h"
 
 namespace vessik {
+
+namespace fs = platform;
 
 namespace {
 
@@ -33,118 +24,82 @@ constexpr std::size_t kMaxMissionBytes = block::kFixedFileBytes + 32767 * (block
 // it keeps; this much leaves room under the usual 255-byte limit of a name.
 constexpr std::size_t kTempNameStem = 200;
 
+#ifdef _WIN32
+constexpr char kSeparators[] = "/\\";
+#else
+constexpr char kSeparators[] = "/";
+#endif
+
 std::string reason(int err) { return std::strerror(err); }
 
 std::string dirOf(const std::string& path) {
-    const auto slash = path.rfind('/');
+    const auto slash = path.find_last_of(kSeparators);
     if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == 0) return path.substr(0, 1);
     return path.substr(0, slash);
 }
 
 std::string baseOf(const std::string& path) {
-    const auto slash = path.rfind('/');
+    const auto slash = path.find_last_of(kSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Follows symbolic links so that the file they point to is replaced, not the link.
 bool resolveLinks(std::string& path, std::string& error) {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char buf[PATH_MAX];
-        const ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
-        if (n < 0) {
+        fs::Info st;
+        if (!fs::stat(path, st, false) || st.kind != fs::Kind::Link) return true;
+        std::string target;
+        if (!fs::readLink(path, target)) {
             error = reason(errno);
             return false;
         }
-        std::string target(buf, static_cast<std::size_t>(n));
-        path = (target.empty() || target[0] != '/') ? dirOf(path) + "/" + target : target;
+        path = !fs::isAbsolute(target) ? dirOf(path) + "/" + target : target;
     }
     error = reason(ELOOP);
     return false;
 }
 
-bool writeAll(int fd, std::span<const std::span<const std::uint8_t>> pieces, int& err) {
-    std::vector<iovec> iov;
-    iov.reserve(pieces.size());
-    for (const auto& p : pieces)
-        if (!p.empty()) iov.push_back({const_cast<std::uint8_t*>(p.data()), p.size()});
-    std::size_t first = 0;
-    while (first < iov.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
-        ssize_t n = ::writev(fd, iov.data() + first, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        if (n == 0) {
-            err = EIO;
-            return false;
-        }
-        // Skip what was written; a piece written in part continues where it stopped.
-        auto left = static_cast<std::size_t>(n);
-        while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-        if (left > 0) {
-            iov[first].iov_base = static_cast<std::uint8_t*>(iov[first].iov_base) + left;
-            iov[first].iov_len -= left;
-        }
-    }
-    return true;
+bool writeAll(fs::File fd, std::span<const std::span<const std::uint8_t>> pieces, int& err) {
+    if (fs::writeAll(fd, pieces)) return true;
+    err = errno;
+    return false;
 }
 
-
-FileStamp stampOf(const struct stat& st) {
+FileStamp stampOf(const fs::Info& st) {
     FileStamp s;
     s.exists = true;
-    s.size = static_cast<std::uint64_t>(st.st_size);
-    s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.device = static_cast<std::uint64_t>(st.st_dev);
-    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = st.size;
+    s.mtimeNs = st.mtimeNs;
+    s.device = st.device;
+    s.inode = st.inode;
     return s;
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a plain file";
+const char* kindOf(fs::Kind kind) {
+    switch (kind) {
+    case fs::Kind::Folder: return "a folder";
+    case fs::Kind::Device: return "a device";
+    case fs::Kind::Pipe: return "a named pipe";
+    case fs::Kind::Socket: return "a socket";
+    default: return "not a plain file";
+    }
 }
 
 // Why a save onto this existing entry is refused, or "" when it may be replaced.
-std::string refusalFor(const std::string& path, const std::string& target, const struct stat& st) {
-    if (S_ISREG(st.st_mode)) return {};
+std::string refusalFor(const std::string& path, const std::string& target, const fs::Info& st) {
+    if (st.kind == fs::Kind::File) return {};
     std::string where = "it is ";
     if (target != path) where = "it leads to \"" + target + "\", which is ";
-    return "Cannot save \"" + path + "\": " + where + kindOf(st.st_mode) +
+    return "Cannot save \"" + path + "\": " + where + kindOf(st.kind) +
            ", not a mission file. Nothing was changed; choose a file name instead.";
 }
 
 // A file this user may not write, or one nobody may write: root could, but
 // a file marked read-only for everyone was marked so on purpose.
-bool isReadOnly(const std::string& target, const struct stat& st) {
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno == EACCES || errno == EPERM;
-    return (st.st_mode & 0222) == 0;
-}
-
-std::string userName(uid_t uid) {
-    std::string name = "user " + std::to_string(uid);
-    std::vector<char> buf(16384);
-    passwd pw{}, *found = nullptr;
-    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
-        name += " (" + std::string(found->pw_name) + ")";
-    return name;
-}
-
-std::string groupName(gid_t gid) {
-    std::string name = "group " + std::to_string(gid);
-    std::vector<char> buf(16384);
-    group gr{}, *found = nullptr;
-    if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
-        name += " (" + std::string(found->gr_name) + ")";
-    return name;
+bool isReadOnly(const std::string& target, const fs::Info& st) {
+    if (!fs::mayWrite(target)) return errno == EACCES || errno == EPERM;
+    return (st.mode & 0222) == 0;
 }
 
 // ------------------------------------------------- temporary files and notes
@@ -163,36 +118,38 @@ std::string groupName(gid_t gid) {
 constexpr char kTempMarker[] = ".vessik-";
 constexpr char kNoteSuffix[] = ".note";
 constexpr char kNoteHead[] = "vessik temporary file 1\n";
+// Below the data home: where the notes are kept.
+constexpr char kNoteFolder[] = "Vessik/vessik/saves";
 
 std::string absolute(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char buf[PATH_MAX];
-    if (!getcwd(buf, sizeof buf)) return path;
-    return std::string(buf) + "/" + path;
+    if (fs::isAbsolute(path)) return path;
+    const std::string here = fs::currentFolder();
+    return here.empty() ? path : here + "/" + path;
 }
 
+// Makes every missing folder of path (0700).
 bool makeFolders(const std::string& path) {
     std::size_t at = 1;
     while (at <= path.size()) {
-        at = path.find('/', at);
+        at = path.find_first_of(kSeparators, at);
         if (at == std::string::npos) at = path.size();
         const std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        fs::Info st;
+        if (!fs::stat(part, st, true) && !fs::makeFolder(part) && errno != EEXIST) return false;
         ++at;
     }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    fs::Info st;
+    return fs::stat(path, st, true) && st.kind == fs::Kind::Folder;
 }
 
 std::string randomLetters(std::size_t n) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char raw[16];
-    if (getentropy(raw, sizeof raw) != 0) {
+    if (!fs::randomBytes(raw, sizeof raw)) {
         // No entropy source: the time and the process still make a name that
-        // O_EXCL keeps from clashing.
-        timespec t{};
-        clock_gettime(CLOCK_REALTIME, &t);
-        std::uint64_t v = static_cast<std::uint64_t>(t.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
+        // an exclusive create keeps from clashing.
+        std::uint64_t v = static_cast<std::uint64_t>(fs::nowSeconds()) ^
+                          (static_cast<std::uint64_t>(fs::processId()) << 32) ^ reinterpret_cast<std::uintptr_t>(&n);
         for (unsigned char& c : raw) c = static_cast<unsigned char>(v >>= 3);
     }
     std::string out;
@@ -212,56 +169,56 @@ public:
 
     // Records that path is about to be made; replaces what the note said.
     void name(const std::string& path) {
-        if (fd_ < 0 && !open()) return;
+        if (fd_ == fs::kNoFile && !open()) return;
         const std::string text = kNoteHead + absolute(path) + "\n";
-        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        if (!fs::truncate(fd_, 0) || !fs::writeAt(fd_, text.data(), text.size(), 0))
             drop();
         else
-            size_ = static_cast<off_t>(text.size());
+            size_ = text.size();
     }
     // Records which file the name leads to now that it exists.
-    void identify(const struct stat& st) {
-        if (fd_ < 0) return;
-        const std::string text = std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
-                                 std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
-        if (pwrite(fd_, text.data(), text.size(), size_) != static_cast<ssize_t>(text.size())) drop();
+    void identify(const fs::Info& st) {
+        if (fd_ == fs::kNoFile) return;
+        const std::string text = std::to_string(static_cast<unsigned long long>(st.device)) + " " +
+                                 std::to_string(static_cast<unsigned long long>(st.inode)) + "\n";
+        if (!fs::writeAt(fd_, text.data(), text.size(), size_)) drop();
     }
     // The file is renamed or removed: nothing is left to clean.
     void drop() {
-        if (fd_ < 0) return;
-        ::unlink(path_.c_str());  // before the lock goes with the close
-        ::close(fd_);
-        fd_ = -1;
+        if (fd_ == fs::kNoFile) return;
+        fs::remove(path_);  // before the lock goes with the close
+        fs::close(fd_);
+        fd_ = fs::kNoFile;
     }
 
 private:
     bool open() {
         const std::string folder = temporaryNoteFolder();
-        if (folder.empty() || !makeFolders(folder)) return false;
+        if (folder.empty() || !makePrivateFolders(fs::dataHome(), kNoteFolder)) return false;
         // Made and locked under a name the cleanup passes over, then given
         // its real name, so that no note is ever seen unlocked by its writer.
         std::string making = folder + "/making-XXXXXX";
-        fd_ = mkostemp(making.data(), O_CLOEXEC);
-        if (fd_ < 0) return false;
+        fd_ = fs::createUnique(making);
+        if (fd_ == fs::kNoFile) return false;
         path_ = making + kNoteSuffix;
-        if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::rename(making.c_str(), path_.c_str()) != 0) {
-            ::unlink(making.c_str());
-            ::close(fd_);
-            fd_ = -1;
+        if (!fs::tryLock(fd_) || !fs::replace(making, path_)) {
+            fs::remove(making);
+            fs::close(fd_);
+            fd_ = fs::kNoFile;
             return false;
         }
         return true;
     }
 
-    int fd_ = -1;
-    off_t size_ = 0;
+    fs::File fd_ = fs::kNoFile;
+    std::uint64_t size_ = 0;
     std::string path_;
 };
 
 // Reads a note: the temporary file's path and, when it was made, its identity.
-bool parseNote(int fd, std::string& path, bool& identified, dev_t& dev, ino_t& ino) {
-    char buf[PATH_MAX + 128];
-    const ssize_t n = pread(fd, buf, sizeof buf, 0);
+bool parseNote(fs::File fd, std::string& path, bool& identified, std::uint64_t& dev, std::uint64_t& ino) {
+    char buf[4096 + 128];
+    const long long n = fs::readAt(fd, buf, sizeof buf, 0);
     if (n <= 0) return false;
     const std::string text(buf, static_cast<std::size_t>(n));
     const std::size_t head = sizeof kNoteHead - 1;
@@ -271,8 +228,8 @@ bool parseNote(int fd, std::string& path, bool& identified, dev_t& dev, ino_t& i
     path = text.substr(head, end - head);
     unsigned long long d = 0, i = 0;
     identified = std::sscanf(text.c_str() + end + 1, "%llu %llu", &d, &i) == 2;
-    dev = static_cast<dev_t>(d);
-    ino = static_cast<ino_t>(i);
+    dev = d;
+    ino = i;
     return true;
 }
 
@@ -280,77 +237,73 @@ bool parseNote(int fd, std::string& path, bool& identified, dev_t& dev, ino_t& i
 // file it names if that is still the file the save made, then the note.
 void removeLeftovers() {
     const std::string folder = temporaryNoteFolder();
-    if (folder.empty()) return;
-    DIR* d = opendir(folder.c_str());
-    if (!d) return;
-    const int dfd = dirfd(d);
-    while (const dirent* e = readdir(d)) {
-        const std::string entry = e->d_name;
+    std::vector<std::string> entries;
+    if (folder.empty() || !fs::listFolder(folder, entries)) return;
+    for (const std::string& entry : entries) {
         const bool note = entry.size() > sizeof kNoteSuffix - 1 && entry.ends_with(kNoteSuffix);
         const bool making = entry.starts_with("making-") && !note;
         if (!note && !making) continue;
-        const int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat held;
+        const std::string notePath = folder + "/" + entry;
+        const fs::File fd = fs::openForReading(notePath, false);
+        if (fd == fs::kNoFile) continue;
+        fs::Info held;
         // A locked note belongs to a save that is still running.
-        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
+        if (!fs::stat(fd, held) || held.kind != fs::Kind::File || !fs::tryLock(fd)) {
+            fs::close(fd);
             continue;
         }
         if (making) {
             // A note its writer never finished; young ones may not be locked yet.
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            if (held.st_mtim.tv_sec + 60 < now.tv_sec) unlinkat(dfd, e->d_name, 0);
-            ::close(fd);
+            if (held.mtimeSeconds + 60 < fs::nowSeconds()) fs::remove(notePath);
+            fs::close(fd);
             continue;
         }
         std::string path;
         bool identified = false;
-        dev_t dev{};
-        ino_t ino{};
+        std::uint64_t dev = 0, ino = 0;
         if (parseNote(fd, path, identified, dev, ino) && identified && baseOf(path).find(kTempMarker) != std::string::npos) {
-            struct stat st;
-            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino)
-                ::unlink(path.c_str());
+            fs::Info st;
+            if (fs::stat(path, st, false) && st.kind == fs::Kind::File && st.device == dev && st.inode == ino)
+                fs::remove(path);
         }
         // The name must still be the note we locked.
-        struct stat again;
-        if (fstatat(dfd, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == held.st_dev &&
-            again.st_ino == held.st_ino)
-            unlinkat(dfd, e->d_name, 0);
-        ::close(fd);
+        fs::Info again;
+        if (fs::stat(notePath, again, false) && again.device == held.device && again.inode == held.inode) {
+            // Windows removes an open file only once it is closed.
+            fs::close(fd);
+            fs::remove(notePath);
+            continue;
+        }
+        fs::close(fd);
     }
-    closedir(d);
 }
 
 // Creates a new temporary file of our naming beside base (".BASE.vessik-Ab12Cd"
-// in dir), noted before it exists. Returns the descriptor, or -1 with errno.
-int createTemp(const std::string& dir, const std::string& base, TempNote& note, std::string& path) {
+// in dir), noted before it exists. Returns the file, or kNoFile with errno.
+fs::File createTemp(const std::string& dir, const std::string& base, TempNote& note, std::string& path) {
     const std::string prefix = dir + "/." + base.substr(0, kTempNameStem) + kTempMarker;
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = prefix + randomLetters(6);
         note.name(path);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        const fs::File fd = fs::createExclusive(path);
+        if (fd == fs::kNoFile) {
             if (errno == EEXIST) continue;
-            return -1;
+            return fs::kNoFile;
         }
-        struct stat st;
-        if (fstat(fd, &st) == 0) note.identify(st);
+        fs::Info st;
+        if (fs::stat(fd, st)) note.identify(st);
         return fd;
     }
     errno = EEXIST;
-    return -1;
+    return fs::kNoFile;
 }
 
-bool copyBytes(int from, int to, int& err) {
+bool copyBytes(fs::File from, fs::File to, int& err) {
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(from, buf, sizeof buf);
+        const long long n = fs::read(from, buf, sizeof buf);
         if (n == 0) return true;
         if (n < 0) {
-            if (errno == EINTR) continue;
             err = errno;
             return false;
         }
@@ -367,8 +320,8 @@ bool copyBytes(int from, int to, int& err) {
 // first; when even that cannot be, no backup. Returns "" or the reason.
 std::string keepBackup(const std::string& target, const std::string& backup) {
     const std::string dir = dirOf(backup), base = baseOf(backup);
-    struct stat old;
-    if (lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return {};
+    fs::Info old;
+    if (!fs::stat(target, old, false) || old.kind != fs::Kind::File) return {};
     TempNote note;
     std::string tmp;
     int linkErr = 0;
@@ -376,7 +329,7 @@ std::string keepBackup(const std::string& target, const std::string& backup) {
         tmp = dir + "/." + base.substr(0, kTempNameStem) + kTempMarker + randomLetters(6);
         note.name(tmp);
         note.identify(old);  // a link is the same file: known before it exists
-        if (::link(target.c_str(), tmp.c_str()) == 0) {
+        if (fs::makeHardLink(target, tmp)) {
             linkErr = 0;
             break;
         }
@@ -384,11 +337,16 @@ std::string keepBackup(const std::string& target, const std::string& backup) {
         if (linkErr != EEXIST) break;
     }
     if (linkErr == 0) {
-        if (std::rename(tmp.c_str(), backup.c_str()) != 0) {
+        if (!fs::replace(tmp, backup)) {
             const int err = errno;
-            ::unlink(tmp.c_str());
+            fs::remove(tmp);
             return reason(err);
         }
+        // When backup already is the target's file (a hard link to it), the
+        // rename does nothing and reports success, leaving the temporary name.
+        fs::Info left;
+        if (fs::stat(tmp, left, false) && left.device == old.device && left.inode == old.inode && !fs::remove(tmp))
+            return reason(errno);
         return {};
     }
     // Folders on other file systems, file systems without hard links, and
@@ -396,38 +354,43 @@ std::string keepBackup(const std::string& target, const std::string& backup) {
     if (linkErr != EXDEV && linkErr != EPERM && linkErr != EMLINK && linkErr != ENOTSUP &&
         linkErr != EOPNOTSUPP && linkErr != ENOSYS)
         return reason(linkErr);
-    const int src = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (src < 0) return reason(errno);
-    struct stat st;
-    if (fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(src);
+    const fs::File src = fs::openForReading(target, false);
+    if (src == fs::kNoFile) return reason(errno);
+    fs::Info st;
+    if (!fs::stat(src, st) || st.kind != fs::Kind::File) {
+        fs::close(src);
         return "it is no longer a plain file";
     }
-    const int fd = createTemp(dir, base, note, tmp);
-    if (fd < 0) {
+    const fs::File fd = createTemp(dir, base, note, tmp);
+    if (fd == fs::kNoFile) {
         const int err = errno;
-        ::close(src);
+        fs::close(src);
         return reason(err);
     }
     std::string why;
     int err = 0;
-    struct stat mine;
-    if (fstat(fd, &mine) != 0) {
+    fs::Info mine;
+    if (!fs::stat(fd, mine)) {
         why = reason(errno);
-    } else if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    } else if ((mine.uid != st.uid || mine.gid != st.gid) && !fs::setOwner(fd, st.uid, st.gid)) {
         // A backup readable by others than the file was is worse than none.
-        why = "this account cannot give the copy the owner and group of the file (" + userName(st.st_uid) + ", " +
-              groupName(st.st_gid) + ")";
-    } else if (fchmod(fd, st.st_mode & 07777) != 0) {
+        why = "this account cannot give the copy the owner and group of the file (" + fs::userName(st.uid) + ", " +
+              fs::groupName(st.gid) + ")";
+    } else if (!fs::setMode(fd, st.mode)) {
         why = reason(errno);
-    } else if (!copyBytes(src, fd, err) || fsync(fd) != 0) {
+    } else if (!copyBytes(src, fd, err) || !fs::sync(fd)) {
         why = reason(err ? err : errno);
-    } else if (std::rename(tmp.c_str(), backup.c_str()) != 0) {
-        why = reason(errno);
+    } else {
+        // Windows replaces a file only once no handle of it is open.
+        fs::close(fd);
+        if (!fs::replace(tmp, backup)) why = reason(errno);
+        if (!why.empty()) fs::remove(tmp);
+        fs::close(src);
+        return why;
     }
-    if (!why.empty()) ::unlink(tmp.c_str());
-    ::close(fd);
-    ::close(src);
+    fs::close(fd);
+    fs::remove(tmp);
+    fs::close(src);
     return why;
 }
 
@@ -436,20 +399,47 @@ std::string keepBackup(const std::string& target, const std::string& backup) {
 void removeLeftoverTemporaryFiles() { removeLeftovers(); }
 
 std::string temporaryNoteFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return {};
-        base = std::string(home) + "/.local/share";
+    const std::string base = fs::dataHome();
+    return base.empty() ? std::string() : base + "/" + kNoteFolder;
+}
+
+Result makePrivateFolders(const std::string& base, const std::string& below) {
+    const std::string whole = below.empty() ? base : base + "/" + below;
+    auto refuse = [&](const std::string& part, const std::string& why) {
+        return Result::failure("Cannot use the folder \"" + part + "\": " + why + ".");
+    };
+    if (base.empty()) return Result::failure("Cannot use a data folder: no home folder is known.");
+    if (!makeFolders(base)) return refuse(base, reason(errno));
+    std::string part = base;
+    std::size_t at = 0;
+    while (at < below.size()) {
+        std::size_t end = below.find_first_of(kSeparators, at);
+        if (end == std::string::npos) end = below.size();
+        if (end > at) {
+            part += "/" + below.substr(at, end - at);
+            fs::Info st;
+            if (!fs::stat(part, st, false)) {
+                if (!fs::makeFolder(part) && errno != EEXIST) return refuse(part, reason(errno));
+                if (!fs::stat(part, st, false)) return refuse(part, reason(errno));
+            }
+            // Never followed: a link could lead the private files anywhere,
+            // into a folder others can read.
+            if (st.kind == fs::Kind::Link) return refuse(part, "it is a symbolic link, not a folder");
+            if (st.kind != fs::Kind::Folder) return refuse(part, "it is not a folder");
+            if (fs::hasOwnersAndModes()) {
+                if (st.uid != fs::effectiveUser())
+                    return refuse(part, "it belongs to " + fs::userName(st.uid) + ", not to this account");
+                // Made with a looser mask, or by an earlier version: narrowed.
+                if ((st.mode & 077) != 0 && !fs::setMode(part, st.mode & 0700)) return refuse(part, reason(errno));
+            }
+        }
+        at = end + 1;
     }
-    return base + "/Vessik/vessik/saves";
+    return Result::success();
 }
 
 FileReader::~FileReader() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ != fs::kNoFile) fs::close(fd_);
 }
 
 std::size_t FileReader::maxBytes() { return kMaxMissionBytes; }
@@ -461,16 +451,13 @@ Result FileReader::tooLarge() const {
 
 Result FileReader::open(const std::string& path) {
     path_ = path;
-    // Non-blocking, so that opening a named pipe or a device does not wait for a
-    // writer; anything but a plain file is refused below.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return Result::failure("Cannot open \"" + path + "\": " + reason(errno) + ".");
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return Result::failure("Cannot read \"" + path + "\": " + reason(errno) + ".");
-    if (!S_ISREG(st.st_mode)) return Result::failure("Cannot read \"" + path + "\": it is not a file.");
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxMissionBytes) return tooLarge();
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    fd_ = fs::openForReading(path);
+    if (fd_ == fs::kNoFile) return Result::failure("Cannot open \"" + path + "\": " + reason(errno) + ".");
+    fs::Info st;
+    if (!fs::stat(fd_, st)) return Result::failure("Cannot read \"" + path + "\": " + reason(errno) + ".");
+    if (st.kind != fs::Kind::File) return Result::failure("Cannot read \"" + path + "\": it is not a file.");
+    if (st.size > kMaxMissionBytes) return tooLarge();
+    size_ = st.size;
     stamp_ = stampOf(st);
     return Result::success();
 }
@@ -478,11 +465,8 @@ Result FileReader::open(const std::string& path) {
 Result FileReader::read(std::uint8_t* dst, std::size_t n, std::size_t& got) {
     got = 0;
     while (got < n) {
-        const ssize_t r = ::read(fd_, dst + got, n - got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return Result::failure("Cannot read \"" + path_ + "\": " + reason(errno) + ".");
-        }
+        const long long r = fs::read(fd_, dst + got, n - got);
+        if (r < 0) return Result::failure("Cannot read \"" + path_ + "\": " + reason(errno) + ".");
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
         pos_ += static_cast<std::uint64_t>(r);
@@ -501,8 +485,8 @@ Result readFileBytes(const std::string& path, std::vector<std::uint8_t>& out, Fi
 }
 
 FileStamp fileStamp(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return {};
+    fs::Info st;
+    if (!fs::stat(path, st, true)) return {};
     return stampOf(st);
 }
 
@@ -514,15 +498,15 @@ SaveTarget inspectTarget(const std::string& path) {
         t.refusal = "Cannot save \"" + path + "\": " + linkError + ".";
         return t;
     }
-    struct stat st;
-    if (lstat(t.resolved.c_str(), &st) != 0) return t;
+    fs::Info st;
+    if (!fs::stat(t.resolved, st, false)) return t;
     t.exists = true;
     t.refusal = refusalFor(path, t.resolved, st);
     t.regular = t.refusal.empty();
     if (!t.regular) return t;
     t.readOnly = isReadOnly(t.resolved, st);
-    t.multipleLinks = st.st_nlink > 1;
-    t.ownerWillChange = geteuid() != 0 && st.st_uid != geteuid();
+    t.multipleLinks = st.links > 1;
+    t.ownerWillChange = fs::hasOwnersAndModes() && !fs::isSuperUser() && st.uid != fs::effectiveUser();
     return t;
 }
 
@@ -533,20 +517,20 @@ Result writeFileAtomically(const std::string& path, std::span<const std::uint8_t
 }
 
 namespace {
-Result writeAtomically(const std::string& path, const std::function<bool(int fd, int& err)>& writeBody,
+Result writeAtomically(const std::string& path, const std::function<bool(fs::File fd, int& err)>& writeBody,
                        const WriteOptions& options, FileStamp* written);
 }  // namespace
 
 Result writeFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
                            const WriteOptions& options, FileStamp* written) {
-    return writeAtomically(path, [&](int fd, int& err) { return writeAll(fd, pieces, err); }, options, written);
+    return writeAtomically(path, [&](fs::File fd, int& err) { return writeAll(fd, pieces, err); }, options, written);
 }
 
 Result writeFileAtomically(const std::string& path, const std::function<void(const PartWriter&)>& produce,
                            const WriteOptions& options, FileStamp* written) {
     return writeAtomically(
         path,
-        [&](int fd, int& err) {
+        [&](fs::File fd, int& err) {
             bool ok = true;
             produce([&](std::span<const std::uint8_t> part) {
                 const std::span<const std::uint8_t> one[] = {part};
@@ -558,7 +542,7 @@ Result writeFileAtomically(const std::string& path, const std::function<void(con
 }
 
 namespace {
-Result writeAtomically(const std::string& path, const std::function<bool(int fd, int& err)>& writeBody,
+Result writeAtomically(const std::string& path, const std::function<bool(fs::File fd, int& err)>& writeBody,
                        const WriteOptions& options, FileStamp* written) {
     auto fail = [&](const std::string& what, int err) {
         return Result::failure("Cannot save \"" + path + "\": " + what + reason(err) + ".");
@@ -567,8 +551,8 @@ Result writeAtomically(const std::string& path, const std::function<bool(int fd,
     std::string linkError;
     if (!resolveLinks(target, linkError)) return Result::failure("Cannot save \"" + path + "\": " + linkError + ".");
 
-    struct stat old;
-    const bool exists = lstat(target.c_str(), &old) == 0;
+    fs::Info old;
+    const bool exists = fs::stat(target, old, false);
     if (exists) {
         if (std::string refusal = refusalFor(path, target, old); !refusal.empty()) return Result::failure(refusal);
         if (!options.replaceReadOnly && isReadOnly(target, old))
@@ -587,15 +571,13 @@ Result writeAtomically(const std::string& path, const std::function<bool(int fd,
     // disposition saved and put back around each write is the whole
     // process's, so a write on another thread (the editor's recovery copy)
     // could put the signal back in the middle of this one.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, nullptr);
+    fs::ignoreFileSizeSignal();
     TempNote note;
     std::string tmp;
-    const int fd = createTemp(dir, baseOf(target), note, tmp);
-    if (fd < 0) {
+    const fs::File fd = createTemp(dir, baseOf(target), note, tmp);
+    if (fd == fs::kNoFile) {
         const int err = errno;
-        if ((err == EACCES || err == EPERM) && exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
+        if ((err == EACCES || err == EPERM) && exists && fs::mayWrite(target))
             return Result::failure(
                 "Cannot save \"" + path + "\": the folder \"" + dir + "\" does not let this account create files (" +
                 reason(err) +
@@ -609,50 +591,49 @@ Result writeAtomically(const std::string& path, const std::function<bool(int fd,
     Result done = Result::success();
     int err = 0;
     bool ok = true;
-    mode_t mode;
+    unsigned mode;
+    constexpr unsigned kSetUser = 04000, kSetGroup = 02000;
     if (exists) {
         // Keep whose file it is, then its permissions (a change of owner clears
         // the set-id bits, so the mode comes second). Set-id bits are not handed
         // to an owner or group the file did not have.
-        mode = old.st_mode & 07777;
-        struct stat mine;
-        ok = fstat(fd, &mine) == 0 || (err = errno, false);
-        if (ok && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
-            fchown(fd, old.st_uid, old.st_gid) != 0) {
+        mode = old.mode;
+        fs::Info mine;
+        ok = fs::stat(fd, mine) || (err = errno, false);
+        if (ok && (mine.uid != old.uid || mine.gid != old.gid) && !fs::setOwner(fd, old.uid, old.gid)) {
             // An ordinary account can still give the file its group when it is a member.
-            if (mine.st_gid != old.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) mine.st_gid = old.st_gid;
-            if (mine.st_uid != old.st_uid) {
-                mode &= ~S_ISUID;
-                done.addWarning("\"" + path + "\" now belongs to " + userName(mine.st_uid) + " instead of " +
-                                userName(old.st_uid) + ": this account cannot give a file to another user.");
+            if (mine.gid != old.gid && fs::setGroup(fd, old.gid)) mine.gid = old.gid;
+            if (mine.uid != old.uid) {
+                mode &= ~kSetUser;
+                done.addWarning("\"" + path + "\" now belongs to " + fs::userName(mine.uid) + " instead of " +
+                                fs::userName(old.uid) + ": this account cannot give a file to another user.");
             }
-            if (mine.st_gid != old.st_gid) {
-                mode &= ~S_ISGID;
-                done.addWarning("\"" + path + "\" now has " + groupName(mine.st_gid) + " instead of " +
-                                groupName(old.st_gid) + ": this account cannot give a file that group.");
+            if (mine.gid != old.gid) {
+                mode &= ~kSetGroup;
+                done.addWarning("\"" + path + "\" now has " + fs::groupName(mine.gid) + " instead of " +
+                                fs::groupName(old.gid) + ": this account cannot give a file that group.");
             }
         }
-        if (old.st_nlink > 1) {
-            const auto others = static_cast<unsigned long long>(old.st_nlink - 1);
+        if (old.links > 1) {
+            const auto others = static_cast<unsigned long long>(old.links - 1);
             done.addWarning("\"" + path + "\" shared its file with " +
                             (others == 1 ? std::string("another name (a hard link), which still shows")
                                          : std::to_string(others) + " other names (hard links), which still show") +
                             " the previous mission; only this name holds the saved one.");
         }
     } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        mode = fs::newFileMode();
     }
-    ok = ok && (fchmod(fd, mode) == 0 || (err = errno, false));
+    if (options.mode) mode = *options.mode;
+    ok = ok && (fs::setMode(fd, mode) || (err = errno, false));
     ok = ok && writeBody(fd, err);
-    ok = ok && (fsync(fd) == 0 || (err = errno, false));
+    ok = ok && (fs::sync(fd) || (err = errno, false));
     // The target may have been replaced by something else while we wrote.
-    struct stat now;
-    if (ok && lstat(target.c_str(), &now) == 0) {
+    fs::Info now;
+    if (ok && fs::stat(target, now, false)) {
         if (std::string refusal = refusalFor(path, target, now); !refusal.empty()) {
-                ::unlink(tmp.c_str());
-            ::close(fd);
+            fs::close(fd);
+            fs::remove(tmp);
             return Result::failure(refusal);
         }
     }
@@ -663,30 +644,26 @@ Result writeAtomically(const std::string& path, const std::function<bool(int fd,
         if (std::string why = keepBackup(target, options.backupPath); !why.empty())
             done.addWarning("The previous version was not kept as \"" + options.backupPath + "\": " + why + ".");
     }
-    ok = ok && (std::rename(tmp.c_str(), target.c_str()) == 0 || (err = errno, false));
-    struct stat mine;
-    if (ok && written) *written = fstat(fd, &mine) == 0 ? stampOf(mine) : fileStamp(target);
-    const int closeResult = ::close(fd);
+    // The stamp is taken before the close, and the file closed before the
+    // rename: Windows replaces a file only once no handle of it is open.
+    fs::Info mine;
+    const bool stamped = ok && fs::stat(fd, mine);
+    const bool closed = fs::close(fd);
     const int closeErr = errno;
+    ok = ok && (fs::replace(tmp, target) || (err = errno, false));
     if (!ok) {
-        ::unlink(tmp.c_str());
+        fs::remove(tmp);
         return fail("", err);
     }
+    if (written) *written = stamped ? stampOf(mine) : fileStamp(target);
     note.drop();
-    if (closeResult != 0 && closeErr != EINTR)
+    if (!closed && closeErr != EINTR)
         done.addWarning("\"" + path + "\" was saved, but closing it reported: " + reason(closeErr) + ".");
     // Make the rename itself durable. The file is replaced whatever happens
     // here, so a failure is a warning, not a failed save.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        const int syncResult = fsync(dfd);
-        const int syncErr = errno;
-        ::close(dfd);
-        // Some file systems cannot sync a folder; the file itself is already on disk.
-        if (syncResult != 0 && syncErr != EINVAL && syncErr != EROFS)
-            done.addWarning("\"" + path + "\" was saved, but its folder could not be synced (" + reason(syncErr) +
-                            "): after a power failure the folder may still show the previous file.");
-    }
+    if (!fs::syncFolder(dir))
+        done.addWarning("\"" + path + "\" was saved, but its folder could not be synced (" + reason(errno) +
+                        "): after a power failure the folder may still show the previous file.");
     return done;
 }
 }  // namespace

@@ -69,7 +69,7 @@ public:
 
 private:
     Result tooLarge() const;
-    int fd_ = -1;
+    std::intptr_t fd_ = -1;  // the system's open file
     std::string path_;
     std::uint64_t size_ = 0;
     std::uint64_t pos_ = 0;
@@ -107,12 +107,20 @@ struct WriteOptions {
     // "written": it is complete, about to replace the target), for tests
     // that stop a writer there.
     std::function<void(const char* step)> onStep;
+    // When set, the file gets exactly these permission bits, whatever the
+    // file it replaces had or the process's mask says (a private copy: 0600).
+    std::optional<unsigned> mode;
 };
 
 // The folder where a save notes each temporary file before creating it (so
 // that a later save can tell a leftover of a killed save from a user's file):
 // $XDG_DATA_HOME/Vessik/vessik/saves, or ~/.local/share/... when that is unset.
 std::string temporaryNoteFolder();
+// Makes base/below a folder only this account can use, for private data: the
+// missing folders are made 0700; each folder of below must be a folder of
+// this account (a symbolic link is never followed) and is narrowed to 0700.
+// A refusal names the folder and why.
+Result makePrivateFolders(const std::string& base, const std::string& below);
 // Removes what killed saves left (see writeFileAtomically), as every save
 // does first.
 void removeLeftoverTemporaryFiles();

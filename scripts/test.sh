@@ -11,6 +11,8 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 900)
+# vessik-cli built for Windows, its process tests run under wine.
+bash scripts/test-windows.sh
 
 if [ "${VESSIK_QUICK:-0}" != 1 ]; then
   # Set before building: test discovery already runs the instrumented programs.

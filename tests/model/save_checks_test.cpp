@@ -7,8 +7,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -198,6 +200,60 @@ TEST(GatheredSave, WritesThePiecesJoinedInOrder) {
     EXPECT_EQ(readBytes(path), joined);
     EXPECT_EQ(written.size, joined.size());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"joined.bin"});
+}
+
+// A backup that is the mission's own file (a save killed between linking the
+// backup and renaming, or a user's ln): each save still leaves only the two
+// names, the backup holding the version the save replaced.
+TEST(Backup, HardLinkedToTheMissionLeavesNoTemporaryNameAndKeepsThePreviousVersion) {
+    TempDir dir;
+    const std::string path = dir.file("m.tie"), backup = path + ".bak";
+    ASSERT_TRUE(writeBytes(path, {1}));
+    ASSERT_EQ(link(path.c_str(), backup.c_str()), 0);
+    WriteOptions options;
+    options.backupPath = backup;
+    const std::vector<std::uint8_t> versions[] = {{1}, {2}, {3}};
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_TRUE(writeFileAtomically(path, versions[i], options).ok());
+        std::vector<std::string> names = dir.entries();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"m.tie", "m.tie.bak"})) << "after save " << i;
+        EXPECT_EQ(readBytes(path), versions[i]);
+        EXPECT_EQ(readBytes(backup), versions[i - 1]);
+    }
+}
+
+// The notes of temporary files are private data: a note folder that is a
+// symbolic link (to a folder anyone may write) is never followed. The save
+// itself goes on, without a note.
+TEST(TemporaryNotes, AreNeverWrittenThroughALinkedFolder) {
+    TempDir dir;
+    const std::string data = dir.file("data"), shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((data + "/Vessik").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((data + "/Vessik/vessik").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(shared.c_str(), (data + "/Vessik/vessik/saves").c_str()), 0);
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string keep = before ? before : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string path = dir.file("m.tie");
+    // Looked at while the save runs, when its note would exist.
+    bool sharedEmptyMeanwhile = false;
+    WriteOptions options;
+    options.onStep = [&](const char* step) {
+        if (std::string(step) == "created") sharedEmptyMeanwhile = std::filesystem::is_empty(shared);
+    };
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    const Result r = writeFileAtomically(path, bytes, options);
+    if (before)
+        setenv("XDG_DATA_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(readBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(sharedEmptyMeanwhile) << "a note was written into the folder the link leads to";
+    EXPECT_TRUE(std::filesystem::is_empty(shared));
 }
 
 }  // namespace

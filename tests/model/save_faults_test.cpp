@@ -66,6 +66,7 @@ enum class Fault {
     PrivateFileCopiedAsBackup,  // the same where no hard link can be made
     BackupNameIsALink,          // NAME.bak leads to another file
     BackupOwnerCannotBeKept,    // an ordinary user, no hard link: no backup
+    BackupIsTheMissionItself,   // NAME.bak is a hard link to NAME, as a killed save leaves them
 };
 
 struct SaveCase {
@@ -113,6 +114,9 @@ const SaveCase kCases[] = {
     {"BackupReplacesALinkAndNeverWritesThroughIt", Fault::BackupNameIsALink, true, 0, nullptr, nullptr, false, true},
     {"BackupNotWrittenWhenItCannotKeepTheOwner", Fault::BackupOwnerCannotBeKept, true, 0,
      "The previous version was not kept", nullptr, false, true},
+    // The rename of the backup's temporary link onto the same file does nothing: the link must not stay.
+    {"BackupThatIsTheMissionItselfLeavesNoTemporaryName", Fault::BackupIsTheMissionItself, true, 0,
+     "another name (a hard link)", nullptr, false, true},
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
@@ -384,6 +388,26 @@ Scene prepare(const SaveCase& c, const TempDir& dir, const std::vector<std::uint
         };
         break;
     }
+    case Fault::BackupIsTheMissionItself:
+        // In a folder of the nobody user, so that the case also runs as an ordinary user.
+        vessik::testkit::writeBytes(s.receiver, old);
+        link(s.receiver.c_str(), (s.receiver + ".bak").c_str());
+        if (geteuid() == 0) {
+            chown(work.c_str(), 65534, 65534);
+            chown(s.receiver.c_str(), 65534, 65534);
+            runAsNobody(s);
+        }
+        s.expectBefore[s.receiver + ".bak"] = "file " + asText(old);
+        s.expectBefore[s.receiver + "#meta"] = "mode 0644 uid " + std::to_string(geteuid() == 0 ? 65534 : geteuid()) +
+                                               " gid " + std::to_string(geteuid() == 0 ? 65534 : getegid()) + " links 2";
+        // The backup keeps the previous mission, now alone under its name.
+        s.alsoChanges = [r = s.receiver](Snapshot& want) {
+            for (const std::string& name : {r, r + ".bak"}) {
+                std::string& meta = want[name + "#meta"];
+                meta.replace(meta.rfind(' ') + 1, std::string::npos, "1");
+            }
+        };
+        break;
     case Fault::BackupOwnerCannotBeKept:
         vessik::testkit::writeBytes(s.receiver, old);
         if (geteuid() != 0 || chown(s.receiver.c_str(), 4242, 4343) != 0) s.skip = "only root can give a file away";

@@ -85,7 +85,7 @@ TEST_F(GroupReferencesTest, DeleteClearsWhatNamedTheGroupAndIssuesKeepsTheListFo
     const std::string path = openMission(packages(2).serialize(), "ops.tie");
     // Two frigates at once: nothing is left naming its own group or a neighbour.
     selectFg(4);
-    const QRect nine = fgList()->visualItemRect(fgList()->item(8));
+    const QRect nine = fgList()->rowRect(8);
     QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ControlModifier, nine.center());
     key(fgList(), Qt::Key_Delete);
     EXPECT_EQ(script->deleteReferences,
@@ -151,7 +151,7 @@ TEST_F(GroupReferencesTest, TwoWindowsOnOpsTieInTwoFoldersAreTwoMissions) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     otherScript->openAnswers.push_back(QString::fromStdString(other));
     QTest::mouseClick(second.findChild<QToolButton*>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
-    auto* list = second.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    auto* list = second.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"));
     ASSERT_EQ(otherDoc.text(4, fgrec::Name), "ISD 2");
     const int frig = otherDoc.text(6, fgrec::Name) == "Frig 1" ? 6 : 0;
     ASSERT_EQ(frig, 6);
@@ -180,13 +180,13 @@ TEST_F(GroupReferencesTest, MoveUpWithAScatteredSelectionKeepsTheGaps) {
     auto select = [&](const std::vector<int>& groups) {
         selectFg(groups.front());
         for (std::size_t i = 1; i < groups.size(); ++i) {
-            const QRect r = fgList()->visualItemRect(fgList()->item(groups[i] - 1));
+            const QRect r = fgList()->rowRect(groups[i] - 1);
             QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
         }
     };
     auto selected = [&] {
         std::vector<int> rows;
-        for (const QListWidgetItem* item : fgList()->selectedItems()) rows.push_back(fgList()->row(item) + 1);
+        for (int row : fgList()->selectedRows()) rows.push_back(row + 1);
         std::sort(rows.begin(), rows.end());
         return rows;
     };
@@ -236,7 +236,7 @@ TEST_F(GroupReferencesTest, ReferencesPushedPastTheReachAreListed) {
     while (m.flightGroupCount() < 2000) m.addFlightGroup();
     openMission(m.serialize(), "big.tie");
     selectFg(1);
-    const QRect fifth = fgList()->visualItemRect(fgList()->item(4));
+    const QRect fifth = fgList()->rowRect(4);
     QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ShiftModifier, fifth.center());
     key(fgList(), Qt::Key_D, Qt::ControlModifier);
     ASSERT_EQ(doc.flightGroupCount(), 2005);

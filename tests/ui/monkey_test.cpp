@@ -798,7 +798,7 @@ public:
     void undoAndRedoEverything() {
         note("undo every step, then redo every step");
         w_.activateWindow();
-        ctl<QListWidget>(&w_, "ListFG")->setFocus();  // a cell being edited commits as it loses the focus
+        ctl<ui::FlightGroupList>(&w_, "ListFG")->setFocus();  // a cell being edited commits as it loses the focus
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         shadow_ = doc_.serialize();
@@ -833,7 +833,7 @@ public:
     // Cheap checks after every action: the window's list and counts follow the document.
     void checkWindow() {
         const int count = doc_.flightGroupCount();
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         ASSERT_EQ(list->count(), count);
         EXPECT_EQ(ctl<QLabel>(&w_, "lblTFGs")->text(), QString::number(count));
         EXPECT_EQ(doc_.headerWord(hdr::FlightGroupCount), count);
@@ -905,9 +905,9 @@ public:
     void checkAll() {
         checkWindow();
         checkDocument(doc_);
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         for (int fg = 1; fg <= std::min(list->count(), doc_.flightGroupCount()); ++fg)
-            EXPECT_EQ(list->item(fg - 1)->text(), ui::fromBytes(doc_.listText(fg))) << "list entry " << fg;
+            EXPECT_EQ(list->rowText(fg - 1), ui::fromBytes(doc_.listText(fg))) << "list entry " << fg;
     }
 
     // --- actions ----------------------------------------------------------------
@@ -919,7 +919,7 @@ public:
     }
 
     void selectFlightGroup() {
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         if (list->count() == 0) return note("select: the list is empty");
         const int row = d_.below(list->count());
         note("click flight group list row " + std::to_string(row));
@@ -927,7 +927,7 @@ public:
     }
 
     void keyInFlightGroupList() {
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         static const std::vector<std::pair<Qt::Key, const char*>> keys = {
             {Qt::Key_Down, "Down"}, {Qt::Key_Up, "Up"}, {Qt::Key_Home, "Home"}, {Qt::Key_End, "End"},
             {Qt::Key_PageDown, "PageDown"}};
@@ -1019,6 +1019,9 @@ public:
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
             if (d_.chance(30)) {
                 note("  then undo");
+                // A paste refused (or typing the history holds) leaves the box
+                // nothing of its own to take back: the key takes the history's step.
+                may_.everything = true;
                 QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
             }
             break;
@@ -1089,7 +1092,7 @@ public:
     }
 
     void deleteFlightGroup() {
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         if (list->count() > 0 && d_.chance(85)) {
             const int row = d_.below(list->count());
             note("click flight group list row " + std::to_string(row) + ", then delete");
@@ -1253,7 +1256,7 @@ public:
             if (b->window() == &w_) targets.push_back(b);
         auto* history = w_.findChild<QWidget*>(QStringLiteral("HistoryView"));
         if (history && history->isVisible()) targets.push_back(history);
-        QWidget* target = targets.empty() || d_.chance(60) ? ctl<QListWidget>(&w_, "ListFG") : d_.pick(targets);
+        QWidget* target = targets.empty() || d_.chance(60) ? ctl<ui::FlightGroupList>(&w_, "ListFG") : d_.pick(targets);
         reveal(target);
         target->window()->activateWindow();
         target->setFocus();

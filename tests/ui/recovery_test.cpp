@@ -4,6 +4,10 @@
 // is offered and nothing else is left behind.
 #include <QDir>
 #include <QFile>
+#include <QStatusBar>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -34,16 +38,25 @@ private:
 };
 
 // Starts the editor of recovery_child on path, typing names, with its data
-// and settings under home; killAt as VESSIK_RECOVERY_KILL_AT when given.
+// and settings under home; killAt as VESSIK_RECOVERY_KILL_AT when given; run
+// under the command wrapper when given (a umask, another user).
 void startChild(QProcess& child, const QString& home, const std::string& path, const QStringList& names,
-                const QString& killAt = {}) {
+                const QString& killAt = {}, const QStringList& wrapper = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     if (!killAt.isEmpty()) env.insert("VESSIK_RECOVERY_KILL_AT", killAt);
     child.setProcessEnvironment(env);
-    child.start(QStringLiteral(VESSIK_RECOVERY_CHILD), QStringList{QString::fromStdString(path)} + names);
+    const QStringList command = wrapper + QStringList{QStringLiteral(VESSIK_RECOVERY_CHILD), QString::fromStdString(path)} + names;
+    child.start(command.first(), command.mid(1));
+}
+
+// The permission bits of path itself (a link is not followed), or -1.
+int modeOf(const QString& path) {
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }
 
 // Every entry of a folder, hidden ones too.
@@ -205,6 +218,173 @@ TEST(Recovery, LaterKeepsDiscardRemovesOlderIsNotOffered) {
     old.close();
     window.offerRecovery();
     EXPECT_EQ(script->recoveryQuestions.size(), 2);
+}
+
+// The copy of a private mission is private whatever the mask the editor ran
+// under: the folders it made are 0700, the copy and its lock 0600; as the
+// test's own user and, when the test runs as root, as an ordinary user.
+struct PrivacyCase {
+    const char* name;
+    const char* umask;
+    bool asNobody;
+};
+
+void PrintTo(const PrivacyCase& c, std::ostream* os) { *os << c.name; }
+
+class RecoveryPrivacy : public ::testing::TestWithParam<PrivacyCase> {};
+
+TEST_P(RecoveryPrivacy, FoldersCopyAndLockAreOnlyTheOwners) {
+    const PrivacyCase c = GetParam();
+    if (c.asNobody && geteuid() != 0) GTEST_SKIP() << "only root can run the editor as another user";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const QString home = QString::fromStdString(dir.path()) + "/home";
+    ASSERT_TRUE(QDir().mkpath(home));
+    const std::string path = home.toStdString() + "/private.tie";
+    ASSERT_TRUE(writeBytes(path, makeMissionBytes(MissionShape{})));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    QStringList wrapper{"sh", "-c", "umask \"$0\" && exec \"$@\"", c.umask};
+    if (c.asNobody) {
+        ASSERT_EQ(chown(home.toLocal8Bit().constData(), 65534, 65534), 0);
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        wrapper << "setpriv" << "--reuid=65534" << "--regid=65534" << "--clear-groups";
+    }
+
+    QProcess child;
+    startChild(child, home, path, {"Private"}, {}, wrapper);
+    ASSERT_TRUE(child.waitForStarted(10000));
+    while (!child.canReadLine())
+        ASSERT_TRUE(child.waitForReadyRead(60000)) << child.readAllStandardError().toStdString();
+    ASSERT_EQ(child.readLine().trimmed(), "copy 1");
+
+    // Looked at while the editor runs and holds its lock.
+    const QString data = home + "/data";
+    const QString folder = data + "/VessikTests/recovery_child/recovery";
+    const QStringList copies = QDir(folder).entryList({"*.recovery"}, QDir::Files);
+    const QStringList locks = QDir(folder).entryList({"*.lock"}, QDir::Files | QDir::Hidden);
+    child.kill();
+    child.waitForFinished(10000);
+    for (const QString& made : {data + "/VessikTests", data + "/VessikTests/recovery_child", folder,
+                                data + "/Vessik", data + "/Vessik/vessik", data + "/Vessik/vessik/saves"})
+        EXPECT_EQ(modeOf(made), 0700) << made.toStdString();
+    ASSERT_EQ(copies.size(), 1);
+    ASSERT_EQ(locks.size(), 1);
+    EXPECT_EQ(modeOf(folder + "/" + copies[0]), 0600);
+    EXPECT_EQ(modeOf(folder + "/" + locks[0]), 0600);
+}
+
+const PrivacyCase kPrivacyCases[] = {
+    {"Umask022", "022", false},
+    {"Umask000", "000", false},
+    {"Umask022AsAnOrdinaryUser", "022", true},
+    {"Umask000AsAnOrdinaryUser", "000", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(, RecoveryPrivacy, ::testing::ValuesIn(kPrivacyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A recovery folder that is a symbolic link (to a folder anyone may write),
+// or another user's folder, is never used: no copy is written into it, none
+// found there is offered, and the status bar says once that copies cannot be
+// written, and again once they can.
+class UnsafeRecoveryFolder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnsafeRecoveryFolder, IsNotUsedAndTheStatusBarSaysSoOnce) {
+    const bool link = GetParam();
+    if (!link && geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    TempDir dir;
+    const AsTheKilledEditor next(QString::fromStdString(dir.path()) + "/data");
+    const QString folder = ui::recovery::folder();
+    const QString shared = QString::fromStdString(dir.path()) + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(chmod(shared.toLocal8Bit().constData(), 0777), 0);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+    if (link) {
+        ASSERT_TRUE(QFile::link(shared, folder));
+    } else {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(chown(folder.toLocal8Bit().constData(), 4242, 4242), 0);
+    }
+    const QString where = link ? shared : folder;
+    leaveCopy(where + "/planted.recovery", "");
+    EXPECT_TRUE(ui::recovery::orphans().empty()) << "a copy someone else could have put there was offered";
+
+    const std::string path = dir.file("m.tie");
+    ASSERT_TRUE(writeBytes(path, makeMissionBytes(MissionShape{})));
+    MissionDocument doc;
+    auto script = std::make_shared<Script>();
+    ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(script));
+    window.show();
+    ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));
+    auto* list = window.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"));
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("EditFGName"));
+    clickRow(list, 0);
+    QStatusBar* bar = window.statusBar();
+
+    typeKeys(name, "a");
+    EXPECT_FALSE(window.autosaveNow());
+    EXPECT_TRUE(bar->currentMessage().startsWith("Recovery copies cannot be written: ")) << bar->currentMessage().toStdString();
+    EXPECT_TRUE(bar->currentMessage().contains(link ? "symbolic link" : "belongs to user 4242")) << bar->currentMessage().toStdString();
+    EXPECT_EQ(everything(where), QStringList{"planted.recovery"});
+    // Said once, not at every copy that fails.
+    bar->clearMessage();
+    typeKeys(name, "b");
+    EXPECT_FALSE(window.autosaveNow());
+    EXPECT_EQ(bar->currentMessage(), QString());
+
+    // The folder put right: copies are written again, and the status bar says so.
+    if (link)
+        ASSERT_TRUE(QFile::remove(folder));
+    else
+        ASSERT_EQ(chown(folder.toLocal8Bit().constData(), geteuid(), getegid()), 0);
+    typeKeys(name, "c");
+    EXPECT_TRUE(window.autosaveNow());
+    EXPECT_EQ(bar->currentMessage(), "Recovery copies can be written again.");
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(QDir(folder).entryList({"*.recovery"}, QDir::Files).size(), link ? 1 : 2);
+    EXPECT_EQ(everything(shared), link ? QStringList{"planted.recovery"} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnsafeRecoveryFolder, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SymbolicLink" : "AnotherUsersFolder"; });
+
+// A write that fails on the worker thread (here past a file size limit, as on
+// a full disk) is said once, and so is the first copy written after it.
+TEST(Recovery, AFailingWriteIsSaidOnceAndSoIsTheRecovery) {
+    TempDir dir;
+    const AsTheKilledEditor next(QString::fromStdString(dir.path()) + "/data");
+    const std::string path = dir.file("m.tie");
+    ASSERT_TRUE(writeBytes(path, makeMissionBytes(MissionShape{})));
+    MissionDocument doc;
+    ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
+    window.show();
+    ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));
+    clickRow(window.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG")), 0);
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("EditFGName"));
+    QStatusBar* bar = window.statusBar();
+    // On the worker thread, as the editor writes copies while work goes on;
+    // the result comes back to the window's thread.
+    typeKeys(name, "a");
+    ASSERT_NO_FATAL_FAILURE(withFileSizeLimit(4096, [&] {
+        window.autosaveInBackground();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->currentMessage().isEmpty(); }, 20000));
+    }));
+    EXPECT_TRUE(bar->currentMessage().startsWith("Recovery copies cannot be written: ")) << bar->currentMessage().toStdString();
+    EXPECT_TRUE(bar->currentMessage().contains(std::strerror(EFBIG))) << bar->currentMessage().toStdString();
+    bar->clearMessage();
+    typeKeys(name, "b");
+    bool written = true;
+    ASSERT_NO_FATAL_FAILURE(withFileSizeLimit(4096, [&] { written = window.autosaveNow(); }));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(bar->currentMessage(), QString()) << "said again at the next copy that failed";
+    typeKeys(name, "c");
+    EXPECT_TRUE(window.autosaveNow());
+    EXPECT_EQ(bar->currentMessage(), "Recovery copies can be written again.");
+    bar->clearMessage();
+    typeKeys(name, "d");
+    EXPECT_TRUE(window.autosaveNow());
+    EXPECT_EQ(bar->currentMessage(), QString());
+    EXPECT_EQ(QDir(ui::recovery::folder()).entryList({"*.recovery"}, QDir::Files).size(), 1);
 }
 
 }  // namespace

@@ -90,8 +90,6 @@ void Tfrmmain::setUpSafety() {
 
 void Tfrmmain::noteChange() {
     if (!edits_->isModified()) return;
-    // The worker makes room for the copy long before it is taken.
-    if (changesSinceAutosave_ == 0) recovery_->prepareRoom(doc_.serializedSize() + 4096, this);
     if (++changesSinceAutosave_ >= kChangesPerCopy) {
         autosaveInBackground();
         return;
@@ -105,12 +103,19 @@ bool Tfrmmain::autosaveNow() {
     autosaveTimer_->stop();
     changesSinceAutosave_ = 0;
     if (!edits_->isModified() || !doc_.loaded()) return false;
-    if (Result r = recovery_->write(doc_); !r) {
-        // Not the user's command: a note, not a box in the middle of their work.
-        statusBar()->showMessage(QStringLiteral("No recovery copy could be written: %1").arg(text(r.message())));
-        return false;
-    }
-    return true;
+    const Result r = recovery_->write(doc_);
+    noteRecoveryResult(r);
+    return r.ok();
+}
+
+void Tfrmmain::noteRecoveryResult(const Result& r) {
+    // Not the user's command: a note, not a box in the middle of their work,
+    // and said once, not at every copy, until copies can be written again.
+    if (!r.ok() && !recoveryFailing_)
+        statusBar()->showMessage(QStringLiteral("Recovery copies cannot be written: %1").arg(text(r.message())));
+    else if (r.ok() && recoveryFailing_)
+        statusBar()->showMessage(QStringLiteral("Recovery copies can be written again."));
+    recoveryFailing_ = !r.ok();
 }
 
 void Tfrmmain::autosaveInBackground() {
@@ -119,9 +124,7 @@ void Tfrmmain::autosaveInBackground() {
     if (!edits_->isModified() || !doc_.loaded()) return;
     // Only the copy's bytes are taken here; a large mission's write would
     // otherwise hold up the typing that caused it.
-    recovery_->writeInBackground(doc_, this, [this](const Result& r) {
-        if (!r) statusBar()->showMessage(QStringLiteral("No recovery copy could be written: %1").arg(text(r.message())));
-    });
+    recovery_->writeInBackground(doc_, this, [this](const Result& r) { noteRecoveryResult(r); });
 }
 
 void Tfrmmain::waitForRecoveryCopy() { recovery_->wait(); }
@@ -344,18 +347,11 @@ void Tfrmmain::setIssuesShown(bool on) {
     resizeDocks({issues_}, {h}, Qt::Vertical);
 }
 
-void Tfrmmain::placeMap() {
-    const QScreen* on = screen();
-    if (!on) return;
-    const QRect r = windowfit::mapBeside(on->availableGeometry(), frameGeometry(), map_->sizeHint().expandedTo(map_->size()));
-    // The map's frame will be as thick as this window's.
-    const QSize frame = frameGeometry().size() - size();
-    map_->resize(r.size() - frame);
-    map_->move(r.topLeft());
-}
-
 void Tfrmmain::showPreferences() {
-    if (!preferences_) preferences_ = new PreferencesWindow(this);
+    if (!preferences_) {
+        preferences_ = new PreferencesWindow(this);
+        shareShortcuts(preferences_);
+    }
     preferences_->show();
     preferences_->raise();
     preferences_->activateWindow();

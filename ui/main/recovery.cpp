@@ -60,6 +60,17 @@ QByteArray headOf(const QString& path) {
     return f.read(kMagic.size() + 16 + 4096 + 1);
 }
 
+// The recovery folder, private to this account: made 0700, never a symbolic
+// link, never another user's folder, from the user's data folder down.
+Result makeRecoveryFolder() {
+    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = recovery::folder();
+    if (!generic.isEmpty() && folder.startsWith(generic + u'/'))
+        return makePrivateFolders(nativePath(generic), nativePath(folder.mid(generic.size() + 1)));
+    const QFileInfo info(folder);
+    return makePrivateFolders(nativePath(info.path()), nativePath(info.fileName()));
+}
+
 RecoveryWriter::StepHook& stepHook() {
     static RecoveryWriter::StepHook hook;
     return hook;
@@ -77,6 +88,8 @@ std::vector<RecoveryCopy> orphans() {
     // Temporary files of copies whose writing was cut short.
     removeLeftoverTemporaryFiles();
     std::vector<RecoveryCopy> found;
+    // Copies in a folder others could have put them in are not offered.
+    if (!makeRecoveryFolder()) return found;
     const QDir dir(folder());
     // Locks of editors that are gone, with or without a copy.
     for (const QFileInfo& lock : dir.entryInfoList({QStringLiteral("*") + kLock}, QDir::Files | QDir::Hidden))
@@ -144,31 +157,33 @@ QString RecoveryWriter::copyPath() const { return base_ + kCopy; }
 Result RecoveryWriter::prepare(const MissionDocument& doc, Job& job) {
     job.copy = ++copies_;
     if (const StepHook& hook = stepHook()) hook(job.copy, "before");
-    if (!QDir().mkpath(recovery::folder()))
-        return Result::failure("Cannot create the folder for recovery copies " + nativePath(recovery::folder()) + ".");
+    if (Result r = makeRecoveryFolder(); !r) return r;
     if (!lock_) {
         lock_ = makeLock(base_ + kLock);
         if (!lock_->tryLock(0)) {
             lock_.reset();
             return Result::failure("Cannot lock the recovery copy " + nativePath(copyPath()) + ".");
         }
+        // Made with the process's mask; as private as the copy.
+        QFile::setPermissions(base_ + kLock, QFile::ReadOwner | QFile::WriteOwner);
     }
     const QByteArray file = QByteArray::fromStdString(doc.fileName());
     job.head = (kMagic + QByteArray::number(file.size()) + '\n' + file + '\n').toStdString();
-    doc.serializeInto(*buffer_);
-    job.bytes = buffer_;
+    job.bytes = doc.snapshot();
     job.path = nativePath(copyPath());
     return Result::success();
 }
 
 Result RecoveryWriter::run(const Job& job) {
     const StepHook& hook = stepHook();
-    const std::span<const std::uint8_t> pieces[] = {
-        {reinterpret_cast<const std::uint8_t*>(job.head.data()), job.head.size()}, *job.bytes};
+    std::vector<std::span<const std::uint8_t>> pieces = job.bytes.pieces();
+    pieces.insert(pieces.begin(), {reinterpret_cast<const std::uint8_t*>(job.head.data()), job.head.size()});
     WriteOptions options;
+    // The work of a private mission stays private, whatever the mask.
+    options.mode = 0600;
     const int copy = job.copy;
     if (hook) options.onStep = [&hook, copy](const char* step) { hook(copy, step); };
-    if (Result r = writeFileAtomically(job.path, std::span<const std::span<const std::uint8_t>>(pieces), options); !r)
+    if (Result r = writeFileAtomically(job.path, pieces, options); !r)
         return r;
     if (hook) hook(copy, "after");
     return Result::success();
@@ -195,23 +210,10 @@ void RecoveryWriter::writeInBackground(const MissionDocument& doc, QObject* cont
         done(r);
         return;
     }
-    writing_ = true;
     startJob(context, [job] { return run(*job); }, [this, done](const Result& r) {
         if (r) written_ = true;
         done(r);
     });
-}
-
-void RecoveryWriter::prepareRoom(std::size_t bytes, QObject* context) {
-    if (running_.valid() || buffer_->capacity() >= bytes) return;
-    // Room for some growth too; every page touched once, here.
-    const std::size_t room = bytes + bytes / 8;
-    writing_ = false;
-    startJob(context, [buffer = buffer_, room] {
-        buffer->resize(room);
-        buffer->clear();
-        return Result::success();
-    }, [](const Result&) {});
 }
 
 void RecoveryWriter::startJob(QObject* context, std::function<Result()> work, std::function<void(Result)> done) {
@@ -238,7 +240,7 @@ void RecoveryWriter::wait() {
     // A copy asked for meanwhile is written too, as it would have been.
     while (running_.valid()) {
         const Result r = running_.get();
-        if (writing_ && r) written_ = true;
+        if (r) written_ = true;
         if (auto next = std::exchange(again_, nullptr)) next();
     }
 }
