@@ -630,8 +630,7 @@ TEST_F(MapTest, ARubberBandAndCtrlClickSelectSeveralGroups) {
     QApplication::processEvents();
     const auto selected = [this] {
         std::vector<int> groups;
-        for (int row = 0; row < fgList()->count(); ++row)
-            if (fgList()->item(row)->isSelected()) groups.push_back(row + 1);
+        for (int row : fgList()->selectedRows()) groups.push_back(row + 1);
         return groups;
     };
     // Around 1 and 2, from empty map.
