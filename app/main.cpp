@@ -1,5 +1,6 @@
 // Start-up of the editor: the application, the one mission document, the
 // main window (which creates the auxiliary windows), then the event loop.
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -8,8 +9,14 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <QList>
+#include <QPair>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
+#include "main/fglist.h"
 #include "main/mainform.h"
 #include "map/mapwindow.h"
 #include "main/quitwhenshown.h"
@@ -23,7 +30,7 @@ namespace {
 int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
     window.resize(window.sizeHint().expandedTo(QSize(980, 640)));
     window.show();
-    if (auto* list = window.findChild<QListWidget*>(QStringLiteral("ListFG")); list && list->count() > 0)
+    if (auto* list = window.findChild<vessik::ui::FlightGroupList*>(QStringLiteral("ListFG")); list && list->count() > 0)
         list->setCurrentRow(0);
     if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("TCFG"))) tabs->setCurrentIndex(tab);
     QApplication::processEvents();
@@ -32,6 +39,43 @@ int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
         return 1;
     }
     return 0;
+}
+
+// Without a display Qt ends the process with an abort (and a core dump)
+// after several lines about its platform plugins. While the application is
+// made, those lines are held back: if it cannot be made, one line says why
+// and how to go on, and the editor exits with status 1.
+constexpr const char* kNoDisplay =
+    "vessik: no display found: start it in a desktop session, or point DISPLAY at one "
+    "(e.g. DISPLAY=:0 scripts/run.sh), or run it under xvfb-run\n";
+bool gMakingApplication = false;
+QList<QPair<QtMsgType, QString>> gHeldMessages;
+QtMessageHandler gQtHandler = nullptr;
+
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!gMakingApplication) {
+        gQtHandler(type, context, text);
+        return;
+    }
+    if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
+        std::fputs(kNoDisplay, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (type == QtFatalMsg) {
+        for (const auto& [heldType, held] : std::as_const(gHeldMessages)) gQtHandler(heldType, context, held);
+        gQtHandler(type, context, text);
+        return;
+    }
+    gHeldMessages.append({type, text});
+}
+
+bool displayNamed(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!vessik::platform::environment(name).empty()) return true;
+    return false;
 }
 
 bool helpOrVersionAsked(QCommandLineParser& parser, int argc, char** argv, const QCommandLineOption& help,
@@ -75,6 +119,10 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Save a picture of the map window to <png> and quit."),
                                         QStringLiteral("png"));
     parser.addOption(mapPicture);
+    const QCommandLineOption flowPicture(QStringLiteral("screenshot-flow"),
+                                         QStringLiteral("Save a picture of the Flow window to <png> and quit."),
+                                         QStringLiteral("png"));
+    parser.addOption(flowPicture);
 
     // --help and --version answer before the GUI application exists: that one
     // needs a display, and these must work without one (over ssh, in a package
@@ -86,7 +134,17 @@ int main(int argc, char** argv) {
         parser.showHelp();
     }
 
+    if (!displayNamed(argc, argv)) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    gQtHandler = qInstallMessageHandler(startupMessages);
+    gMakingApplication = true;
     QApplication app(argc, argv);
+    gMakingApplication = false;
+    // Made after all: what Qt had to say goes out as it would have.
+    for (const auto& [type, text] : std::as_const(gHeldMessages)) gQtHandler(type, QMessageLogContext(), text);
+    gHeldMessages.clear();
     QApplication::setApplicationDisplayName(vessik::ui::Tfrmmain::applicationTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral(VESSIK_APP_ID));
     parser.process(app);
@@ -98,7 +156,7 @@ int main(int argc, char** argv) {
     vessik::MissionDocument document;
     vessik::ui::Tfrmmain window(document);
     if (!parser.isSet(screenshot)) window.restoreWindowState();
-    const bool picture = parser.isSet(screenshot);
+    const bool picture = parser.isSet(screenshot) || parser.isSet(flowPicture);
     if (parser.isSet(exitWhenShown)) window.installEventFilter(new vessik::ui::QuitWhenShown(&window));
     // Shown first, so that an error about the file has a window behind it.
     if (!picture) window.show();
@@ -107,6 +165,16 @@ int main(int argc, char** argv) {
     if (!parser.positionalArguments().isEmpty()) {
         const bool opened = window.openMissionFile(parser.positionalArguments().constFirst());
         if (!opened && picture) return 1;
+    }
+    if (parser.isSet(flowPicture)) {
+        // The window with the Flow window shown on its third flight group.
+        window.resize(window.sizeHint().expandedTo(QSize(980, 640)));
+        window.show();
+        window.selectFlightGroup(3);
+        if (auto* item = window.findChild<QAction*>(QStringLiteral("Flow"))) item->trigger();
+        QApplication::processEvents();
+        auto* flow = window.findChild<QWidget*>(QStringLiteral("FlowWindow"));
+        return flow && flow->grab().save(parser.value(flowPicture)) ? 0 : 1;
     }
     if (picture) return saveScreenshot(window, parser.value(screenshot), parser.value(tab).toInt());
     if (parser.isSet(mapPicture)) {

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -41,8 +42,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dialogs/flowwindow.h"
 #include "dialogs/issueswindow.h"
 #include "layout.h"
+#include "main/fglist.h"
 #include "main/mainform.h"
 #include "main/prompts.h"
 #include "main/recovery.h"
@@ -230,6 +233,7 @@ Editor& editor() {
         for (QComboBox* box : ed->window->findChildren<QComboBox*>())
             if (box->model() != ed->window->roster()) watch(box->model());
         for (QListWidget* list : ed->window->findChildren<QListWidget*>()) watch(list->model());
+        watch(ed->window->findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"))->model());
     }
     return *theEditor;
 }
@@ -282,10 +286,10 @@ void reportFills(benchmark::State& state, std::int64_t rows, std::int64_t fills)
 }
 
 void clickFlightGroup(Editor& e, int row) {
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
-    list->scrollToItem(list->item(row));
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
+    list->scrollToRow(row);
     settle();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
     settle();
 }
 
@@ -296,7 +300,7 @@ void clickFlightGroup(Editor& e, int row) {
 void selectSpread(benchmark::State& state) {
     Editor& e = editor();
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     static const int rows[] = {0, 499, 998, 251, 750, 123, 876, 1};
     // Every sample is a run of its own (one iteration each): the turn is kept across them.
     static std::size_t next = 0;
@@ -306,9 +310,9 @@ void selectSpread(benchmark::State& state) {
         const std::size_t turn = next++;
         int row = static_cast<int>(static_cast<long long>(rows[turn % std::size(rows)]) * gFlightGroups / 1000);
         row = std::min(gFlightGroups - 1, (row & ~1) | static_cast<int>(turn % 2));
-        list->scrollToItem(list->item(row));
+        list->scrollToRow(row);
         settle();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        const QPoint at = list->rowRect(row).center();
         e.rowsFilled = e.fills = 0;
         state.SetIterationTime(timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }));
         if (e.window->currentFg() != row + 1) state.SkipWithError("the click did not select the flight group");
@@ -379,12 +383,80 @@ void BM_OrderTargetClass(benchmark::State& state) {
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
 }
 
+// A search typed into a list that names flight groups (the arrival trigger's
+// index list of an odd group: a row for each group of the mission). Each
+// sample is a new search for a letter, in turn one that no group's craft or
+// name holds (every row is read) and one that many hold.
+QComboBox* groupList(Editor& e) {
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(4);
+    if (e.window->currentFg() != 501) clickFlightGroup(e, 500);
+    auto* box = e.ctl<QComboBox>("ComboFGArrI1");
+    box->setFocus();
+    settle();
+    return box;
+}
+
+void newSearch() {
+    QApplication::setKeyboardInputInterval(1);
+    QTest::qWait(3);
+    QApplication::setKeyboardInputInterval(400);
+}
+
+void BM_FindGroupInList(benchmark::State& state) {
+    Editor& e = editor();
+    QComboBox* box = groupList(e);
+    if (box->count() != gFlightGroups) state.SkipWithError("the list does not name every group");
+    static bool miss = true;
+    for (auto _ : state) {
+        newSearch();
+        const Qt::Key key = miss ? Qt::Key_Q : Qt::Key_O;
+        const int before = box->currentIndex();
+        state.SetIterationTime(timed([&] { QTest::keyClick(box, key); }));
+        if (!miss && box->currentIndex() == before) state.SkipWithError("the search found no group");
+        miss = !miss;
+    }
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+}
+
+// The same list opened (its popup shown), and a search typed into the popup.
+void BM_OpenGroupList(benchmark::State& state) {
+    Editor& e = editor();
+    QComboBox* box = groupList(e);
+    for (auto _ : state) {
+        state.SetIterationTime(timed([&] { box->showPopup(); }));
+        if (!box->view()->isVisible()) state.SkipWithError("the list did not open");
+        box->hidePopup();
+        settle();
+    }
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+}
+
+void BM_FindGroupInOpenList(benchmark::State& state) {
+    Editor& e = editor();
+    QComboBox* box = groupList(e);
+    box->showPopup();
+    settle();
+    QAbstractItemView* view = box->view();
+    static bool miss = true;
+    for (auto _ : state) {
+        newSearch();
+        const Qt::Key key = miss ? Qt::Key_Q : Qt::Key_O;
+        const int before = view->currentIndex().row();
+        state.SetIterationTime(timed([&] { QTest::keyClick(view, key); }));
+        if (!miss && view->currentIndex().row() == before) state.SkipWithError("the search found no group");
+        miss = !miss;
+    }
+    box->hidePopup();
+    settle();
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+}
+
 // --- 4b: actions on whole groups (each put back afterwards, untimed) --------------
 
-QListWidget* focusedList(Editor& e) {
+ui::FlightGroupList* focusedList(Editor& e) {
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
     if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     list->setFocus();
     settle();
     return list;
@@ -394,7 +466,7 @@ int undoSteps(Editor& e) { return e.window->edits().undoStack()->index(); }
 
 // A key on the list, timed to idle; fails the sample unless the group count
 // changes by expected.
-void timedListKey(benchmark::State& state, Editor& e, QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods,
+void timedListKey(benchmark::State& state, Editor& e, ui::FlightGroupList* list, Qt::Key key, Qt::KeyboardModifiers mods,
                   int expected) {
     const int before = e.doc.flightGroupCount();
     e.rowsFilled = e.fills = 0;
@@ -403,7 +475,7 @@ void timedListKey(benchmark::State& state, Editor& e, QListWidget* list, Qt::Key
     reportFills(state, e.rowsFilled, e.fills);
 }
 
-void untimedListKey(QListWidget* list, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void untimedListKey(ui::FlightGroupList* list, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(list, key, mods);
     settle();
 }
@@ -421,7 +493,7 @@ bool fits(benchmark::State& state, Editor& e, int delta) {
 // what the key does to the group count.
 void keyThenUndo(benchmark::State& state, Qt::Key key, Qt::KeyboardModifiers mods, int delta) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     for (auto _ : state) {
         if (!fits(state, e, delta)) break;
         timedListKey(state, e, list, key, mods, delta);
@@ -447,7 +519,7 @@ void BM_PasteFlightGroup(benchmark::State& state) {
 // of it again, in turn; delta is what the key does to the group count.
 void undoRedo(benchmark::State& state, Qt::Key key, int delta, bool& undo) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     for (auto _ : state) {
         if (!fits(state, e, delta)) break;
         if (undo) {
@@ -478,7 +550,7 @@ void BM_UndoRedoAdd(benchmark::State& state) {
 // Ctrl+Shift+Down and Ctrl+Shift+Up in turn on group 500 (every reference renumbered).
 void BM_MoveFlightGroup(benchmark::State& state) {
     Editor& e = editor();
-    QListWidget* list = focusedList(e);
+    ui::FlightGroupList* list = focusedList(e);
     static bool down = true;
     for (auto _ : state) {
         const int steps = undoSteps(e);
@@ -494,7 +566,7 @@ void BM_UndoField(benchmark::State& state) {
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
     if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
     auto* edit = e.ctl<QLineEdit>("EditFGName");
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     for (auto _ : state) {
         edit->setFocus();
         edit->end(false);
@@ -535,6 +607,69 @@ void BM_RecoveryCopy(benchmark::State& state) {
         settle();
         if (copies != before + 1) state.SkipWithError("no recovery copy was written");
     }
+    ui::RecoveryWriter::setStepHook(nullptr);
+}
+
+// A key in the filter box that hides nearly every row, and Backspace that
+// shows them again, alternately.
+void BM_FilterKey(benchmark::State& state) {
+    Editor& e = editor();
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* filter = e.ctl<QLineEdit>("FilterFG");
+    auto* list = e.ctl<ui::FlightGroupList>("ListFG");
+    filter->setFocus();
+    filter->clear();
+    settle();
+    bool add = true;
+    for (auto _ : state) {
+        state.SetIterationTime(timed([&] { QTest::keyClick(filter, add ? Qt::Key_Q : Qt::Key_Backspace); }));
+        add = !add;
+        if (list->isRowHidden(0) != !add) state.SkipWithError("the filter did not hide or show the rows");
+    }
+    if (!add) QTest::keyClick(filter, Qt::Key_Backspace);
+    settle();
+}
+
+// A row of 121 keys typed into one box, each timed to idle, with the
+// recovery copies that every 50 changes take on the way; a sample is the
+// slowest key of its row.
+void BM_KeyRowWithRecovery(benchmark::State& state) {
+    Editor& e = editor();
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    if (e.window->currentFg() != 500) clickFlightGroup(e, 499);
+    auto* edit = e.ctl<QLineEdit>("EditFGPcargo");
+    int copies = 0;
+    ui::RecoveryWriter::setStepHook([&copies](int, const char* step) {
+        if (std::string_view(step) == "before") ++copies;
+    });
+    // One key more first, so the row never types back the saved text (a
+    // mission back at its saved state has no copy to keep).
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Z);
+    settle();
+    bool add = true;
+    for (auto _ : state) {
+        edit->setFocus();
+        edit->end(false);
+        settle();
+        const int before = copies;
+        double slowest = 0;
+        for (int k = 0; k < 121; ++k) {
+            slowest = std::max(slowest, timed([&] { QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace); }));
+            add = !add;
+        }
+        state.SetIterationTime(slowest);
+        e.window->waitForRecoveryCopy();
+        settle();
+        if (copies < before + 2) state.SkipWithError("the row took fewer than two recovery copies");
+    }
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (!add) QTest::keyClick(edit, Qt::Key_Backspace);
+    e.window->waitForRecoveryCopy();
+    settle();
     ui::RecoveryWriter::setStepHook(nullptr);
 }
 
@@ -847,6 +982,9 @@ void registerAll() {
         {"2_TypeNameKey", BM_TypeNameKey},
         {"3_TypeCountKey", BM_TypeCountKey},
         {"4_OrderTargetClass", BM_OrderTargetClass},
+        {"4_FindGroupInList", BM_FindGroupInList},
+        {"4_OpenGroupList", BM_OpenGroupList},
+        {"4_FindGroupInOpenList", BM_FindGroupInOpenList},
         {"4_UndoField", BM_UndoField},
         {"4_AddFlightGroup", BM_AddFlightGroup},
         {"4_DeleteFlightGroup", BM_DeleteFlightGroup},
@@ -855,6 +993,8 @@ void registerAll() {
         {"4_PasteFlightGroup", BM_PasteFlightGroup},
         {"4_MoveFlightGroup", BM_MoveFlightGroup},
         {"4_RecoveryCopy", BM_RecoveryCopy},
+        {"4_KeyRowWithRecovery", BM_KeyRowWithRecovery},
+        {"4_FilterKey", BM_FilterKey},
     };
     for (const auto& [name, fn] : reactions) registerTimed(name, fn, kReactionSamples);
     const std::pair<const char*, void (*)(benchmark::State&)> files[] = {
@@ -940,7 +1080,8 @@ void printSummary(const SummaryReporter& r) {
         {"1_SelectFlightGroup", 8.0}, {"2_TypeNameKey", reactionTarget}, {"3_TypeCountKey", reactionTarget},
         {"4_OrderTargetClass", reactionTarget}, {"4_UndoField", reactionTarget}, {"4_AddFlightGroup", 8.0},
         {"4_DeleteFlightGroup", 8.0}, {"4_UndoRedoAdd", 8.0}, {"4_UndoRedoDelete", 8.0},
-        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 16.0},
+        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 2.0}, {"4_KeyRowWithRecovery", 8.0}, {"4_FilterKey", 16.0},
+        {"4_FindGroupInList", reactionTarget}, {"4_FindGroupInOpenList", reactionTarget}, {"4_OpenGroupList", 200.0},
     };
     for (const auto& [n, target] : reactions) {
         if (!has(n)) continue;
@@ -1090,14 +1231,14 @@ void BM_MapSelectFlightGroup(benchmark::State& state) {
     Editor& e = editor();
     openMapOn(e);
     e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
-    QListWidget* list = e.ctl<QListWidget>("ListFG");
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
     static const int rows[] = {0, 499, 998, 251, 750, 123, 876, 1};
     static std::size_t next = 0;
     for (auto _ : state) {
         const int row = rows[next++ % std::size(rows)];
-        list->scrollToItem(list->item(row));
+        list->scrollToRow(row);
         settle();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        const QPoint at = list->rowRect(row).center();
         state.SetIterationTime(timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }));
         if (e.window->currentFg() != row + 1) state.SkipWithError("the click did not select the flight group");
     }
@@ -1368,6 +1509,185 @@ void printIssuesSummary(const SummaryReporter& r) {
 
 }  // namespace
 
+// --- the Flow window shown while editing arrivals ---------------------------------------
+
+namespace {
+
+// The bench mission with every group after the first arriving 10 s after
+// one of the first 256 (group i waits for group (i - 2) % 256 + 1), so the
+// first 256 form a chain and each of them brings in about as many groups
+// as the mission has, divided by 256.
+
+std::vector<std::uint8_t> makeFlowMission() {
+    MissionDocument doc;
+    if (!MissionDocument::parse(makeBenchMission(5), doc)) std::abort();
+    for (int fg = 1; fg <= gFlightGroups; ++fg) {
+        const std::size_t t1 = fgrec::ArrivalTrigger1, t2 = fgrec::ArrivalTrigger2;
+        doc.setByte(fg, trigger::Condition + t1, fg == 1 ? 0 : 1);
+        doc.setByte(fg, trigger::TargetClass + t1, vocab::kClassFlightGroup);
+        doc.setByte(fg, trigger::TargetIndex + t1, static_cast<std::uint8_t>((fg - 2 + 256) % 256));
+        doc.setByte(fg, trigger::Condition + t2, 0);
+        doc.setByte(fg, fgrec::ArrivalAndOr, 0);
+        doc.setByte(fg, fgrec::ArrivalViaMothership, 0);
+        doc.setByte(fg, fgrec::ArrivalDelayMinutes, 0);
+        doc.setByte(fg, fgrec::ArrivalDelaySeconds, 10);
+    }
+    return doc.serialize();
+}
+
+ui::FlowWindow* flowWindow(Editor& e) { return e.window->findChild<ui::FlowWindow*>(QStringLiteral("FlowWindow")); }
+
+void showFlow(Editor& e) {
+    ui::FlowWindow* flow = flowWindow(e);
+    if (!flow || !flow->isVisible()) e.window->findChild<QAction*>(QStringLiteral("Flow"))->trigger();
+    settle();
+}
+
+// Opens the flow mission (once) and shows the Flow window.
+void onFlowMission(Editor& e) {
+    static bool opened = false;
+    if (!opened) {
+        if (ui::MapWindow* map = e.window->mapWindow(); map->isVisible()) map->hide();
+        if (auto* issues = e.window->findChild<QWidget*>(QStringLiteral("IssuesWindow")); issues->isVisible())
+            issues->hide();
+        QApplication::setActiveWindow(e.window.get());
+        const std::string path = e.dir.file("flow.tie");
+        if (!writeBytes(path, makeFlowMission()) || !e.window->openMissionFile(QString::fromStdString(path)))
+            std::abort();
+        opened = true;
+        settle();
+    }
+    showFlow(e);
+}
+
+// Keys in the arrival delay's seconds box of group fg, a digit then
+// Backspace; each checks the window's mark moved with it.
+void typeDelay(benchmark::State& state, int fg, bool& add, bool flowShown = true) {
+    Editor& e = editor();
+    onFlowMission(e);
+    if (!flowShown) flowWindow(e)->hide();
+    if (e.window->currentFg() != fg) clickFlightGroup(e, fg - 1);
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(4);
+    auto* edit = e.ctl<QLineEdit>("EditFGArrDS1");
+    edit->setFocus();
+    edit->end(false);
+    settle();
+    ui::FlowTimeline* timeline = flowWindow(e)->timeline();
+    for (auto _ : state) {
+        const Qt::Key k = add ? Qt::Key_5 : Qt::Key_Backspace;
+        add = !add;
+        const double before = timeline->markRect(fg).center().x();
+        state.SetIterationTime(timed([&] { QTest::keyClick(edit, k); }));
+        if (flowShown && timeline->markRect(fg).center().x() == before) state.SkipWithError("the mark did not move");
+    }
+    if (!flowShown) showFlow(e);
+}
+
+// The same keys with the Flow window hidden, for comparison.
+void BM_FlowHiddenDelayKey(benchmark::State& state) {
+    static bool add = true;
+    typeDelay(state, std::min(500, gFlightGroups), add, false);
+}
+
+// Group 500, which no group waits for.
+void BM_FlowDelayKey(benchmark::State& state) {
+    static bool add = true;
+    typeDelay(state, std::min(500, gFlightGroups), add);
+}
+
+// Group 2, which every group but the first waits for, through the chain.
+void BM_FlowDelayKeyUpstream(benchmark::State& state) {
+    static bool add = true;
+    typeDelay(state, 2, add);
+}
+
+// The first arrival trigger's condition of group 500 stepped between
+// "arrive" and "be destroyed" with the keyboard in its drop-down list.
+void BM_FlowTriggerChange(benchmark::State& state) {
+    Editor& e = editor();
+    onFlowMission(e);
+    const int fg = std::min(500, gFlightGroups);
+    if (e.window->currentFg() != fg) clickFlightGroup(e, fg - 1);
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(4);
+    auto* box = e.ctl<QComboBox>("ComboFGArrCon1");
+    box->setFocus();
+    settle();
+    ui::FlowTimeline* timeline = flowWindow(e)->timeline();
+    for (auto _ : state) {
+        const bool down = box->currentIndex() == 1;
+        const bool exactBefore = timeline->markRect(fg).isValid() && e.doc.byte(fg, trigger::Condition + fgrec::ArrivalTrigger1) == 1;
+        state.SetIterationTime(timed([&] { QTest::keyClick(box, down ? Qt::Key_Down : Qt::Key_Up); }));
+        if ((e.doc.byte(fg, trigger::Condition + fgrec::ArrivalTrigger1) == 1) == exactBefore)
+            state.SkipWithError("the key did not change the condition");
+    }
+}
+
+// Showing the Flow window after a mission was opened: the whole flow
+// computed and the first frame painted.
+void BM_FlowOpen(benchmark::State& state) {
+    Editor& e = editor();
+    onFlowMission(e);
+    const std::string path = e.dir.file("flow.tie");
+    for (auto _ : state) {
+        flowWindow(e)->hide();
+        if (!e.window->openMissionFile(QString::fromStdString(path))) std::abort();
+        settle();
+        state.SetIterationTime(timed([&] {
+            showFlow(e);
+            flowWindow(e)->timeline()->viewport()->repaint();
+        }));
+    }
+}
+
+// One paint of the timeline with its picture drawn again (scrolled a row).
+void BM_FlowTimelinePaint(benchmark::State& state) {
+    Editor& e = editor();
+    onFlowMission(e);
+    ui::FlowTimeline* timeline = flowWindow(e)->timeline();
+    QScrollBar* bar = timeline->verticalScrollBar();
+    static int i = 0;  // every sample is a run of its own
+    for (auto _ : state) {
+        const int drawn = timeline->picturesDrawn();
+        bar->setValue(bar->singleStep() * (100 + (++i % 2)));
+        state.SetIterationTime(timed([&] { timeline->viewport()->repaint(); }));
+        if (timeline->picturesDrawn() == drawn) state.SkipWithError("the picture was not drawn again");
+    }
+}
+
+const std::pair<const char*, void (*)(benchmark::State&)> kFlowCases[] = {
+    {"9_FlowHiddenDelayKey", BM_FlowHiddenDelayKey}, {"9_FlowDelayKey", BM_FlowDelayKey},
+    {"9_FlowDelayKeyUpstream", BM_FlowDelayKeyUpstream},
+    {"9_FlowTriggerChange", BM_FlowTriggerChange}, {"9_FlowOpen", BM_FlowOpen},
+    {"9_FlowTimelinePaint", BM_FlowTimelinePaint},
+};
+
+void registerFlow() {
+    for (const auto& [name, fn] : kFlowCases)
+        registerTimed(name, fn, std::string(name) == "9_FlowOpen" ? kFileSamples : kReactionSamples);
+}
+
+void printFlowSummary(const SummaryReporter& r) {
+    const std::pair<const char*, double> targets[] = {{"9_FlowHiddenDelayKey", 4.0},
+                                                      {"9_FlowDelayKey", 4.0},
+                                                      {"9_FlowDelayKeyUpstream", 4.0},
+                                                      {"9_FlowTriggerChange", 4.0},
+                                                      {"9_FlowOpen", 100.0},
+                                                      {"9_FlowTimelinePaint", 8.0}};
+    bool header = false;
+    for (const auto& [name, target] : targets) {
+        if (!r.medianMs.count(name)) continue;
+        if (!header) {
+            std::printf("\nThe Flow window shown (%d flight groups, each waiting for one of the first 256)\n", gFlightGroups);
+            header = true;
+        }
+        const double m = r.medianMs.at(name);
+        const double p = r.p90Ms.count(name) ? r.p90Ms.at(name) : 0.0;
+        std::printf("%-34s %10.3f %10.3f  < %.0f ms: %s\n", name, m, p, target, m < target ? "met" : "NOT met");
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // --flight-groups=N: the size of the benchmark's mission.
     const std::string sizeFlag = "--flight-groups=";
@@ -1414,11 +1734,13 @@ int main(int argc, char** argv) {
     registerAll();
     registerMapBenchmarks();
     registerIssues();
+    registerFlow();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter);
     printMapSummary(reporter);
     printIssuesSummary(reporter);
+    printFlowSummary(reporter);
     benchmark::Shutdown();
     theEditor.reset();
     return 0;

@@ -89,6 +89,7 @@ const MissionDocument& cleanBusyMission() {
             d.setFgName(fg, "Alpha " + std::to_string(fg));
             d.setByte(fg, fgrec::CraftType, static_cast<std::uint8_t>(1 + fg % 180));
             d.setByte(fg, fgrec::CraftCount, 2);
+            d.setByte(fg, fgrec::CraftCountCopy, 2);
             d.setByte(fg, fgrec::Iff, 1);
             d.setByte(fg, fgrec::AiRank, 2);
             d.setByte(fg, fgrec::Team, 0);
@@ -104,8 +105,12 @@ const MissionDocument& cleanBusyMission() {
                 d.setByte(fg, trigger::TargetIndex + base, other(fg, 3));
                 d.setByte(fg, trigger::Amount + base, 0);
             }
+            // Or "*ALWAYS TRUE*", and groups 1 and 2 by hyperspace: the
+            // others' motherships lead back to one of them, so every group
+            // can arrive and its goals can be met.
+            d.setByte(fg, trigger::Condition + fgrec::ArrivalTrigger2, 0);
             d.setByte(fg, fgrec::ArrivalAndOr, 1);
-            d.setByte(fg, fgrec::ArrivalViaMothership, 1);
+            d.setByte(fg, fgrec::ArrivalViaMothership, fg <= 2 ? 0 : 1);
             d.setByte(fg, fgrec::DepartureViaMothership, 1);
             d.setByte(fg, fgrec::ArrivalMothership, other(fg, 5));
             d.setByte(fg, fgrec::DepartureMothership, other(fg, 7));

@@ -9,6 +9,7 @@
 
 #include "check.h"
 #include "fileio.h"
+#include "flow.h"
 #include "groupops.h"
 
 #include "jsonwriter.h"
@@ -356,6 +357,95 @@ CheckOutcome checkMissions(const std::vector<std::string>& paths, bool json, std
         out += writer.text();
     }
     return outcome;
+}
+
+namespace {
+
+void writeFlowTime(JsonWriter& w, const char* name, FlowTime t, const std::vector<int>& waits) {
+    w.key(name);
+    w.beginObject();
+    w.flag("Never", t.never());
+    w.key("EarliestSeconds");
+    if (t.never()) w.null();
+    else w.number(t.seconds);
+    w.flag("Exact", !t.never() && t.exact);
+    w.key("WaitsFor");
+    w.beginArray();
+    for (int fg : waits) w.number(fg);
+    w.endArray();
+    w.endObject();
+}
+
+std::string groupTitle(const MissionDocument& doc, int fg) {
+    std::string t = "FG " + std::to_string(fg);
+    const std::string name = printable(upToZero(doc.text(fg, fgrec::Name)));
+    return name.empty() ? t : t + " " + name;
+}
+
+// "at 1:45 (exact)", "at 0:30 at the earliest".
+std::string when(FlowTime t) {
+    return "at " + flowClock(t.seconds) + (t.exact ? " (exact)" : " at the earliest");
+}
+
+}  // namespace
+
+Result flowMission(const std::string& path, bool json, std::string& out) {
+    MissionDocument doc;
+    if (Result r = doc.read(path); !r) return r;
+    MissionFlow flow;
+    flow.reset(doc);
+    const int n = doc.flightGroupCount();
+    if (json) {
+        JsonWriter w;
+        w.reserve(static_cast<std::size_t>(n) * 200 + 100);
+        w.beginObject(true);
+        w.field("format", "vessik-flow");
+        w.field("version", 1);
+        w.key("FlightGroups");
+        w.beginArray();
+        for (int fg = 1; fg <= n; ++fg) {
+            w.beginObject();
+            w.field("Number", fg);
+            w.field("Name", jsonText(doc.text(fg, fgrec::Name)));
+            writeFlowTime(w, "Arrival", flow.arrival(fg), flow.waitsFor(fg));
+            writeFlowTime(w, "Departure", flow.departure(fg), flow.departureWaitsFor(fg));
+            w.endObject();
+        }
+        w.endArray();
+        w.key("GoalsNeverMet");
+        w.beginArray();
+        for (int fg = 1; fg <= n; ++fg)
+            for (const GoalNeverMet& g : flow.goalsNeverMet(fg)) {
+                w.beginObject();
+                w.field("Number", fg);
+                w.field("Goal", g.goal);
+                w.field("Kind", g.bonus ? "bonus must" : "must");
+                w.endObject();
+            }
+        w.endArray();
+        w.endObject();
+        out += w.take();
+        return Result::success();
+    }
+    for (int fg = 1; fg <= n; ++fg) {
+        out += groupTitle(doc, fg) + ": ";
+        const FlowTime a = flow.arrival(fg);
+        if (a.never()) {
+            out += "never: " + printable(flow.neverReason(doc, fg)) + "\n";
+            continue;
+        }
+        out += "arrives " + when(a);
+        const std::vector<int> chain = flow.arrivalChain(doc, fg);
+        if (chain.size() >= 2) out += " after FG " + std::to_string(chain[chain.size() - 2]) + " arrives";
+        const FlowTime d = flow.departure(fg);
+        out += d.never() ? "; never leaves" : "; leaves " + when(d);
+        out += "\n";
+    }
+    for (int fg = 1; fg <= n; ++fg)
+        for (const GoalNeverMet& g : flow.goalsNeverMet(fg))
+            out += groupTitle(doc, fg) + ": goal " + std::to_string(g.goal) + " (" + (g.bonus ? "bonus must" : "must") +
+                   ") can never be met\n";
+    return Result::success();
 }
 
 }  // namespace vessik::cli

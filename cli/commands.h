@@ -40,6 +40,9 @@ Result exportGroups(const std::string& path, const std::string& list, std::strin
 Result pasteMission(const std::string& fragmentPath, const std::string& inPath, const std::string& outPath, int after,
                     const SaveFlags& flags, std::string& out);
 Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to, const SaveFlags& flags);
+// When each flight group can arrive and leave, and the goals that can never
+// be met: a line per group, or (json) the "vessik-flow" document.
+Result flowMission(const std::string& path, bool json, std::string& out);
 // Writes text to path the safe way missions are written.
 Result writeTextFile(const std::string& path, const std::string& text);
 

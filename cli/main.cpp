@@ -36,6 +36,11 @@ const char kHelp[] =
     "  check FILE...       list what the game would trip over, one line per problem:\n"
     "                      FILE: FG 12: PATH: error|warning: MESSAGE (\"mission\" in\n"
     "                      place of FG 12 for the whole mission)\n"
+    "  flow FILE           when each flight group can arrive and leave, one line\n"
+    "                      per group: FG 3 Third: arrives at 1:45 (exact) after\n"
+    "                      FG 2 arrives; leaves ... (\"at the earliest\" for a lower\n"
+    "                      bound, \"never: waits for ...\" with the reason), then\n"
+    "                      the goals that can never be met\n"
     "  export IN [-o OUT]  print IN as its text form (JSON that imports back to the\n"
     "                      identical file), or write it to OUT\n"
     "  export --schema [-o OUT]\n"
@@ -55,7 +60,9 @@ const char kHelp[] =
     "                      every reference still names the same group\n"
     "\n"
     "Options:\n"
-    "  --json              check: print the problems as JSON\n"
+    "  --json              check: print the problems as JSON; flow: print\n"
+    "                      {\"format\": \"vessik-flow\", \"version\": 1,\n"
+    "                      \"FlightGroups\": [...], \"GoalsNeverMet\": [...]}\n"
     "  --force             new, copy, import, paste, move: replace an OUT they would\n"
     "                      refuse otherwise, a read-only file (and for new, any\n"
     "                      existing file)\n"
@@ -94,6 +101,8 @@ const char kHelp[] =
     "  $ vessik-cli copy --no-backup first.tie second.tie\n"
     "  $ vessik-cli check first.tie second.tie\n"
     "  $ vessik-cli check --json first.tie\n"
+    "  $ vessik-cli flow first.tie\n"
+    "  $ vessik-cli flow --json first.tie\n"
     "  $ vessik-cli export first.tie -o first.json\n"
     "  $ vessik-cli export --schema -o schema.json\n"
     "  $ vessik-cli import first.json third.tie\n"
@@ -176,6 +185,8 @@ const Command kCommands[] = {
     {"copy", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::copyMission(a[0], a[1], flags); },
      false, true},
+    {"flow", "FILE", 1,
+     [](const auto& a, const auto&, std::string& out) { return vessik::cli::flowMission(a[0], false, out); }},
     {"export", "IN", 1, nullptr, true},  // streamed: see exportStreamed
     {"import", "IN OUT", 2,
      [](const auto& a, const auto& flags, std::string&) { return vessik::cli::importMission(a[0], a[1], flags); },
@@ -260,7 +271,7 @@ static int run(int argc, char** argv) {
     if (help) return emit(kHelp);
     if (version) return emit("vessik-cli " VESSIK_VERSION "\n");
     if (words.empty()) return usageError("no command given");
-    if (json && words[0] != "check") return usageError("'--json' is only for 'check'");
+    if (json && words[0] != "check" && words[0] != "flow") return usageError("'--json' is only for 'check' and 'flow'");
     const auto writes = std::find_if(std::begin(kCommands), std::end(kCommands),
                                      [&](const Command& c) { return c.saveOptions && words[0] == c.name; });
     const bool movesGroups = words[0] == "paste" || words[0] == "move";
@@ -316,7 +327,9 @@ static int run(int argc, char** argv) {
                               " argument" + (args.size() == 1 ? "" : "s"));
         if (!c.run && !options.schema) return exportStreamed(args[0], options);
         std::string out;
-        const vessik::Result r = options.schema ? vessik::cli::exportSchema(out) : c.run(args, flags, out);
+        const vessik::Result r = options.schema ? vessik::cli::exportSchema(out)
+                                 : json         ? vessik::cli::flowMission(args[0], true, out)
+                                                : c.run(args, flags, out);
         return finish(r, out, options);
     }
     return usageError("unknown command '" + words[0] + "'");

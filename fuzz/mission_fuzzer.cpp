@@ -43,12 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fclose(f);
         }
     }
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
     // An allocation of exactly the file's size, so a read past its end is caught.
     const std::vector<std::uint8_t> exact(file.begin(), file.end());
-    std::string problem = vessik::fuzzcheck::checkRoundTrip(exact);
+#else
+    const std::vector<std::uint8_t>& exact = file;
+#endif
+    // The text round trip starts from the document the round trip read: the
+    // same check as reading the file once more.
+    vessik::MissionDocument doc;
+    std::string problem = vessik::fuzzcheck::checkRoundTrip(exact, doc);
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (problem.empty() && std::hash<std::string_view>{}(bytes) % VESSIK_TEXT_CHECK_SHARE == 0)
-        problem = vessik::fuzzcheck::checkTextRoundTrip(exact);
+    if (problem.empty() && doc.loaded() && std::hash<std::string_view>{}(bytes) % VESSIK_TEXT_CHECK_SHARE == 0)
+        problem = vessik::fuzzcheck::checkTextOf(doc);
     if (!problem.empty()) {
         std::fprintf(stderr, "round trip broken: %s\n", problem.c_str());
         std::abort();

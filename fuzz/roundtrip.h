@@ -16,9 +16,9 @@
 
 namespace vessik::fuzzcheck {
 
-// Returns "" when the input behaves, otherwise what went wrong.
-inline std::string checkRoundTrip(std::span<const std::uint8_t> input) {
-    MissionDocument doc;
+// Returns "" when the input behaves, otherwise what went wrong. doc is given
+// fresh and holds what was read, so further checks need not read it again.
+inline std::string checkRoundTrip(std::span<const std::uint8_t> input, MissionDocument& doc) {
     const Result parsed = MissionDocument::parse(input, doc);
     if (!parsed) {
         if (parsed.message().empty()) return "a refused input gave no message";
@@ -80,6 +80,11 @@ inline std::string checkRoundTrip(std::span<const std::uint8_t> input) {
     if (again.displayNames() != doc.displayNames() || again.messageCount() != doc.messageCount())
         return "reading the output again gives a different document";
     return {};
+}
+
+inline std::string checkRoundTrip(std::span<const std::uint8_t> input) {
+    MissionDocument doc;
+    return checkRoundTrip(input, doc);
 }
 
 }  // namespace vessik::fuzzcheck

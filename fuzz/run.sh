@@ -3,8 +3,9 @@
 #
 #   fuzz/run.sh [SECONDS]     (or FUZZ_SECONDS; default 180)
 #
-# A third of the time (IMPORT_FUZZ_SECONDS overrides) goes to the import
-# harness, which gives arbitrary text to the text form's import. The rest is
+# A third of the time (IMPORT_FUZZ_SECONDS overrides) goes to the text
+# harnesses, in equal parts: import of arbitrary text, import of valid text
+# forms changed one value at a time, and the fragment reader. The rest is
 # split between two builds of the reader's harness, one process at a time on a
 # shared corpus: first the optimised build without sanitizers, for volume, then
 # the build with AddressSanitizer and UndefinedBehaviorSanitizer, which also
@@ -24,7 +25,8 @@ fast_share=${FUZZ_FAST_SHARE:-50}
 build=build-fuzz
 
 CXX=${FUZZ_CXX:-clang++} cmake -S fuzz -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}"
+cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}" --target mission_fuzzer_fast mission_fuzzer import_fuzzer \
+  import_structured_fuzzer fragment_fuzzer make_corpus make_text_corpus
 
 mkdir -p "$build/corpus" "$build/findings" fuzz/regressions
 "$build/make_corpus" "$build/corpus" fuzz/regressions
@@ -64,20 +66,36 @@ run_fuzzer mission_fuzzer_fast "$fast"
 run_fuzzer mission_fuzzer $((seconds - fast))
 echo "fuzzing: no failure in ${seconds}s"
 
-# The import harness: its own corpus, findings kept beside the reader's.
-import_status=0
-mkdir -p "$build/text-corpus"
-"$build/make_text_corpus" "$build/text-corpus"
-"$build/import_fuzzer" \
-  -max_total_time="$import_seconds" -max_len=400000 -len_control=0 -dict=fuzz/import.dict \
-  -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
-  -artifact_prefix=fuzz/regressions/import- \
-  "$build/text-corpus" >"$build/import-fuzz.log" 2>&1 || import_status=$?
-grep -E '^(stat::|Done )' "$build/import-fuzz.log" || true
-if [ "$import_status" -ne 0 ]; then
-  tail -n 80 "$build/import-fuzz.log"
-  echo "import fuzzing failed (exit $import_status); the failing input is in fuzz/regressions/:" >&2
-  ls -t fuzz/regressions | head -n 5 >&2
-  exit 1
-fi
-echo "import fuzzing: no failure in ${import_seconds}s"
+# The text harnesses: their own corpora, findings kept beside the reader's.
+mkdir -p "$build/text-corpus" "$build/structured-corpus" "$build/fragment-corpus"
+"$build/make_text_corpus" "$build/text-corpus" "$build/fragment-corpus"
+"$build/make_text_corpus" "$build/structured-corpus"
+# Long enough for the largest seed, which a shorter limit would cut.
+text_max_len=$(find "$build/text-corpus" "$build/structured-corpus" -type f -printf '%s\n' | sort -n | tail -n1)
+text_max_len=$(( text_max_len > 400000 ? text_max_len : 400000 ))
+
+# run_text_fuzzer PROGRAM CORPUS PREFIX SECONDS [OPTION...]
+run_text_fuzzer() {
+  local program=$1 corpus=$2 prefix=$3 secs=$4 status=0 log="$build/$1.log"
+  shift 4
+  [ "$secs" -gt 0 ] || return 0
+  echo "$program: ${secs}s"
+  "$build/$program" \
+    -max_total_time="$secs" -len_control=0 -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+    -artifact_prefix="fuzz/regressions/$prefix-" "$@" "$corpus" >"$log" 2>&1 || status=$?
+  grep -E '^(stat::|Done )' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 80 "$log"
+    echo "$program failed (exit $status); the failing input is in fuzz/regressions/:" >&2
+    ls -t fuzz/regressions | head -n 5 >&2
+    exit 1
+  fi
+}
+
+text_seconds=$((import_seconds / 3))
+run_text_fuzzer import_fuzzer "$build/text-corpus" import "$text_seconds" \
+  -max_len="$text_max_len" -dict=fuzz/import.dict
+run_text_fuzzer import_structured_fuzzer "$build/structured-corpus" import "$text_seconds" -max_len="$text_max_len"
+run_text_fuzzer fragment_fuzzer "$build/fragment-corpus" fragment $((import_seconds - 2 * text_seconds)) \
+  -max_len="$text_max_len" -dict=fuzz/import.dict
+echo "text fuzzing: no failure in ${import_seconds}s"

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "groupops.h"
 #include "mission.h"
+#include "roundtrip.h"
 #include "textform.h"
 
 namespace vessik::fuzzcheck {
@@ -51,6 +53,46 @@ inline std::string checkImport(std::span<const std::uint8_t> input) {
     if (const Result p = MissionDocument::parse(image, doc); !p) return "an imported file is refused: " + p.message();
     if (doc.serialize() != image) return "an imported file does not read back whole";
     return checkTextOf(doc);
+}
+
+// A fragment (what Ctrl+V and `paste` read) is refused cleanly, or read into
+// whole records that survive export and import unchanged, and pasting it into
+// a mission, as one copied from there or from elsewhere, is refused cleanly or
+// gives a mission that reads and writes back whole.
+inline std::string checkFragment(std::span<const std::uint8_t> input) {
+    const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+    const GroupFragment before{.source = "before", .numbers = {7}, .records = std::vector<std::uint8_t>(block::kFlightGroup, 0x42)};
+    GroupFragment fragment = before;
+    const Result r = textform::importFragment(text, fragment);
+    if (!r) {
+        if (r.message().empty()) return "a refused fragment gave no message";
+        if (fragment.source != before.source || fragment.numbers != before.numbers || fragment.records != before.records)
+            return "a refused fragment changed the output";
+        return {};
+    }
+    if (fragment.records.size() != fragment.numbers.size() * block::kFlightGroup)
+        return "a fragment of " + std::to_string(fragment.count()) + " groups holds " +
+               std::to_string(fragment.records.size()) + " bytes of records";
+    for (const int n : fragment.numbers)
+        if (n < 1 || n > MissionDocument::kMaxFlightGroups) return "a fragment's group has the number " + std::to_string(n);
+    GroupFragment again;
+    if (const Result a = textform::importFragment(textform::exportFragment(fragment), again); !a)
+        return "the export of a fragment is refused: " + a.message();
+    if (again.source != fragment.source || again.numbers != fragment.numbers || again.records != fragment.records)
+        return "a fragment's export reads back different";
+    for (const bool sameMission : {false, true}) {
+        MissionDocument doc;
+        doc.newMission();
+        GroupEdit edit;
+        const Result pasted = pasteGroups(doc, fragment, doc.flightGroupCount(), sameMission, edit);
+        if (!pasted) {
+            if (pasted.message().empty()) return "a refused paste gave no message";
+            continue;
+        }
+        if (doc.flightGroupCount() != 1 + fragment.count()) return "a paste did not add every group";
+        if (std::string p = checkRoundTrip(doc.serialize()); !p.empty()) return "the mission after a paste: " + p;
+    }
+    return {};
 }
 
 }  // namespace vessik::fuzzcheck

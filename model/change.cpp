@@ -100,7 +100,14 @@ ChangeSummary ChangeRecord::summary(bool forward) const {
             if (e->block == Block::Header) s.header = true;
             if (e->block == Block::HeaderRest) s.headerRest = true;
             if (e->block == Block::FlightGroup) addFg(s.flightGroups, e->fg);
-            addFieldsOf(*e, s);
+            if (e->block == Block::BriefingTag || e->block == Block::BriefingString) {
+                // Shown by the briefing window alone; nothing else reads the tables.
+                s.briefing = true;
+                if (!s.briefingEntry) s.briefingEntry = e->fg;
+                s.places |= ChangeSummary::placeBit(Place::Mission);
+            } else {
+                addFieldsOf(*e, s);
+            }
             if (s.focusOffset < 0) {
                 s.focusBlock = e->block;
                 s.focusOffset = static_cast<long>(e->offset);
@@ -204,6 +211,8 @@ std::string describeChange(const ChangeRecord& change, const MissionDocument& do
     switch (e.block) {
     case Block::Header:
     case Block::HeaderRest: return f ? f->label() : "Mission value";
+    case Block::BriefingTag: return "Briefing tag " + std::to_string(e.fg);
+    case Block::BriefingString: return "Briefing string " + std::to_string(e.fg);
     case Block::FlightGroup: break;
     }
     return groupTitle(e.fg, doc.text(e.fg, fgrec::Name)) + ": " + (f ? fields::shortPath(*f) : "Value");

@@ -15,7 +15,9 @@ namespace vessik {
 class MissionDocument;
 
 // The blocks a user can edit.
-enum class Block : std::uint8_t { Header, HeaderRest, FlightGroup };
+// The briefing tables' "records" are their entries, numbered 1..128 in fg,
+// each edited as the image brief:: describes.
+enum class Block : std::uint8_t { Header, HeaderRest, FlightGroup, BriefingTag, BriefingString };
 
 // Where a field is shown: a tab of the flight group, the order co-ordinates
 // dialog for order points, or the mission's own windows.
@@ -49,6 +51,8 @@ struct ChangeSummary {
     bool header = false;      // region names, counts
     bool headerRest = false;  // start location
     bool structure = false;   // flight groups added or removed
+    bool briefing = false;    // an entry of a briefing table
+    int briefingEntry = 0;    // the first entry edited (1..128; the table is focusBlock)
     std::vector<int> flightGroups;  // touched by byte edits, in numbers valid after the change
     int focusFg = 0;          // the flight group a user would want to see after the change (0: none)
     // What the edited fields feed (fields::Feed bits; every bit for a change

@@ -4,6 +4,7 @@
 #include <limits>
 #include <span>
 
+#include "flow.h"
 #include "layout.h"
 #include "references.h"
 #include "vocab.h"
@@ -356,6 +357,52 @@ void mothershipProblems(const MissionDocument& doc, int fg, std::vector<Problem>
     }
 }
 
+constexpr std::size_t kChainSteps = 8;
+
+// A group that never arrives (on the field that holds it back), and its
+// goals that can therefore never be met (on each goal's condition).
+void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, std::vector<Problem>& out) {
+    // A message of a line or two: a long chain is cut short.
+    const std::vector<FlowCause> chain = flow.neverChain(doc, fg, kChainSteps);
+    if (!chain.empty()) {
+        const FlowCause& c = chain.front();
+        std::size_t offset = fgrec::ArrivalMothership.offset;
+        if (c.trigger) {
+            const std::size_t base = c.trigger == 1 ? fgrec::ArrivalTrigger1 : fgrec::ArrivalTrigger2;
+            offset = base + (c.kind == FlowCause::Kind::NeverTrue ? trigger::Condition.offset : trigger::TargetIndex.offset);
+        }
+        // One fault, one row: a missing group or the group itself named
+        // there is an error of that field already, and so is a mothership
+        // reported absent.
+        const bool told = c.kind == FlowCause::Kind::Missing || (c.kind == FlowCause::Kind::Mothership && c.fg == fg) ||
+                          std::any_of(out.begin(), out.end(), [&](const Problem& q) {
+                              return q.fg == fg && q.recordOffset == offset;
+                          });
+        if (!told) {
+            Problem& p = out.emplace_back();
+            p.severity = Severity::Warning;
+            p.kind = CheckKind::NeverArrives;
+            p.fg = fg;
+            p.recordOffset = offset;
+            placeAt(p, offset);
+            p.message = "never arrives: " + MissionFlow::neverReasonText(doc, fg, chain, false);
+        }
+    }
+    for (const GoalNeverMet& g : flow.goalsNeverMet(fg)) {
+        const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g.goal - 1));
+        const bool neverTrue = doc.record(fg)[base + goal::GoalCondition.offset] == kConditionNeverTrue;
+        Problem& p = out.emplace_back();
+        p.severity = g.bonus ? Severity::Warning : Severity::Error;
+        p.kind = CheckKind::GoalNeverMet;
+        p.fg = fg;
+        p.recordOffset = base + goal::GoalCondition.offset;
+        placeAt(p, p.recordOffset);
+        p.message = std::string("the \"") + (g.bonus ? "bonus must" : "must") + "\" goal can never be met: " +
+                    (neverTrue ? "its condition is \"" + vocab::goalConditionLabels()[kConditionNeverTrue] + "\""
+                               : std::string("the flight group never arrives"));
+    }
+}
+
 std::vector<int> playersOf(const MissionDocument& doc) {
     std::vector<int> players;
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
@@ -372,6 +419,11 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
     if (players.size() > 1)
         for (int fg : players) playerProblems(players, fg, out);
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) mothershipProblems(doc, fg, out);
+    MissionFlow flow;
+    flow.reset(doc);
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) flowProblems(doc, flow, fg, out);
+    // Each group's problems together, as AcrossGroupsCheck keeps them.
+    std::stable_sort(out.begin(), out.end(), [](const Problem& a, const Problem& b) { return a.fg < b.fg; });
     return out;
 }
 
@@ -380,9 +432,38 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
 void AcrossGroupsCheck::reset(const MissionDocument& doc) {
     const auto n = static_cast<std::size_t>(doc.flightGroupCount());
     byGroup_.assign(n + 1, {});
-    for (Problem& p : checkAcrossGroups(doc))
-        if (p.fg >= 0 && static_cast<std::size_t>(p.fg) <= n) byGroup_[static_cast<std::size_t>(p.fg)].push_back(std::move(p));
     rebuildIndex(doc);
+    if (flowPrepared_ && flow_.size() == doc.flightGroupCount())
+        flow_.update(doc, changedSincePrepared_);
+    else
+        flow_.reset(doc);
+    forgetPreparedFlow();
+    firstRenumbered_ = std::numeric_limits<int>::max();
+    for (std::size_t fg = 0; fg <= n; ++fg) problemsFor(doc, static_cast<int>(fg), byGroup_[fg]);
+}
+
+void AcrossGroupsCheck::prepareFlow(const MissionDocument& doc) {
+    flow_.reset(doc);
+    flowPrepared_ = true;
+    changedSincePrepared_.clear();
+}
+
+void AcrossGroupsCheck::prepared(std::span<const int> changed) {
+    if (flowPrepared_) changedSincePrepared_.insert(changedSincePrepared_.end(), changed.begin(), changed.end());
+}
+
+void AcrossGroupsCheck::forgetPreparedFlow() {
+    flowPrepared_ = false;
+    changedSincePrepared_.clear();
+}
+
+void AcrossGroupsCheck::problemsFor(const MissionDocument& doc, int fg, std::vector<Problem>& out) const {
+    out.clear();
+    playerProblems(players_, fg, out);
+    if (fg > 0) {
+        mothershipProblems(doc, fg, out);
+        flowProblems(doc, flow_, fg, out);
+    }
 }
 
 void AcrossGroupsCheck::rebuildIndex(const MissionDocument& doc) {
@@ -414,6 +495,7 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
     for (std::size_t fg = pos; fg < byGroup_.size(); ++fg)
         for (Problem& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
     firstRenumbered_ = std::min(firstRenumbered_, position);
+    flow_.renumber(position, delta);
     // Within reach of a one-byte reference the groups' ships may be others
     // now: read again at the next update. Past it no ship moved, and the
     // index follows the numbers without reading every record again (a read
@@ -491,20 +573,18 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
         // As a ship: its count or arrival may have changed what its users are told.
         affected.insert(affected.end(), users_[i].begin(), users_[i].end());
     }
+    // Groups whose arrival, departure or goals the change moved, or that stay
+    // away for what may be another reason now.
+    const std::vector<int> flowMoved = flow_.update(doc, changed);
+    affected.insert(affected.end(), flowMoved.begin(), flowMoved.end());
     if (players_ != playersBefore) {
         affected.push_back(0);
         affected.insert(affected.end(), playersBefore.begin(), playersBefore.end());
         affected.insert(affected.end(), players_.begin(), players_.end());
     }
-    std::sort(affected.begin(), affected.end());
-    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
-    for (const int fg : affected) {
-        if (fg < 0 || fg > n) continue;
-        std::vector<Problem>& mine = byGroup_[static_cast<std::size_t>(fg)];
-        mine.clear();
-        playerProblems(players_, fg, mine);
-        if (fg > 0) mothershipProblems(doc, fg, mine);
-    }
+    sortUnique(affected, n);
+    for (const int fg : affected)
+        if (fg >= 0 && fg <= n) problemsFor(doc, fg, byGroup_[static_cast<std::size_t>(fg)]);
     return affected;
 }
 
@@ -550,6 +630,8 @@ const char* checkKindName(CheckKind k) {
     case CheckKind::UnnamedRegion: return "unnamed-region";
     case CheckKind::WaypointsMissing: return "waypoints-missing";
     case CheckKind::CountCopy: return "count-copy";
+    case CheckKind::NeverArrives: return "never-arrives";
+    case CheckKind::GoalNeverMet: return "goal-never-met";
     }
     return "";
 }

@@ -8,9 +8,10 @@
 //   Recompute it for fg after any change to fg's record, and for every group
 //   after a group is added or deleted or a region is renamed.
 // - checkAcrossGroups(doc) holds the checks that compare groups with each
-//   other: how many groups player 1 flies, and whether a mothership is itself
-//   in the mission. It reads a few bytes of every record; recompute it after
-//   every change.
+//   other: how many groups player 1 flies, whether a mothership is itself
+//   in the mission, and the mission's flow (groups that never arrive, goals
+//   that can never be met). It reads a few bytes of every record; recompute
+//   it after every change.
 // - checkMission(doc) is both, in flight group order.
 #pragma once
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "fields.h"
+#include "flow.h"
 #include "mission.h"
 
 namespace vessik {
@@ -41,6 +43,8 @@ enum class CheckKind {
     UnnamedRegion,     // a point in use lies in a region without a name
     WaypointsMissing,  // "Circle waypoints" with no point in use
     CountCopy,         // the two craft count bytes disagree
+    NeverArrives,      // the group's arrival can never happen
+    GoalNeverMet,      // a "must" or "bonus must" goal that can never be met
 };
 
 struct Problem {
@@ -68,6 +72,12 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc);
 class AcrossGroupsCheck {
 public:
     void reset(const MissionDocument& doc);
+    // Works the mission's flow out now, for the next reset to use (a check
+    // in slices gives it a slice of its own); groups edited until then are
+    // named by prepared(). A reset without it works the flow out itself.
+    void prepareFlow(const MissionDocument& doc);
+    void prepared(std::span<const int> changed);
+    void forgetPreparedFlow();
     // A group put in (delta 1) or taken out (-1) at position, before update.
     void renumber(int position, int delta);
     // After the bytes of the changed groups (numbered as now) changed: brings
@@ -77,12 +87,17 @@ public:
     const std::vector<Problem>& problemsOf(int fg) const { return byGroup_[static_cast<std::size_t>(fg)]; }
 
 private:
+    void problemsFor(const MissionDocument& doc, int fg, std::vector<Problem>& out) const;
+
     void rebuildIndex(const MissionDocument& doc);
 
     std::vector<std::vector<Problem>> byGroup_;  // index fg, 0 the mission
     std::vector<int> players_;                   // groups flown by player 1, in order
     std::vector<std::vector<int>> users_;        // by ship: the groups that arrive or depart by it
     std::vector<std::array<int, 2>> ships_;      // by group: its arrival and departure ship (0: none)
+    MissionFlow flow_;
+    bool flowPrepared_ = false;
+    std::vector<int> changedSincePrepared_;
     bool indexStale_ = false;
     int firstRenumbered_ = std::numeric_limits<int>::max();  // the first position put in or taken out since the last update
 };

@@ -12,6 +12,10 @@ using Kind = Node::Kind;
 using Items = Node::Items;
 using Values = const vocab::Rows& (*)();
 
+// When groups arrive and leave feeds the checks across groups too (a group
+// that never arrives, a goal that can never be met).
+constexpr std::uint32_t kFlowFeeds = kFeedFlow | kFeedAcrossGroups;
+
 // A leaf as users know it: label, control and list.
 struct Shown {
     std::string label;
@@ -211,10 +215,11 @@ Node triggerNode(const char* name, std::size_t base, Place place, int item, cons
                  const char* index, const char* amount) {
     return placed(objectNode(name,
                              {byteNode("Condition", trigger::Condition, base,
-                                       {"Condition", cond, vocab::triggerConditionLabels, kFeedAcrossGroups}),
+                                       {"Condition", cond, vocab::triggerConditionLabels, kFeedAcrossGroups | kFeedFlow}),
                               byteNode("TargetClass", trigger::TargetClass, base,
-                                       {"Target class", cls, vocab::targetClassLabels, kFeedReference}),
-                              byteNode("TargetIndex", trigger::TargetIndex, base, {"Target", index, nullptr, kFeedReference}),
+                                       {"Target class", cls, vocab::targetClassLabels, kFeedReference | kFlowFeeds}),
+                              byteNode("TargetIndex", trigger::TargetIndex, base,
+                                       {"Target", index, nullptr, kFeedReference | kFlowFeeds}),
                               byteNode("Amount", trigger::Amount, base, {"Amount", amount, vocab::amountLabels})},
                              true),
                   place, item);
@@ -306,28 +311,28 @@ Record buildFlightGroup() {
         {"GlobalGroup", GlobalGroup, Place::General, {"Global group", "EditFGGG"}},
         {"PlayerNumber", PlayerNumber, Place::General, {"Player", "ComboFGPlayer", nullptr, kFeedAcrossGroups}},
         {"Preset129", Preset129, Place::General, {"Value at byte 129"}},
-        {"ArrivalAndOr", ArrivalAndOr, Place::Arrival, {"And/or", "RadioFGArrA1", nullptr, kFeedAcrossGroups}},
-        {"ArrivalDelayMinutes", ArrivalDelayMinutes, Place::Arrival, {"Delay minutes", "EditFGArrDM1"}},
-        {"ArrivalDelaySeconds", ArrivalDelaySeconds, Place::Arrival, {"Delay seconds", "EditFGArrDS1"}},
-        {"DepartureAndOr", DepartureAndOr, Place::Departure, {"And/or", "RadioFGDepA1"}},
-        {"DepartureTimerMinutes", DepartureTimerMinutes, Place::Departure, {"Time minutes", "EditFGDepM"}},
-        {"DepartureTimerSeconds", DepartureTimerSeconds, Place::Departure, {"Time seconds", "EditFGDepS"}},
+        {"ArrivalAndOr", ArrivalAndOr, Place::Arrival, {"And/or", "RadioFGArrA1", nullptr, kFlowFeeds}},
+        {"ArrivalDelayMinutes", ArrivalDelayMinutes, Place::Arrival, {"Delay minutes", "EditFGArrDM1", nullptr, kFlowFeeds}},
+        {"ArrivalDelaySeconds", ArrivalDelaySeconds, Place::Arrival, {"Delay seconds", "EditFGArrDS1", nullptr, kFlowFeeds}},
+        {"DepartureAndOr", DepartureAndOr, Place::Departure, {"And/or", "RadioFGDepA1", nullptr, kFlowFeeds}},
+        {"DepartureTimerMinutes", DepartureTimerMinutes, Place::Departure, {"Time minutes", "EditFGDepM", nullptr, kFlowFeeds}},
+        {"DepartureTimerSeconds", DepartureTimerSeconds, Place::Departure, {"Time seconds", "EditFGDepS", nullptr, kFlowFeeds}},
         {"ArrivalMothership",
          ArrivalMothership,
          Place::Arrival,
-         {"Mothership", "ComboArrMship1", nullptr, kFeedReference | kFeedAcrossGroups}},
+         {"Mothership", "ComboArrMship1", nullptr, kFeedReference | kFlowFeeds}},
         {"ArrivalViaMothership",
          ArrivalViaMothership,
          Place::Arrival,
-         {"Method", "RadioArrMship1", nullptr, kFeedReference | kFeedAcrossGroups}},
+         {"Method", "RadioArrMship1", nullptr, kFeedReference | kFlowFeeds}},
         {"DepartureMothership",
          DepartureMothership,
          Place::Departure,
-         {"Mothership", "ComboFGDepMShip", nullptr, kFeedReference | kFeedAcrossGroups}},
+         {"Mothership", "ComboFGDepMShip", nullptr, kFeedReference | kFlowFeeds}},
         {"DepartureViaMothership",
          DepartureViaMothership,
          Place::Departure,
-         {"Method", "RadioDepMship1", nullptr, kFeedReference | kFeedAcrossGroups}},
+         {"Method", "RadioDepMship1", nullptr, kFeedReference | kFlowFeeds}},
     };
     for (const Plain& p : plain) f.push_back(placed(byteNode(p.key, p.field, 0, p.shown), p.place));
     f.push_back(triggerNode("ArrivalTrigger1", ArrivalTrigger1, Place::Arrival, 1, "ComboFGArrCon1", "ComboFGArrC1",
@@ -345,9 +350,9 @@ Record buildFlightGroup() {
     for (std::size_t g = 0; g < kGoals; ++g) {
         const std::size_t b = goalBase(g);
         goals.push_back(objectNode("",
-                                   {byteNode("GoalKind", goal::GoalKind, b, {"Kind", "ComboFGGT", vocab::goalTypeLabels}),
+                                   {byteNode("GoalKind", goal::GoalKind, b, {"Kind", "ComboFGGT", vocab::goalTypeLabels, kFlowFeeds}),
                                     byteNode("GoalCondition", goal::GoalCondition, b,
-                                             {"Condition", "ComboFGGA", vocab::goalConditionLabels}),
+                                             {"Condition", "ComboFGGA", vocab::goalConditionLabels, kFlowFeeds}),
                                     byteNode("GoalAmount", goal::GoalAmount, b, {"Amount", "ComboFGGP", vocab::amountLabels}),
                                     byteNode("GoalPoints", goal::GoalPoints, b, {"Points", "EditGPV"}),
                                     byteNode("GoalTeam1Flag", goal::GoalTeam1Flag, b, {"Team flag", "ComboFGGTeam"})},
@@ -401,6 +406,18 @@ const Record& headerRestRecord() {
     return r;
 }
 
+const Record& briefingEntryRecord() {
+    static const Record r = [] {
+        Record rec;
+        makeRecord(rec, brief::kSlotImage,
+                   {wordNode("Length", brief::Length, 0, {"Length"}),
+                    byteNode("SlotLength", brief::SlotLength, 0, {"Length byte"}),
+                    textNode("Text", brief::Text, {"Text"})});
+        return rec;
+    }();
+    return r;
+}
+
 const Record& flightGroupRecord() {
     static const Record r = buildFlightGroup();
     return r;
@@ -419,6 +436,8 @@ const Record& recordOf(Block block) {
     switch (block) {
     case Block::Header: return headerRecord();
     case Block::HeaderRest: return headerRestRecord();
+    case Block::BriefingTag:
+    case Block::BriefingString: return briefingEntryRecord();
     case Block::FlightGroup: break;
     }
     return flightGroupRecord();
@@ -482,7 +501,8 @@ std::string shortPath(const Field& f) {
 
 std::vector<std::string> tableProblems() {
     std::vector<std::string> all;
-    for (const Record* r : {&headerRecord(), &headerRestRecord(), &flightGroupRecord(), &messageRecord()})
+    for (const Record* r :
+         {&headerRecord(), &headerRestRecord(), &flightGroupRecord(), &messageRecord(), &briefingEntryRecord()})
         all.insert(all.end(), r->problems.begin(), r->problems.end());
     return all;
 }

@@ -32,6 +32,7 @@ enum Feed : std::uint32_t {
     kFeedReference = 1u << 3,     // names another flight group, or decides whether a slot does
     kFeedMap = 1u << 4,           // what the map draws: start points, allegiance, label
     kFeedRegionName = 1u << 5,    // a region's name (lists of regions, the check of points in use)
+    kFeedFlow = 1u << 6,          // when groups arrive and leave: triggers, their link, times, methods, goals
 };
 
 // One key of a record. A record's tree names every field the editor knows,
@@ -94,6 +95,8 @@ struct Record {
 
 const Record& headerRecord();
 const Record& headerRestRecord();
+// An entry of a briefing table as it is edited (both tables alike).
+const Record& briefingEntryRecord();
 const Record& flightGroupRecord();
 const Record& messageRecord();
 const Record& recordOf(Block block);

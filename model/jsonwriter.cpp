@@ -64,6 +64,11 @@ void JsonWriter::key(std::string_view name) {
     afterKey_ = true;
 }
 
+void JsonWriter::null() {
+    beforeValue();
+    out_ += "null";
+}
+
 void JsonWriter::number(std::int64_t value) {
     beforeValue();
     out_ += std::to_string(value);

@@ -29,6 +29,7 @@ public:
     void number(std::int64_t value);
     void string(std::string_view utf8);
     void boolean(bool value);
+    void null();
 
     // Shorthands for a key followed by its value.
     void field(std::string_view name, std::int64_t value) {

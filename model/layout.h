@@ -38,6 +38,17 @@ inline constexpr std::size_t kFixedFileBytes =
 static_assert(kFixedFileBytes == 106012);
 }  // namespace block
 
+// One entry of a briefing table as it is edited: the int16 length the file
+// holds, then the 256-byte slot (byte 0 = low byte of the length, 1..255 the
+// characters); offsets into that image. A length past 255 holds further
+// characters after the image.
+namespace brief {
+inline constexpr WordField Length{0};
+inline constexpr ByteField SlotLength{2};
+inline constexpr TextField Text{3, block::kStringSlot - 1};
+inline constexpr std::size_t kSlotImage = 2 + block::kStringSlot;
+}  // namespace brief
+
 // MissionHeader (offsets into the 628-byte block).
 namespace hdr {
 inline constexpr WordField PlatformId{0};

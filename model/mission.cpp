@@ -1,5 +1,7 @@
 #include "mission.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 
@@ -181,8 +183,63 @@ std::span<const std::uint8_t> MissionDocument::blockBytes(Block block, int fg) c
         return headerRest_;
     case Block::FlightGroup:
         return record(fg);
+    case Block::BriefingTag:
+    case Block::BriefingString:
+        break;  // no image is kept whole: see briefingImage
     }
     return {};
+}
+
+StringSlot* MissionDocument::briefingSlot(Block table, int entry) {
+    return const_cast<StringSlot*>(std::as_const(*this).briefingSlot(table, entry));
+}
+
+const StringSlot* MissionDocument::briefingSlot(Block table, int entry) const {
+    if (entry < 1 || entry > static_cast<int>(block::kStringTableEntries)) return nullptr;
+    const auto i = static_cast<std::size_t>(entry - 1);
+    if (table == Block::BriefingTag) return &tags_[i];
+    if (table == Block::BriefingString) return &strings_[i];
+    return nullptr;
+}
+
+std::vector<std::uint8_t> MissionDocument::briefingImage(Block table, int entry) const {
+    const StringSlot* s = briefingSlot(table, entry);
+    if (!s) return {};
+    std::vector<std::uint8_t> image(brief::kSlotImage);
+    storeWord(image.data() + brief::Length.offset, s->length);
+    std::memcpy(image.data() + brief::SlotLength.offset, s->slot.data(), s->slot.size());
+    image.insert(image.end(), s->overflow.begin(), s->overflow.end());
+    return image;
+}
+
+bool MissionDocument::setBriefingImage(Block table, int entry, std::span<const std::uint8_t> image) {
+    StringSlot* s = briefingSlot(table, entry);
+    if (!s || image.size() < brief::kSlotImage) return false;
+    const std::int16_t length = loadWord(image.data() + brief::Length.offset);
+    const std::size_t past = length > 0 ? static_cast<std::size_t>(length) : 0;
+    const std::size_t overflow = past > block::kStringSlot - 1 ? past - (block::kStringSlot - 1) : 0;
+    if (image.size() != brief::kSlotImage + overflow) return false;
+    std::vector<std::uint8_t> before = briefingImage(table, entry);
+    if (std::equal(before.begin(), before.end(), image.begin(), image.end())) return true;
+    if (recorder_)
+        recorder_->steps.push_back(ByteEdit{table, entry, 0, std::move(before),
+                                            std::vector<std::uint8_t>(image.begin(), image.end())});
+    s->length = length;
+    std::memcpy(s->slot.data(), image.data() + brief::SlotLength.offset, s->slot.size());
+    s->overflow.assign(image.begin() + static_cast<std::ptrdiff_t>(brief::kSlotImage), image.end());
+    touch();
+    return true;
+}
+
+bool MissionDocument::setBriefingText(Block table, int entry, std::string_view text) {
+    std::vector<std::uint8_t> image = briefingImage(table, entry);
+    if (image.empty()) return false;
+    const std::size_t n = std::min(text.size(), brief::Text.width);
+    image.resize(brief::kSlotImage);  // no characters past the 255th
+    storeWord(image.data() + brief::Length.offset, static_cast<std::int16_t>(n));
+    image[brief::SlotLength.offset] = static_cast<std::uint8_t>(n);
+    std::memcpy(image.data() + brief::Text.offset, text.data(), n);
+    return setBriefingImage(table, entry, image);
 }
 
 bool MissionDocument::writeBytes(Block block, int fg, std::size_t offset, std::span<const std::uint8_t> bytes) {
@@ -201,6 +258,10 @@ bool MissionDocument::writeBytes(Block block, int fg, std::size_t offset, std::s
     case Block::FlightGroup:
         base = fgPtr(fg), size = block::kFlightGroup;
         break;
+    case Block::BriefingTag:
+    case Block::BriefingString:
+        // An entry is written whole, as its image.
+        return offset == 0 && setBriefingImage(block, fg, bytes);
     }
     if (!base || offset > size || bytes.size() > size - offset) return false;
     if (!bytes.empty()) replaceBytes(block, fg, base, offset, bytes.data(), bytes.size());
@@ -523,6 +584,29 @@ std::size_t MissionDocument::serializedSize() const {
     std::size_t size = 0;
     for (const auto& p : filePieces(tables)) size += p.size();
     return size;
+}
+
+MissionDocument::Snapshot MissionDocument::snapshot() const {
+    Snapshot s;
+    std::vector<std::uint8_t> tables;
+    const auto pieces = filePieces(tables);
+    // The header's two pieces come before the records, as filePieces orders them.
+    constexpr std::size_t kBefore = 2;
+    s.records = fgs_.share();
+    const std::size_t runs = s.records.runs.size();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i >= kBefore && i < kBefore + runs) continue;
+        std::vector<std::uint8_t>& into = i < kBefore ? s.before : s.after;
+        into.insert(into.end(), pieces[i].begin(), pieces[i].end());
+    }
+    return s;
+}
+
+std::vector<std::span<const std::uint8_t>> MissionDocument::Snapshot::pieces() const {
+    std::vector<std::span<const std::uint8_t>> out = {before};
+    out.insert(out.end(), records.runs.begin(), records.runs.end());
+    out.push_back(after);
+    return out;
 }
 
 void MissionDocument::serializeInto(std::vector<std::uint8_t>& out) const {

@@ -149,6 +149,14 @@ public:
     // --- strings and raw blocks -----------------------------------------
     const std::array<StringSlot, block::kStringTableEntries>& briefingTags() const { return tags_; }
     const std::array<StringSlot, block::kStringTableEntries>& briefingStrings() const { return strings_; }
+    // An entry (1..128) of a briefing table (Block::BriefingTag or
+    // Block::BriefingString) as it is edited: the image brief:: describes,
+    // then the characters past the 255th. Empty outside the tables.
+    std::vector<std::uint8_t> briefingImage(Block table, int entry) const;
+    // Writes text (at most 255 characters; more are cut off) into an entry:
+    // its length and its byte 0 become the text's length. An entry read with
+    // another length (negative, or past 255) keeps it until written.
+    bool setBriefingText(Block table, int entry, std::string_view text);
 
     // The byte image of the whole file as it would be written.
     std::vector<std::uint8_t> serialize() const;
@@ -159,6 +167,16 @@ public:
     // The blocks in file order, for writing without a copy; scratch holds the
     // string tables, laid out as in the file.
     std::vector<std::span<const std::uint8_t>> filePieces(std::vector<std::uint8_t>& scratch) const;
+    // The file's bytes as they are now, for a writer on another thread while
+    // the document goes on being edited here: the flight group records are
+    // shared, not copied (one written meanwhile gets a copy of its own
+    // first); the few other blocks are copied.
+    struct Snapshot {
+        std::vector<std::uint8_t> before, after;
+        RecordTable::Snapshot records;
+        std::vector<std::span<const std::uint8_t>> pieces() const;
+    };
+    Snapshot snapshot() const;
     // Parses a file image into a document; on failure returns the problem
     // (without a file name) and leaves out unchanged.
     static Result parse(std::span<const std::uint8_t> bytes, MissionDocument& out);
@@ -176,6 +194,11 @@ private:
     std::uint8_t* fgPtr(int fg);
     const std::uint8_t* fgPtr(int fg) const;
     bool setFgText(int fg, TextField f, std::string_view text);
+    StringSlot* briefingSlot(Block table, int entry);
+    const StringSlot* briefingSlot(Block table, int entry) const;
+    // Puts an image (as briefingImage gives) into an entry; false, changing
+    // nothing, when it is no image of an entry.
+    bool setBriefingImage(Block table, int entry, std::span<const std::uint8_t> image);
     void rebuildDisplayName(int fg);
     void setHeaderWord(WordField f, std::int16_t v);
     bool replaceBytes(Block block, int fg, std::uint8_t* base, std::size_t offset, const std::uint8_t* bytes,

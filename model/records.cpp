@@ -25,17 +25,47 @@ void RecordTable::assign(std::span<const std::uint8_t> bytes) {
 
 std::uint8_t* RecordTable::prepare(std::size_t count) {
     added_.clear();
-    block_.resize(count * size_);
+    shared_.clear();
+    // A snapshot may still read the old block: a new one, unless none does.
+    if (!block_ || block_.use_count() > 1) block_ = std::make_shared<ByteBuffer>();
+    block_->resize(count * size_);
     records_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) records_[i] = block_.data() + i * size_;
-    return block_.data();
+    for (std::size_t i = 0; i < count; ++i) records_[i] = block_->data() + i * size_;
+    return block_->data();
 }
 
 void RecordTable::insert(std::size_t index, std::span<const std::uint8_t> record) {
-    auto storage = std::make_unique<std::uint8_t[]>(size_);
+    std::shared_ptr<std::uint8_t[]> storage(new std::uint8_t[size_]);
     std::memcpy(storage.get(), record.data(), std::min(size_, record.size()));
     records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(index), storage.get());
     added_.push_back(std::move(storage));
+    if (!shared_.empty()) shared_.insert(shared_.begin() + static_cast<std::ptrdiff_t>(index), false);
+}
+
+RecordTable::Snapshot RecordTable::share() const {
+    Snapshot s;
+    appendRuns(s.runs);
+    s.keep.reserve(added_.size() + 1);
+    s.keep.push_back(block_);
+    for (const auto& r : added_) s.keep.push_back(r);
+    auto token = std::make_shared<int>(0);
+    s.token = token;
+    sharedWith_ = token;
+    shared_.assign(records_.size(), true);
+    return s;
+}
+
+void RecordTable::unshare(std::size_t i) {
+    if (sharedWith_.expired()) {
+        // No snapshot reads the records any more: nothing to copy.
+        shared_.clear();
+        return;
+    }
+    std::shared_ptr<std::uint8_t[]> own(new std::uint8_t[size_]);
+    std::memcpy(own.get(), records_[i], size_);
+    records_[i] = own.get();
+    added_.push_back(std::move(own));
+    shared_[i] = false;
 }
 
 void RecordTable::erase(std::size_t index) {
@@ -43,6 +73,7 @@ void RecordTable::erase(std::size_t index) {
     // until the table is filled again.
     std::uint8_t* gone = records_[index];
     records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!shared_.empty()) shared_.erase(shared_.begin() + static_cast<std::ptrdiff_t>(index));
     const auto own = std::find_if(added_.begin(), added_.end(), [gone](const auto& r) { return r.get() == gone; });
     if (own != added_.end()) {
         std::swap(*own, added_.back());

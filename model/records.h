@@ -27,8 +27,23 @@ public:
 
     std::size_t count() const { return records_.size(); }
     std::size_t recordSize() const { return size_; }
-    std::uint8_t* at(std::size_t i) { return records_[i]; }
+    // A record about to be written: one a snapshot still reads is copied first.
+    std::uint8_t* at(std::size_t i) {
+        if (i < shared_.size() && shared_[i]) unshare(i);
+        return records_[i];
+    }
     const std::uint8_t* at(std::size_t i) const { return records_[i]; }
+
+    // The records as they are now, as runs of bytes another thread may read
+    // while this table is changed: the records stay shared until one is
+    // written, which then gets a copy of its own. Costs the pointers, not
+    // the records.
+    struct Snapshot {
+        std::vector<std::span<const std::uint8_t>> runs;
+        std::vector<std::shared_ptr<const void>> keep;  // the storage the runs lie in
+        std::shared_ptr<const void> token;              // while held, the records stay shared
+    };
+    Snapshot share() const;
 
     // Count records, contiguous in bytes (whose size is a multiple of the record size).
     void assign(std::span<const std::uint8_t> bytes);
@@ -42,10 +57,15 @@ public:
     void appendRuns(std::vector<std::span<const std::uint8_t>>& out) const;
 
 private:
+    void unshare(std::size_t i);
+
     std::size_t size_;
     std::vector<std::uint8_t*> records_;
-    ByteBuffer block_;  // the records read or copied in one go
-    std::vector<std::unique_ptr<std::uint8_t[]>> added_;  // records put in one by one
+    std::shared_ptr<ByteBuffer> block_ = std::make_shared<ByteBuffer>();  // the records read or copied in one go
+    std::vector<std::shared_ptr<std::uint8_t[]>> added_;  // records put in one by one
+    // Which records a snapshot may still read, and whether one still does.
+    mutable std::vector<bool> shared_;
+    mutable std::weak_ptr<const void> sharedWith_;
 };
 
 }  // namespace vessik

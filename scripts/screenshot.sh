@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the editor and draws its main window, with a small sample mission
-# loaded, into docs/main-window.png (the picture in the README). Runs without
-# a display: the window is drawn off screen.
+# loaded, into docs/main-window.png, and the Flow window of a sample whose
+# groups arrive one after another into docs/flow-window.png (the pictures in
+# the README). Runs without a display: the windows are drawn off screen.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESSIK_BUILD:-$root/build}"
 out="${1:-$root/docs/main-window.png}"
+flow_out="${2:-$root/docs/flow-window.png}"
 
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -47,3 +49,23 @@ put_byte "$work/sample.tie" 2 "${#names[@]}"
 mkdir -p "$(dirname "$out")"
 QT_QPA_PLATFORM=offscreen "$build/app/vessik" --screenshot "$out" "$work/sample.tie"
 echo "wrote $out"
+
+# The flow sample: Gold arrives 0:30 after Red, Alpha 1:15 after Gold,
+# Obsidian through Gold once Alpha is destroyed, and Kappa waits for itself
+# (so its "must" goal of being destroyed can never be met). In a flight
+# group the first arrival trigger is at byte 136 (condition, target class,
+# target index), the delay at 170 (minutes) and 171 (seconds), the
+# mothership at 194 and the method at 195; goal 1's condition is at 2827.
+cp "$work/sample.tie" "$work/flow.tie"
+put_fg() {  # group (1-based) offset value
+    put_byte "$work/flow.tie" $((header + ($1 - 1) * record + $2)) "$3"
+}
+waits() {  # group condition target-group
+    put_fg "$1" 136 "$2"; put_fg "$1" 137 1; put_fg "$1" 138 $(($3 - 1))
+}
+waits 2 1 1; put_fg 2 171 30
+waits 3 1 2; put_fg 3 170 1; put_fg 3 171 15
+waits 4 2 3; put_fg 4 195 1; put_fg 4 194 1
+waits 5 1 5; put_fg 5 2827 2
+QT_QPA_PLATFORM=offscreen "$build/app/vessik" --screenshot-flow "$flow_out" "$work/flow.tie"
+echo "wrote $flow_out"

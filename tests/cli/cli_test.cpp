@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "check.h"
+#include "flow.h"
 #include "layout.h"
 #include "mission.h"
 #include "groupops.h"
@@ -638,6 +639,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {"export", "a.tie", "-o", "b.json", "-o", "c.json"},
         {"export", "--schema", "a.tie"},
         {"import", "a.json"},
+        {"flow"},
+        {"flow", "a.tie", "b.tie"},
+        {"flow", "a.tie", "-o", "b.txt"},
     };
     RunOptions inDir;
     inDir.cwd = dir.path();
@@ -658,7 +662,7 @@ TEST_F(CliTest, HelpAndVersion) {
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out.starts_with("Usage: vessik-cli")) << r.out;
         for (const char* usage : {"new OUT", "info FILE", "dump FILE", "copy IN OUT", "check FILE...", "export IN [-o OUT]",
-                                  "export --schema", "import IN OUT", "--json", "--version", "--force",
+                                  "export --schema", "import IN OUT", "flow FILE", "vessik-flow", "--json", "--version", "--force",
                                   "--no-backup", "OUT.bak"})
             EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
     }
@@ -1161,6 +1165,146 @@ TEST_F(CheckCommand, Json) {
     EXPECT_FALSE(missingFile.contains("problems"));
 
     EXPECT_EQ(checkJson({warnings}, 0)["warnings"].toInt(), 2);
+}
+
+// ------------------------------------------------------------ flow
+
+// FG 1 Lead at the start; FG 2 Second 0:30 after it; FG 3 Third 1:15 after
+// FG 2, and leaves 3:00 after FG 1 has arrived; FG 4 Gold and FG 5
+// Raider wait for each other, and FG 4 has a "must" goal that needs it.
+void writeFlowMission(const std::string& path) {
+    MissionDocument doc;
+    doc.newMission();
+    for (int i = 0; i < 4; ++i) doc.addFlightGroup();
+    const char* names[] = {"Lead", "Second", "Third", "Gold", "Raider"};
+    for (int fg = 1; fg <= 5; ++fg) {
+        doc.setFgName(fg, names[fg - 1]);
+        doc.setByte(fg, fgrec::PlayerNumber, fg == 1);
+    }
+    auto waits = [&](int fg, int on) {
+        doc.setByte(fg, trigger::Condition + fgrec::ArrivalTrigger1, 1);
+        doc.setByte(fg, trigger::TargetClass + fgrec::ArrivalTrigger1, vocab::kClassFlightGroup);
+        doc.setByte(fg, trigger::TargetIndex + fgrec::ArrivalTrigger1, static_cast<std::uint8_t>(on - 1));
+    };
+    waits(2, 1);
+    doc.setByte(2, fgrec::ArrivalDelaySeconds, 30);
+    waits(3, 2);
+    doc.setByte(3, fgrec::ArrivalDelayMinutes, 1);
+    doc.setByte(3, fgrec::ArrivalDelaySeconds, 15);
+    doc.setByte(3, trigger::Condition + fgrec::DepartureTrigger1, 1);
+    doc.setByte(3, trigger::TargetClass + fgrec::DepartureTrigger1, vocab::kClassFlightGroup);
+    doc.setByte(3, fgrec::DepartureTimerMinutes, 3);
+    waits(4, 5);
+    waits(5, 4);
+    doc.setByte(4, goal::GoalCondition + fgrec::goalBase(1), 2);
+    ASSERT_TRUE(doc.write(path));
+}
+
+TEST_F(CliTest, FlowPrintsALinePerGroupAndTheGoals) {
+    const std::string path = dir.file("flow.tie");
+    writeFlowMission(path);
+    const RunResult r = runCli({"flow", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "FG 1 Lead: arrives at 0:00 (exact); leaves at 0:00 (exact)\n"
+              "FG 2 Second: arrives at 0:30 (exact) after FG 1 arrives; leaves at 0:30 at the earliest\n"
+              "FG 3 Third: arrives at 1:45 (exact) after FG 2 arrives; leaves at 3:00 (exact)\n"
+              "FG 4 Gold: never: waits for FG 5 Raider, which waits for FG 4\n"
+              "FG 5 Raider: never: waits for FG 4 Gold, which waits for FG 5\n"
+              "FG 4 Gold: goal 2 (must) can never be met\n");
+}
+
+TEST_F(CliTest, FlowJsonIsExactlyTheDocumentedForm) {
+    const std::string path = dir.file("flow.tie");
+    writeFlowMission(path);
+    const RunResult r = runCli({"flow", "--json", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto group = [](int n, const char* name, const char* arrival, const char* departure) {
+        return std::string("{\"Number\": ") + std::to_string(n) + ", \"Name\": \"" + name + "\", \"Arrival\": " + arrival +
+               ", \"Departure\": " + departure + "}";
+    };
+    const char* never = "{\"Never\": true, \"EarliestSeconds\": null, \"Exact\": false, \"WaitsFor\": []}";
+    EXPECT_EQ(r.out,
+              "{\"format\": \"vessik-flow\", \"version\": 1, \"FlightGroups\": [" +
+                  group(1, "Lead", "{\"Never\": false, \"EarliestSeconds\": 0, \"Exact\": true, \"WaitsFor\": []}",
+                        "{\"Never\": false, \"EarliestSeconds\": 0, \"Exact\": true, \"WaitsFor\": []}") +
+                  ", " +
+                  group(2, "Second", "{\"Never\": false, \"EarliestSeconds\": 30, \"Exact\": true, \"WaitsFor\": [1]}",
+                        "{\"Never\": false, \"EarliestSeconds\": 30, \"Exact\": false, \"WaitsFor\": []}") +
+                  ", " +
+                  group(3, "Third", "{\"Never\": false, \"EarliestSeconds\": 105, \"Exact\": true, \"WaitsFor\": [2]}",
+                        "{\"Never\": false, \"EarliestSeconds\": 180, \"Exact\": true, \"WaitsFor\": [1]}") +
+                  ", " +
+                  group(4, "Gold", "{\"Never\": true, \"EarliestSeconds\": null, \"Exact\": false, \"WaitsFor\": [5]}",
+                        never) +
+                  ", " +
+                  group(5, "Raider", "{\"Never\": true, \"EarliestSeconds\": null, \"Exact\": false, \"WaitsFor\": [4]}",
+                        never) +
+                  "], \"GoalsNeverMet\": [{\"Number\": 4, \"Goal\": 2, \"Kind\": \"must\"}]}\n");
+}
+
+// On random missions (every byte random, so every kind of trigger, link
+// and method turns up) the JSON says what the model computes.
+TEST_F(CliTest, FlowJsonAgreesWithTheModelOnRandomMissions) {
+    for (const std::uint32_t seed : {3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        MissionDocument doc = testkit::randomMission(60, seed);
+        ASSERT_EQ(doc.flightGroupCount(), 60);
+        // Most groups name others within the mission or hold at the start,
+        // so that chains form; the rest keep their random bytes.
+        for (int fg = 1; fg <= 60; ++fg) {
+            const int pick = static_cast<int>((static_cast<std::uint32_t>(fg) * 2654435761u + seed) >> 7);
+            if (pick % 5 == 4) continue;
+            doc.setByte(fg, trigger::TargetClass + fgrec::ArrivalTrigger1, vocab::kClassFlightGroup);
+            doc.setByte(fg, trigger::TargetIndex + fgrec::ArrivalTrigger1, static_cast<std::uint8_t>(pick % 62));
+            doc.setByte(fg, trigger::Condition + fgrec::ArrivalTrigger1, pick % 3 == 0 ? 2 : pick % 7 == 0 ? 0 : 1);
+            doc.setByte(fg, trigger::Condition + fgrec::ArrivalTrigger2, pick % 2 ? 0 : 10);
+            doc.setByte(fg, fgrec::ArrivalViaMothership, pick % 4 == 0);
+            doc.setByte(fg, fgrec::ArrivalMothership, static_cast<std::uint8_t>(pick % 59));
+        }
+        const std::string path = dir.file("random.tie");
+        ASSERT_TRUE(doc.write(path));
+        const RunResult r = runCli({"flow", "--json", path});
+        ASSERT_EQ(r.status, 0) << r.err;
+        QJsonParseError error{};
+        const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        MissionFlow flow;
+        flow.reset(doc);
+        const QJsonArray groups = root["FlightGroups"].toArray();
+        ASSERT_EQ(groups.size(), 60);
+        int never = 0, exact = 0, bound = 0;
+        auto same = [&](const QJsonObject& o, FlowTime t, const std::vector<int>& waits) {
+            EXPECT_EQ(o["Never"].toBool(), t.never());
+            if (t.never()) {
+                ++never;
+                EXPECT_TRUE(o["EarliestSeconds"].isNull());
+            } else {
+                ++(t.exact ? exact : bound);
+                EXPECT_EQ(o["EarliestSeconds"].toInteger(-1), t.seconds);
+                EXPECT_EQ(o["Exact"].toBool(), t.exact);
+            }
+            std::vector<int> listed;
+            for (const QJsonValue v : o["WaitsFor"].toArray()) listed.push_back(v.toInt());
+            EXPECT_EQ(listed, waits);
+        };
+        std::vector<std::pair<int, int>> goals;
+        for (int fg = 1; fg <= 60; ++fg) {
+            SCOPED_TRACE(fg);
+            const QJsonObject g = groups[fg - 1].toObject();
+            EXPECT_EQ(g["Number"].toInt(), fg);
+            same(g["Arrival"].toObject(), flow.arrival(fg), flow.waitsFor(fg));
+            same(g["Departure"].toObject(), flow.departure(fg), flow.departureWaitsFor(fg));
+            for (const GoalNeverMet& m : flow.goalsNeverMet(fg)) goals.emplace_back(fg, m.goal);
+        }
+        std::vector<std::pair<int, int>> listed;
+        for (const QJsonValue v : root["GoalsNeverMet"].toArray())
+            listed.emplace_back(v.toObject()["Number"].toInt(), v.toObject()["Goal"].toInt());
+        EXPECT_EQ(listed, goals);
+        EXPECT_GT(never, 0);
+        EXPECT_GT(exact + bound, 0);
+    }
 }
 
 // ------------------------------------------------------------ text form

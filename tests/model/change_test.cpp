@@ -280,3 +280,63 @@ TEST(ChangeRecord, FollowGivesAGroupsNumberAfterTheChange) {
         EXPECT_EQ(c.what.follow(c.before), c.after) << (&c.what == &done ? "done" : &c.what == &undone ? "undone" : "add")
                                                     << " " << c.before;
 }
+
+// Writing a briefing entry sets its length and its byte 0 to the text's
+// length; an entry read with a length past 255 or below 0 keeps it until it
+// is written, and the undo brings the whole entry back, characters past the
+// 255th included.
+TEST(BriefingEntries, WritingSetsTheLengthAndUndoBringsTheEntryBack) {
+    testkit::MissionShape shape;
+    shape.tagLengths = {300, -4, 7};
+    shape.stringLengths = {0, 255};
+    MissionDocument doc;
+    ASSERT_TRUE(MissionDocument::parse(testkit::makeMissionBytes(shape), doc));
+    const struct {
+        Block table;
+        int entry;
+        std::int16_t length;
+    } cases[] = {{Block::BriefingTag, 1, 300}, {Block::BriefingTag, 2, -4}, {Block::BriefingTag, 3, 7},
+                 {Block::BriefingString, 1, 0}, {Block::BriefingString, 2, 255}};
+    const auto slotOf = [&doc](Block table, int entry) -> const StringSlot& {
+        return (table == Block::BriefingTag ? doc.briefingTags() : doc.briefingStrings())[static_cast<std::size_t>(entry - 1)];
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entry) + " of length " + std::to_string(c.length));
+        ASSERT_EQ(slotOf(c.table, c.entry).length, c.length);
+        const std::vector<std::uint8_t> before = doc.serialize();
+        const std::string textBefore = slotOf(c.table, c.entry).text();
+        ChangeRecord record;
+        {
+            const RecordingScope recording(doc, record);
+            ASSERT_TRUE(doc.setBriefingText(c.table, c.entry, "New text"));
+        }
+        const StringSlot& s = slotOf(c.table, c.entry);
+        EXPECT_EQ(s.length, 8);
+        EXPECT_EQ(s.slot[0], 8);
+        EXPECT_EQ(s.text(), "New text");
+        EXPECT_EQ(doc.serialize().size(), before.size() + 8 - std::max<int>(c.length, 0));
+        EXPECT_EQ(describeChange(record, doc),
+                  (c.table == Block::BriefingTag ? "Briefing tag " : "Briefing string ") + std::to_string(c.entry));
+        const ChangeSummary what = record.summary(true);
+        EXPECT_TRUE(what.briefing);
+        EXPECT_EQ(what.briefingEntry, c.entry);
+        EXPECT_EQ(what.feeds, 0u) << "nothing else reads the tables";
+        const std::vector<std::uint8_t> after = doc.serialize();
+
+        ASSERT_TRUE(undoChange(doc, record));
+        EXPECT_TRUE(doc.serialize() == before);
+        EXPECT_EQ(slotOf(c.table, c.entry).length, c.length);
+        EXPECT_EQ(slotOf(c.table, c.entry).text(), textBefore);
+        ASSERT_TRUE(redoChange(doc, record));
+        EXPECT_TRUE(doc.serialize() == after);
+        ASSERT_TRUE(undoChange(doc, record));
+    }
+    // At most 255 characters; nothing outside the tables.
+    ASSERT_TRUE(doc.setBriefingText(Block::BriefingString, 3, std::string(300, 'x')));
+    EXPECT_EQ(doc.briefingStrings()[2].length, 255);
+    EXPECT_EQ(doc.briefingStrings()[2].text(), std::string(255, 'x'));
+    EXPECT_FALSE(doc.setBriefingText(Block::BriefingString, 129, "x"));
+    EXPECT_FALSE(doc.setBriefingText(Block::FlightGroup, 1, "x"));
+    // An image that is no entry's is refused.
+    EXPECT_FALSE(doc.writeBytes(Block::BriefingTag, 1, 0, std::vector<std::uint8_t>(10)));
+}

@@ -1,5 +1,7 @@
-// Replays every input the fuzzer once failed on (fuzz/regressions/) through the
-// same round-trip check, so a fixed fault stays fixed without the fuzzer.
+// Replays every input a fuzzer once failed on (fuzz/regressions/) through the
+// same round-trip check, so a fixed fault stays fixed without the fuzzer, and
+// the fragment reader's findings ("fragment-" files) through its own check
+// (the text form's tests replay every input through import).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include "missionfactory.h"
 #include "missioninput.h"
 #include "roundtrip.h"
+#include "textform_check.h"
+#include "textmutator.h"
 
 TEST(FuzzRegressions, EveryKeptInputIsRefusedOrComesBackUnchanged) {
     const std::filesystem::path dir = VESSIK_FUZZ_REGRESSIONS;
@@ -17,6 +21,9 @@ TEST(FuzzRegressions, EveryKeptInputIsRefusedOrComesBackUnchanged) {
         if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) continue;
         const auto bytes = vessik::testkit::readBytes(entry.path().string());
         EXPECT_EQ(vessik::fuzzcheck::checkRoundTrip(bytes), "") << entry.path();
+        if (entry.path().filename().string().starts_with("fragment-")) {
+            EXPECT_EQ(vessik::fuzzcheck::checkFragment(bytes), "") << entry.path();
+        }
         ++replayed;
     }
     if (replayed == 0) GTEST_SKIP() << "no fuzzer findings kept in " << dir;
@@ -76,4 +83,33 @@ TEST(FuzzInput, RawAndCutInputs) {
     shortInput.resize(1 + vessik::block::kHeader + 100);
     expandInput(shortInput, out);
     EXPECT_EQ(out.size(), vessik::block::kHeader + vessik::block::kHeaderRest + 100);
+}
+
+// The structure-aware import harness's mutator: a mutant of a text form is
+// JSON that differs from it, and many mutants still import (a byte-level
+// mutant of a text form almost never does), or that harness
+// spends its time on refusals as the byte-level one does.
+TEST(FuzzInput, TextFormMutantsAreJsonAndManyImport) {
+    using namespace vessik;
+    // A small text (a new mission's blocks are mostly zeros), so the test is quick under the sanitizers.
+    MissionDocument doc;
+    doc.newMission();
+    doc.addFlightGroup();
+    doc.setFgName(2, "Caf\xE9");
+    const std::string text = textform::exportText(doc);
+    int imported = 0;
+    constexpr int kMutants = 200;
+    for (std::uint32_t seed = 1; seed <= kMutants; ++seed) {
+        const auto mutant = fuzzcheck::mutateTextForm(text, seed);
+        ASSERT_TRUE(mutant.has_value()) << seed;
+        ASSERT_FALSE(nlohmann::json::parse(*mutant, nullptr, false).is_discarded()) << seed;
+        // Written back on one line or indented, so compared as JSON.
+        EXPECT_TRUE(nlohmann::ordered_json::parse(*mutant) != nlohmann::ordered_json::parse(text)) << seed;
+        std::vector<std::uint8_t> image;
+        if (textform::importText(*mutant, image)) ++imported;
+        EXPECT_EQ(fuzzcheck::checkImport({reinterpret_cast<const std::uint8_t*>(mutant->data()), mutant->size()}), "")
+            << seed;
+    }
+    EXPECT_GT(imported, kMutants / 4);
+    EXPECT_FALSE(fuzzcheck::mutateTextForm("not JSON {", 1).has_value());
 }

@@ -440,3 +440,50 @@ TEST(MissionSave, SuccessReplacesTheFileKeepsItsModeAndMarksClean) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.tie"});
 }
+
+// A snapshot is read on another thread while the document goes on being
+// edited: it must keep the bytes it was taken with, whatever is edited, put
+// in, taken out or read anew meanwhile, and cost no copies once it is gone.
+TEST(MissionSnapshot, KeepsItsBytesWhileTheDocumentChangesAndSharesThemOtherwise) {
+    const auto joined = [](const MissionDocument::Snapshot& s) {
+        std::vector<std::uint8_t> out;
+        for (const auto& p : s.pieces()) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const auto edit = [](MissionDocument& d) {
+        d.setByte(1, fgrec::CraftCount, 9);  // a record of the block read
+        d.setFgName(d.flightGroupCount(), "Added");  // a record put in one by one
+        d.addFlightGroup();
+        d.deleteFlightGroup(3);
+        d.setByte(4, fgrec::CraftType, 7);
+    };
+    MissionDocument doc = vessik::testkit::randomMission(20, 5);
+    ASSERT_EQ(doc.flightGroupCount(), 20);
+    doc.addFlightGroup();
+    doc.deleteFlightGroup(2);
+    MissionDocument control;
+    ASSERT_TRUE(MissionDocument::parse(doc.serialize(), control));
+    const std::vector<std::uint8_t> before = doc.serialize();
+
+    auto snap = std::make_unique<MissionDocument::Snapshot>(doc.snapshot());
+    EXPECT_TRUE(joined(*snap) == before);
+    edit(doc);
+    edit(control);
+    EXPECT_TRUE(joined(*snap) == before) << "an edit reached the snapshot";
+    EXPECT_TRUE(doc.serialize() == control.serialize());
+    // Read anew: the old records stay for the snapshot.
+    ASSERT_TRUE(MissionDocument::parse(vessik::testkit::randomMission(30, 6).serialize(), doc));
+    EXPECT_TRUE(joined(*snap) == before);
+
+    // With no snapshot left, a record is written where it is.
+    snap.reset();
+    const std::uint8_t* at = std::as_const(doc).record(5).data();
+    doc.setByte(5, fgrec::CraftCount, 3);
+    EXPECT_EQ(std::as_const(doc).record(5).data(), at);
+    {
+        const MissionDocument::Snapshot held = doc.snapshot();
+        doc.setByte(5, fgrec::CraftCount, 4);
+        EXPECT_NE(std::as_const(doc).record(5).data(), at) << "written over a record a snapshot reads";
+        EXPECT_EQ(held.records.runs.size(), 1u);  // one block, one run
+    }
+}

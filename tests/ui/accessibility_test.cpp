@@ -50,6 +50,7 @@ TEST_F(AccessibilityTest, EveryReachableControlHasAName) {
     }
     // Every window the View menu, the buttons and the pages open.
     ctl<QAction>("Issues")->trigger();
+    ctl<QAction>("Flow")->trigger();
     window->showMap();
     for (const char* button : {"SpeedButton5", "Button1", "cmdEditSectors"})
         QTest::mouseClick(ctl<QAbstractButton>(button), Qt::LeftButton);
@@ -103,6 +104,71 @@ TEST_F(AccessibilityTest, GridCellsSayTheirRowAndColumn) {
     ASSERT_NE(pointCell, nullptr);
     EXPECT_EQ(headers(pointCell->tableCellInterface()->rowHeaderCells()), "Point 1");
     EXPECT_EQ(headers(pointCell->tableCellInterface()->columnHeaderCells()), "X");
+}
+
+// What the platform's accessibility bridge exports, as a screen reader
+// walks it: from the application down through every interface's children
+// (the parts of composite controls included: a drop-down list's list, a
+// filter box's clear button), every element a user can act on has a name.
+bool interactive(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::PageTab:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::MenuItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void walk(QAccessibleInterface* at, const QString& path, QStringList& unnamed, int& seen, int depth = 0) {
+    // Hidden elements too: the bridge exports them (a filter box's clear
+    // button appears with the first letter typed).
+    if (!at || !at->isValid() || depth > 40) return;
+    const QString here = path + QLatin1Char('/') + at->text(QAccessible::Name) + QLatin1Char('[') +
+                         (at->object() ? QString::fromLatin1(at->object()->metaObject()->className()) + QLatin1Char(' ') +
+                                             at->object()->objectName()
+                                       : QString()) +
+                         QLatin1Char(']');
+    if (interactive(at->role())) {
+        ++seen;
+        if (at->text(QAccessible::Name).trimmed().isEmpty()) unnamed << here;
+    }
+    // A table's cells and a list's rows say their text; the bridge walks them, the names are theirs.
+    if (at->role() == QAccessible::Table || at->role() == QAccessible::List || at->role() == QAccessible::Tree) return;
+    for (int i = 0; i < at->childCount(); ++i) walk(at->child(i), here, unnamed, seen, depth + 1);
+}
+
+TEST_F(AccessibilityTest, EveryElementTheBridgeExportsHasAName) {
+    selectFg(1);
+    ctl<QAction>("Issues")->trigger();
+    window->showMap();
+    ctl<QAction>("References")->trigger();
+    QApplication::processEvents();
+    auto* tabs = ctl<QTabWidget>("TCFG");
+    QStringList unnamed;
+    int seen = 0;
+    for (int t = 0; t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        QApplication::processEvents();
+        walk(QAccessible::queryAccessibleInterface(qApp), QString(), unnamed, seen);
+    }
+    EXPECT_GT(seen, 100) << "the walk reached few elements";
+    // A drop-down list's popup list is named after the list's field.
+    EXPECT_EQ(accessibleName(ctl<QComboBox>("ComboShipType")->view()), "Craft type");
+    unnamed.removeDuplicates();
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " without a name:\n" << unnamed.join("\n").toStdString();
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ protected:
     // Groups 'from' to 'to' selected as a user does: a click, then Shift+click.
     void selectRange(int from, int to) {
         selectFg(from);
-        const QRect r = fgList()->visualItemRect(fgList()->item(to - 1));
+        const QRect r = fgList()->rowRect(to - 1);
         QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ShiftModifier, r.center());
         QApplication::processEvents();
     }
@@ -76,7 +76,7 @@ TEST_F(GroupsTest, ShiftClickSelectsSeveralAndCtrlDDuplicatesThem) {
         ASSERT_TRUE(duplicateGroups(m, {2, 3, 4}, e));
     }));
     EXPECT_EQ(fgList()->count(), 9);
-    EXPECT_EQ(fgList()->selectedItems().size(), 3);
+    EXPECT_EQ(fgList()->selectedRows().size(), 3);
     EXPECT_EQ(window->currentFg(), 5);  // the copies are selected
     EXPECT_EQ(stack()->undoText(), "Duplicate 3 flight groups");
     expectOneStep(0, opened);
@@ -101,9 +101,9 @@ TEST_F(GroupsTest, MovingWithTheKeysKeepsEveryReference) {
 
     // Ctrl+A selects every group; Delete takes the selected ones out in one step.
     key(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(fgList()->selectedItems().size(), 6);
+    EXPECT_EQ(fgList()->selectedRows().size(), 6);
     selectFg(1);
-    const QRect third = fgList()->visualItemRect(fgList()->item(2));
+    const QRect third = fgList()->rowRect(2);
     QTest::mouseClick(fgList()->viewport(), Qt::LeftButton, Qt::ControlModifier, third.center());
     const std::vector<std::uint8_t> beforeDelete = doc.serialize();
     const int steps = stack()->count();
@@ -158,7 +158,7 @@ TEST_F(GroupsTest, PasteIntoASecondWindowListsOutsideReferences) {
     ASSERT_TRUE(two.write(path));
     otherScript->openAnswers.push_back(QString::fromStdString(path));
     QTest::mouseClick(other.findChild<QToolButton*>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
-    auto* list = other.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    auto* list = other.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"));
     clickRow(list, 0);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
@@ -206,7 +206,7 @@ TEST_F(GroupsTest, AClipboardThatIsNoFragmentIsRefused) {
 // A drag of the list's selected rows, as the list itself starts one, ended by
 // a drop at `at` (viewport co-ordinates). QDrag runs a loop of its own, so
 // the events it would send are sent here. Returns whether the list took it.
-bool dragSelectionTo(QListWidget* list, QPoint at, QMimeData* data = nullptr) {
+bool dragSelectionTo(ui::FlightGroupList* list, QPoint at, QMimeData* data = nullptr) {
     std::unique_ptr<QMimeData> own;
     if (!data) {
         own.reset(list->model()->mimeData(list->selectionModel()->selectedIndexes()));
@@ -229,10 +229,10 @@ TEST_F(GroupsTest, DraggingInTheListMovesTheSelectedGroups) {
     enum Spot { Upper, Lower, Below };
     const auto spot = [&](int row, Spot s) {
         if (s == Below) {
-            const QRect last = list->visualItemRect(list->item(list->count() - 1));
+            const QRect last = list->rowRect(list->count() - 1);
             return QPoint(last.center().x(), last.bottom() + 10);
         }
-        const QRect r = list->visualItemRect(list->item(row));
+        const QRect r = list->rowRect(row);
         return QPoint(r.center().x(), s == Upper ? r.top() + 2 : r.bottom() - 2);
     };
     struct Case {
@@ -255,7 +255,7 @@ TEST_F(GroupsTest, DraggingInTheListMovesTheSelectedGroups) {
         ASSERT_TRUE(doc.serialize() == opened);
         selectFg(c.groups.front());
         for (std::size_t i = 1; i < c.groups.size(); ++i) {
-            const QRect r = list->visualItemRect(list->item(c.groups[i] - 1));
+            const QRect r = list->rowRect(c.groups[i] - 1);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
         }
         ASSERT_EQ(window->currentFg(), c.groups.back());
@@ -276,7 +276,7 @@ TEST_F(GroupsTest, DraggingInTheListMovesTheSelectedGroups) {
         std::vector<int> moved;
         for (int i = 0; i < static_cast<int>(c.groups.size()); ++i) moved.push_back(c.to + i);
         std::vector<int> selected;
-        for (const QListWidgetItem* item : list->selectedItems()) selected.push_back(list->row(item) + 1);
+        for (int row : list->selectedRows()) selected.push_back(row + 1);
         std::sort(selected.begin(), selected.end());
         EXPECT_EQ(selected, moved);
         EXPECT_EQ(window->currentFg(), moved.back());
@@ -288,8 +288,8 @@ TEST_F(GroupsTest, DraggingInTheListMovesTheSelectedGroups) {
     // A drag from anywhere else is refused: another list's rows, or text.
     MissionDocument otherDoc;
     ui::Tfrmmain other(otherDoc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
-    auto* otherList = other.findChild<QListWidget*>(QStringLiteral("ListFG"));
-    otherList->item(0)->setSelected(true);
+    auto* otherList = other.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"));
+    otherList->setRowSelected(0, true);
     std::unique_ptr<QMimeData> foreign(otherList->model()->mimeData(otherList->selectionModel()->selectedIndexes()));
     QMimeData text;
     text.setText(QStringLiteral("1"));
@@ -329,15 +329,15 @@ TEST_F(GroupsTest, TheListShowsGroupNumbersAndTheFilterSaysWhenOnlyANumberMatche
     auto* list = qobject_cast<ui::FlightGroupList*>(fgList());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 14);
-    EXPECT_EQ(list->item(0)->text(), "(1) X-wing A");  // the row texts are as they were
-    EXPECT_EQ(list->item(11)->text(), "(1) X-wing L");
+    EXPECT_EQ(list->rowText(0), "(1) X-wing A");  // the row texts are as they were
+    EXPECT_EQ(list->rowText(11), "(1) X-wing L");
 
     // Each row's number is painted in the gutter left of its text, and it is
     // the group's number, not the row's place on the screen.
     const auto gutterOf = [&](int row) {
-        list->scrollToItem(list->item(row));
+        list->scrollToRow(row);
         const QImage shot = list->viewport()->grab().toImage();
-        const QRect r = list->numbers()->numberRect(list->visualItemRect(list->item(row)), list->fontMetrics());
+        const QRect r = list->numbers()->numberRect(list->rowRect(row), list->fontMetrics());
         return shot.copy(r);
     };
     std::vector<QImage> gutters;
@@ -348,9 +348,9 @@ TEST_F(GroupsTest, TheListShowsGroupNumbersAndTheFilterSaysWhenOnlyANumberMatche
     for (std::size_t a = 0; a < gutters.size(); ++a)
         for (std::size_t b = a + 1; b < gutters.size(); ++b)
             EXPECT_FALSE(gutters[a] == gutters[b]) << "rows " << a + 1 << " and " << b + 1 << " show one number";
-    const QRect text = list->numbers()->textRect(list->visualItemRect(list->item(0)), list->fontMetrics());
+    const QRect text = list->numbers()->textRect(list->rowRect(0), list->fontMetrics());
     EXPECT_GE(text.left(), one.width());  // the text starts past the gutter
-    EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(0)->text()), text.width());
+    EXPECT_LE(list->fontMetrics().horizontalAdvance(list->rowText(0)), text.width());
 
     QLineEdit* filter = edit("FilterFG");
     auto* note = ctl<QLabel>("FilterNote");
@@ -399,7 +399,7 @@ TEST(GroupsRealBox, OutsideReferencesAreSaidInABoxClosedByAKey) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.RefreshMissionView();
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    auto* list = window.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"));
     ASSERT_EQ(list->count(), 1);
     clickRow(list, 0);
     QString said;

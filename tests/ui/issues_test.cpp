@@ -142,7 +142,7 @@ TEST_F(IssuesTest, RowsFollowGroupsPutInAndTakenOutOfALargeMission) {
         expectCountsShown();
         ASSERT_EQ(fgList()->count(), doc.flightGroupCount()) << when;
         for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
-            ASSERT_EQ(fgList()->item(fg - 1)->text(), ui::fromBytes(doc.listText(fg))) << when << ", FG " << fg;
+            ASSERT_EQ(fgList()->rowText(fg - 1), ui::fromBytes(doc.listText(fg))) << when << ", FG " << fg;
     };
     auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         fgList()->setFocus();
@@ -371,7 +371,7 @@ TEST_F(IssuesTest, ALargeMissionIsCheckedInSlicesAfterItOpens) {
         }
         QObject elsewhere;
         int passes = 0;
-        bool edited = false;
+        bool edited = false, waitsForItself = false;
         while (model.checking()) {
             EXPECT_EQ(model.rowCount(), 0);
             EXPECT_EQ(statusProblems(), QStringLiteral("Checking the mission..."));
@@ -383,10 +383,22 @@ TEST_F(IssuesTest, ALargeMissionIsCheckedInSlicesAfterItOpens) {
                 }));
                 edited = true;
             }
+            if (passes >= 2) {
+                // When the groups arrive is worked out in a pass of its own
+                // after them; FG 2 waits for itself, then for FG 1, in turn,
+                // up to the last pass, and the list says what holds at the end.
+                ASSERT_TRUE(window->edits().edit(&elsewhere, [&](MissionDocument& d) {
+                    d.setByte(2, trigger::Condition + fgrec::ArrivalTrigger1, 1);
+                    d.setByte(2, trigger::TargetClass + fgrec::ArrivalTrigger1, vocab::kClassFlightGroup);
+                    d.setByte(2, trigger::TargetIndex + fgrec::ArrivalTrigger1, passes % 2 ? 1 : 0);
+                }));
+                waitsForItself = true;
+            }
             QApplication::processEvents();
             ASSERT_LT(++passes, 100);
         }
         EXPECT_TRUE(edited);
+        EXPECT_TRUE(waitsForItself);
         EXPECT_EQ(listed(), checked());
         EXPECT_GE(rowOf("Iff", 0, 1), 0);
         EXPECT_EQ(rowOf("Status", 0, n), -1);

@@ -60,7 +60,7 @@ const std::vector<Group> kFleet = {{1, "Red"},   {2, "Gold"},   {1, "Blue"}, {3,
 TEST_F(BigMissionTest, FilterShowsTheGroupsMatchingNumberCraftAndName) {
     openGroups(kFleet);
     QStringList texts;
-    for (int r = 0; r < fgList()->count(); ++r) texts << fgList()->item(r)->text();
+    for (int r = 0; r < fgList()->count(); ++r) texts << fgList()->rowText(r);
     const QString craft2 = craft(2);
     const struct {
         QString typed;
@@ -83,7 +83,7 @@ TEST_F(BigMissionTest, FilterShowsTheGroupsMatchingNumberCraftAndName) {
         EXPECT_EQ(shownGroups(), c.shown);
     }
     QStringList after;
-    for (int r = 0; r < fgList()->count(); ++r) after << fgList()->item(r)->text();
+    for (int r = 0; r < fgList()->count(); ++r) after << fgList()->rowText(r);
     EXPECT_EQ(after, texts) << "the list keeps its own texts";
 }
 
@@ -101,7 +101,7 @@ TEST_F(BigMissionTest, KeyboardSkipsFilteredRowsAndTheShownGroupStaysListed) {
     // Renamed so it no longer matches: the group stays, the others follow the filter.
     retype(edit("EditFGName"), "Blue2");
     EXPECT_FALSE(fgList()->isRowHidden(5));
-    EXPECT_EQ(fgList()->item(5)->text(), ui::fromBytes(doc.listText(6)));
+    EXPECT_EQ(fgList()->rowText(5), ui::fromBytes(doc.listText(6)));
     // A group added while filtering is shown, selected and on the pages.
     click(ctl<QToolButton>("SpeedButton6"));
     EXPECT_EQ(window->currentFg(), 12);
@@ -160,18 +160,19 @@ TEST_F(BigMissionTest, InsertAndDeleteOnTheListAddAndDelete) {
     fgList()->setFocus();
     QTest::keyClick(fgList(), Qt::Key_Insert);
     ASSERT_EQ(doc.flightGroupCount(), 3);
-    EXPECT_EQ(window->currentFg(), 3) << "the new group is selected";
-    EXPECT_EQ(fgList()->currentRow(), 2);
-    EXPECT_EQ(edit("EditFGName")->text(), ui::fromBytes(doc.text(3, fgrec::Name)));
+    EXPECT_EQ(window->currentFg(), 2) << "the new group is selected, after the one that was";
+    EXPECT_EQ(fgList()->currentRow(), 1);
+    EXPECT_EQ(edit("EditFGName")->text(), ui::fromBytes(doc.text(2, fgrec::Name)));
+    EXPECT_EQ(doc.text(3, fgrec::Name), "Two");
     EXPECT_TRUE(ctl<QWidget>("PanelFGGeneral")->isEnabled());
-    const std::string added = doc.text(3, fgrec::Name);
-    selectFg(2);
+    const std::string added = doc.text(2, fgrec::Name);
+    selectFg(3);
     QTest::keyClick(fgList(), Qt::Key_Delete);
     QApplication::processEvents();
     ASSERT_EQ(doc.flightGroupCount(), 2);
     EXPECT_EQ(doc.text(1, fgrec::Name), "One");
     EXPECT_EQ(doc.text(2, fgrec::Name), added);
-    EXPECT_EQ(window->currentFg(), 0);
+    EXPECT_EQ(window->currentFg(), 2) << "the last group, now in the deleted one's place";
     // Delete typed in a text box deletes text, not the group.
     selectFg(1);
     edit("EditFGName")->setFocus();
@@ -187,8 +188,8 @@ TEST_F(BigMissionTest, AddedGroupIsScrolledIntoView) {
     selectFg(1);
     click(ctl<QToolButton>("SpeedButton6"));
     ASSERT_EQ(window->currentFg(), 121);
-    QListWidget* list = fgList();
-    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(120))));
+    ui::FlightGroupList* list = fgList();
+    EXPECT_TRUE(list->viewport()->rect().contains(list->rowRect(120)));
 }
 
 TEST_F(BigMissionTest, RosterListsNumberTheirRowsAndStoreTheGroupsIndex) {
@@ -234,8 +235,11 @@ TEST_F(BigMissionTest, PagesSayToSelectAGroupUntilOneIsSelected) {
     EXPECT_EQ(qobject_cast<QLabel*>(notice()), nullptr);
     selectFg(2);
     fgList()->setFocus();
+    QTest::keyClick(fgList(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(fgList(), Qt::Key_Delete);
     QApplication::processEvents();
+    ASSERT_EQ(doc.flightGroupCount(), 0);
+    ASSERT_NE(qobject_cast<QLabel*>(notice()), nullptr);
     EXPECT_EQ(qobject_cast<QLabel*>(notice())->text(), "Select a flight group in the list");
     EXPECT_FALSE(ctl<QWidget>("PanelFGWps")->isVisible());
 }

@@ -100,7 +100,7 @@ TEST_F(TabsTest, CountBoxStoresBothCopiesWithinTheLimitOf255) {
             EXPECT_EQ(script->errors.last(), QStringLiteral("'%1' is not a valid integer value.").arg(c.text));
         }
         if (c.stored >= 0) {
-            EXPECT_TRUE(fgList()->item(0)->text().startsWith(QStringLiteral("(%1) ").arg(c.stored)));
+            EXPECT_TRUE(fgList()->rowText(0).startsWith(QStringLiteral("(%1) ").arg(c.stored)));
         }
         EXPECT_EQ(edit("EditFGCount")->text(), QString::fromLatin1(c.text)) << "the box keeps its text";
     }
@@ -114,7 +114,7 @@ TEST_F(TabsTest, CraftTypeShowsTheLongLabelButTheListUsesTheCraftName) {
     EXPECT_EQ(byteOf(2, fgrec::CraftType), 52);
     EXPECT_EQ(combo("ComboShipType")->currentText(), "Victory Star Destroyer");
     EXPECT_EQ(doc.displayName(2), "Vic Star Destroyer Red");
-    EXPECT_EQ(fgList()->item(1)->text(),
+    EXPECT_EQ(fgList()->rowText(1),
               QStringLiteral("(%1) Vic Star Destroyer Red").arg(byteOf(2, fgrec::CraftCount)));
     EXPECT_EQ(fgList()->currentRow(), 1);
     EXPECT_TRUE(window->isWindowModified());
@@ -126,7 +126,7 @@ TEST_F(TabsTest, NameAndCargoAreStoredKeyByKeyAsSingleBytes) {
     retype(name, "Red");
     EXPECT_EQ(doc.text(1, fgrec::Name), "Red");
     EXPECT_EQ(doc.displayName(1).substr(doc.displayName(1).size() - 4), " Red");
-    EXPECT_TRUE(fgList()->item(0)->text().endsWith(" Red"));
+    EXPECT_TRUE(fgList()->rowText(0).endsWith(" Red"));
     EXPECT_EQ(fgList()->currentRow(), 0);
 
     typeCharacters(name, QString::fromUtf8("\u03a9\u4e2d"));  // no single byte holds these

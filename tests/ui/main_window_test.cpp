@@ -44,8 +44,8 @@ TEST_F(MainWindowTest, StartsWithTheDefaultMissionAndNothingSelected) {
     EXPECT_FALSE(window->isWindowModified());
 
     ASSERT_EQ(fgList()->count(), 1);
-    EXPECT_EQ(fgList()->item(0)->text(), "(1) X-wing Unnamed");
-    EXPECT_TRUE(fgList()->selectedItems().isEmpty());
+    EXPECT_EQ(fgList()->rowText(0), "(1) X-wing Unnamed");
+    EXPECT_TRUE(fgList()->selectedRows().empty());
     EXPECT_EQ(window->currentFg(), 0);
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "1");
     EXPECT_EQ(ctl<QLabel>("lblTmsgs")->text(), "0");
@@ -368,7 +368,7 @@ TEST_F(MainWindowTest, LoadingShowsTheSpecialCasesOfTheGeneralPage) {
     EXPECT_EQ(combo("ComboFGPlayer")->currentText(), "A.I");
     for (const char* name : {"ComboFGTeam", "ComboFGIFF", "ComboShipType"})
         EXPECT_EQ(combo(name)->currentIndex(), -1) << name;
-    EXPECT_EQ(fgList()->item(0)->text(), "(" + QString::number(byteOf(1, fgrec::CraftCount)) +
+    EXPECT_EQ(fgList()->rowText(0), "(" + QString::number(byteOf(1, fgrec::CraftCount)) +
                                              ") Unknown craft 240 " + QString::fromStdString(full));
     EXPECT_EQ(byteOf(1, fgrec::Team), 12) << "showing no row keeps the stored value";
     selectFg(2);
@@ -603,7 +603,7 @@ TEST_F(MainWindowTest, AddSelectsTheNewFlightGroupAndShowsIt) {
     pickRow(combo("ComboFGOrdersector"), 2);
     click(ctl<QToolButton>("SpeedButton6"));
     ASSERT_EQ(fgList()->count(), 3);
-    EXPECT_EQ(fgList()->item(2)->text(), "(1) X-wing Unnamed");
+    EXPECT_EQ(fgList()->rowText(2), "(1) X-wing Unnamed");
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "3");
     EXPECT_EQ(window->currentFg(), 3);
     EXPECT_EQ(fgList()->currentRow(), 2);
@@ -642,7 +642,7 @@ TEST_F(MainWindowTest, RenamingARegionShowsTheOrderThatEditsGoTo) {
     EXPECT_EQ(byteOf(1, order::OrderType + fgrec::orderBase(9)), 9);
 }
 
-TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndShowsNoFlightGroup) {
+TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndShowsTheOneInItsPlace) {
     openRandomMission(3);
     const std::vector<std::uint8_t> third(doc.record(3).begin(), doc.record(3).end());
     click(ctl<QToolButton>("SpeedButton7"));  // nothing selected: nothing happens
@@ -652,11 +652,11 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndShowsNoFlightGroup) {
     click(ctl<QToolButton>("SpeedButton7"));
     ASSERT_EQ(doc.flightGroupCount(), 2);
     EXPECT_EQ(fgList()->count(), 2);
-    EXPECT_TRUE(fgList()->selectedItems().isEmpty());
+    EXPECT_EQ(fgList()->selectedRows(), std::vector<int>{1});
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), "2");
-    EXPECT_EQ(window->currentFg(), 0);
-    EXPECT_FALSE(ctl<QWidget>("PanelFGGeneral")->isEnabled());
-    EXPECT_TRUE(edit("EditFGName")->text().isEmpty());
+    EXPECT_EQ(window->currentFg(), 2);
+    EXPECT_TRUE(ctl<QWidget>("PanelFGGeneral")->isEnabled());
+    EXPECT_EQ(edit("EditFGName")->text(), ui::fromBytes(doc.text(2, fgrec::Name)));
     // The former flight group 3, moved up, keeps its bytes but for references renumbered.
     EXPECT_EQ(doc.text(2, fgrec::Name), std::string(third.begin(), third.begin() + 20).c_str());
 }
@@ -686,8 +686,8 @@ TEST_F(MainWindowTest, DeletingAReferencedFlightGroupAsksFirst) {
 }
 
 TEST_F(MainWindowTest, NoHandlerWritesAfterTheShownFlightGroupIsGone) {
-    openRandomMission(2);
-    selectFg(2);
+    openRandomMission(1);
+    selectFg(1);
     click(ctl<QToolButton>("SpeedButton7"));
     // Everything is disabled; even a handler reached from code finds no flight group.
     EXPECT_FALSE(combo("ComboFGIFF")->isEnabled());

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsPathItem>
+#include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -96,6 +98,9 @@ protected:
         map = window->mapWindow();
         ASSERT_NE(map, nullptr);
         window->showMap();
+        // A window of its own (the small test screen has no room beside the
+        // editor, so it opened docked).
+        window->setMapDocked(false);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
         view = map->view();
         QApplication::processEvents();
@@ -528,6 +533,170 @@ TEST_F(MapTest, OpeningAnotherMissionFitsIt) {
         const QPoint p = at({Kind::Start, fg, 0, 1});
         EXPECT_TRUE(view->viewport()->rect().contains(p)) << "group " << fg << " is out of sight";
     }
+}
+
+// The main window's File and Edit keys act while the map is the active
+// window: a drag undone and done again, the mission saved, the selected
+// group deleted, each key pressed where the focus is on the map.
+TEST_F(MapTest, TheMainWindowsKeysWorkFromTheMap) {
+    selectFg(1);
+    const QPoint from = at({Kind::Start, 1, 0, 1});
+    drag(from, from + QPoint(37, -23));
+    const std::int16_t movedX = wordOf(1, startWord(1, point::X));
+    ASSERT_NE(movedX, 1600);
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    ASSERT_EQ(QApplication::activeWindow(), map);
+    const auto press = [](QKeyCombination key) {
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+    };
+    press(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), 1600);
+    EXPECT_EQ(scene()->find({Kind::Start, 1, 0, 1})->pos(), ui::storedToScene(1600, 3200));
+    EXPECT_EQ(QApplication::activeWindow(), map) << "the map stays in front";
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), movedX);
+    press(Qt::CTRL | Qt::Key_Z);
+    press(Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), movedX);
+
+    press(Qt::CTRL | Qt::Key_S);  // saved where it was opened
+    EXPECT_FALSE(window->isWindowModified());
+    const std::vector<std::uint8_t> saved = readBytes(dir.file("m.tie"));
+    EXPECT_TRUE(saved == doc.serialize());
+
+    selectFg(3);
+    clickAt(at({Kind::Start, 1, 0, 1}));  // the group to delete, chosen on the map
+    ASSERT_EQ(window->currentFg(), 1);
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    const int groups = doc.flightGroupCount();
+    press(QKeyCombination(Qt::Key_Delete));
+    QApplication::processEvents();
+    EXPECT_EQ(doc.flightGroupCount(), groups - 1);
+    EXPECT_EQ(doc.text(1, fgrec::Name), "Beta") << "group 2 took group 1's place";
+}
+
+// Fit all keeps every marker clear of the key and of the allegiance colours,
+// in a large window and in one so small the view cannot scroll, with the
+// key shown and hidden (Ctrl+K, or the map's View menu).
+TEST_F(MapTest, FitKeepsEveryMarkerClearOfTheKeyWhichCanBeHidden) {
+    // The corners of what can be stored, the lower left one first.
+    openMission(crowdMission({{-32000, -32000, 0}, {32000, 32000, 1}, {-32000, 32000, 2}, {32000, -32000, 3},
+                              {-30000, -31000, 0}}),
+                "corners.tie");
+    map->showRegion(0);
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    for (const QSize size : {QSize(900, 800), QSize(480, 420)}) {
+        for (const bool key : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (key ? " with the key" : " without the key"));
+            map->resize(size);
+            QApplication::processEvents();
+            if (view->keyShown() != key) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+                QApplication::processEvents();
+            }
+            ASSERT_EQ(view->keyShown(), key);
+            EXPECT_EQ(view->keyRect().isEmpty(), !key);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_0, Qt::ControlModifier);
+            QApplication::processEvents();
+            for (int fg = 1; fg <= 5; ++fg) {
+                const QPoint p = at({Kind::Start, fg, 0, 1});
+                const QRect mark(p - QPoint(6, 6), QSize(12, 12));
+                EXPECT_TRUE(view->viewport()->rect().contains(mark)) << "group " << fg << " is out of sight";
+                EXPECT_FALSE(mark.intersects(view->keyRect())) << "group " << fg << " is under the key";
+                EXPECT_FALSE(mark.intersects(view->coloursRect())) << "group " << fg << " is under the colours";
+            }
+        }
+    }
+    // The View menu of the map says so and turns it back on.
+    QTest::keyClick(map, Qt::Key_V, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Alt+V on the map opened no menu";
+    EXPECT_FALSE(map->findChild<QAction*>("MapKey")->isChecked());
+    QTest::keyClick(menu, Qt::Key_K);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->keyShown());
+}
+
+// A rubber band drawn on the map selects the groups it takes in, as the list
+// does; Ctrl+click adds a group or takes it out; Delete then deletes them.
+TEST_F(MapTest, ARubberBandAndCtrlClickSelectSeveralGroups) {
+    openMission(crowdMission({{0, 0, 0}, {1600, 0, 0}, {3200, 0, 0}, {0, 8000, 0}}), "row.tie");
+    map->showRegion(0);
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    QApplication::processEvents();
+    const auto selected = [this] {
+        std::vector<int> groups;
+        for (int row = 0; row < fgList()->count(); ++row)
+            if (fgList()->item(row)->isSelected()) groups.push_back(row + 1);
+        return groups;
+    };
+    // Around 1 and 2, from empty map.
+    const QPoint one = at({Kind::Start, 1, 0, 1}), two = at({Kind::Start, 2, 0, 1});
+    const QPoint from = one + QPoint(-15, -15), to = two + QPoint(15, 15);
+    ASSERT_EQ(scene()->markerAt(view->mapToScene(from), view->zoom()), nullptr);
+    drag(from, to);
+    EXPECT_EQ(selected(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(window->statusField(QStringLiteral("StatusSelection"))->text(), "2 selected");
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), 0) << "a band moves nothing";
+
+    mouse(QEvent::MouseButtonPress, at({Kind::Start, 4, 0, 1}), Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    mouse(QEvent::MouseButtonRelease, at({Kind::Start, 4, 0, 1}), Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(selected(), (std::vector<int>{1, 2, 4}));
+    mouse(QEvent::MouseButtonPress, one, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    mouse(QEvent::MouseButtonRelease, one, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(selected(), (std::vector<int>{2, 4}));
+
+    const int steps = this->steps();
+    QApplication::setActiveWindow(map);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(doc.flightGroupCount(), 2);
+    EXPECT_EQ(this->steps(), steps + 1) << "one step";
+    EXPECT_EQ(doc.text(1, fgrec::Name), "Group 1");
+    EXPECT_EQ(doc.text(2, fgrec::Name), "Group 3");
+}
+
+// The map docks in the main window from its View menu and floats again.
+TEST_F(MapTest, TheMapDocksInTheMainWindowAndFloatsAgain) {
+    QApplication::setActiveWindow(map);
+    QTest::keyClick(map, Qt::Key_V, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_D);
+    QApplication::processEvents();
+    ASSERT_EQ(map->window(), window.get());
+    EXPECT_TRUE(map->isVisible());
+    auto* dock = window->findChild<QDockWidget*>("MapDock");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(ctl<QAction>("Map")->isChecked());
+    // Docked, the main window's View item hides it and shows it again.
+    ctl<QAction>("Map")->trigger();
+    EXPECT_FALSE(map->isVisible());
+    ctl<QAction>("Map")->trigger();
+    EXPECT_TRUE(map->isVisible());
+    // A drag on the docked map is undone with the window's Ctrl+Z.
+    selectFg(1);
+    const QPoint from = at({Kind::Start, 1, 0, 1});
+    drag(from, from + QPoint(30, 30));
+    ASSERT_NE(wordOf(1, startWord(1, point::X)), 1600);
+    QApplication::setActiveWindow(window.get());  // the map is part of it now
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(wordOf(1, startWord(1, point::X)), 1600);
+
+    map->findChild<QAction*>("MapDocked")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(map->isWindow());
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_FALSE(dock->isVisible());
 }
 
 }  // namespace

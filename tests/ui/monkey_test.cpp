@@ -785,7 +785,7 @@ public:
     void undoAndRedoEverything() {
         note("undo every step, then redo every step");
         w_.activateWindow();
-        ctl<QListWidget>(&w_, "ListFG")->setFocus();  // a cell being edited commits as it loses the focus
+        ctl<ui::FlightGroupList>(&w_, "ListFG")->setFocus();  // a cell being edited commits as it loses the focus
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         shadow_ = doc_.serialize();
@@ -820,7 +820,7 @@ public:
     // Cheap checks after every action: the window's list and counts follow the document.
     void checkWindow() {
         const int count = doc_.flightGroupCount();
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         ASSERT_EQ(list->count(), count);
         EXPECT_EQ(ctl<QLabel>(&w_, "lblTFGs")->text(), QString::number(count));
         EXPECT_EQ(doc_.headerWord(hdr::FlightGroupCount), count);
@@ -892,9 +892,9 @@ public:
     void checkAll() {
         checkWindow();
         checkDocument(doc_);
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         for (int fg = 1; fg <= std::min(list->count(), doc_.flightGroupCount()); ++fg)
-            EXPECT_EQ(list->item(fg - 1)->text(), ui::fromBytes(doc_.listText(fg))) << "list entry " << fg;
+            EXPECT_EQ(list->rowText(fg - 1), ui::fromBytes(doc_.listText(fg))) << "list entry " << fg;
     }
 
     // --- actions ----------------------------------------------------------------
@@ -906,7 +906,7 @@ public:
     }
 
     void selectFlightGroup() {
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         if (list->count() == 0) return note("select: the list is empty");
         const int row = d_.below(list->count());
         note("click flight group list row " + std::to_string(row));
@@ -914,7 +914,7 @@ public:
     }
 
     void keyInFlightGroupList() {
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         static const std::vector<std::pair<Qt::Key, const char*>> keys = {
             {Qt::Key_Down, "Down"}, {Qt::Key_Up, "Up"}, {Qt::Key_Home, "Home"}, {Qt::Key_End, "End"},
             {Qt::Key_PageDown, "PageDown"}};
@@ -1006,6 +1006,9 @@ public:
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
             if (d_.chance(30)) {
                 note("  then undo");
+                // A paste refused (or typing the history holds) leaves the box
+                // nothing of its own to take back: the key takes the history's step.
+                may_.everything = true;
                 QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
             }
             break;
@@ -1076,7 +1079,7 @@ public:
     }
 
     void deleteFlightGroup() {
-        auto* list = ctl<QListWidget>(&w_, "ListFG");
+        auto* list = ctl<ui::FlightGroupList>(&w_, "ListFG");
         if (list->count() > 0 && d_.chance(85)) {
             const int row = d_.below(list->count());
             note("click flight group list row " + std::to_string(row) + ", then delete");
@@ -1240,7 +1243,7 @@ public:
             if (b->window() == &w_) targets.push_back(b);
         auto* history = w_.findChild<QWidget*>(QStringLiteral("HistoryView"));
         if (history && history->isVisible()) targets.push_back(history);
-        QWidget* target = targets.empty() || d_.chance(60) ? ctl<QListWidget>(&w_, "ListFG") : d_.pick(targets);
+        QWidget* target = targets.empty() || d_.chance(60) ? ctl<ui::FlightGroupList>(&w_, "ListFG") : d_.pick(targets);
         reveal(target);
         target->window()->activateWindow();
         target->setFocus();

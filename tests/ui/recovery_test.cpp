@@ -316,7 +316,7 @@ TEST_P(UnsafeRecoveryFolder, IsNotUsedAndTheStatusBarSaysSoOnce) {
     ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(script));
     window.show();
     ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("ListFG"));
+    auto* list = window.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"));
     auto* name = window.findChild<QLineEdit*>(QStringLiteral("EditFGName"));
     clickRow(list, 0);
     QStatusBar* bar = window.statusBar();
@@ -359,7 +359,7 @@ TEST(Recovery, AFailingWriteIsSaidOnceAndSoIsTheRecovery) {
     ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
     window.show();
     ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));
-    clickRow(window.findChild<QListWidget*>(QStringLiteral("ListFG")), 0);
+    clickRow(window.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG")), 0);
     auto* name = window.findChild<QLineEdit*>(QStringLiteral("EditFGName"));
     QStatusBar* bar = window.statusBar();
     // On the worker thread, as the editor writes copies while work goes on;

@@ -100,7 +100,7 @@ TEST_F(SafetyTest, ReadOnlyQuestionIsARealBoxAnsweredByKeys) {
     MissionShape shape;
     ASSERT_TRUE(writeBytes(path, makeMissionBytes(shape)));
     ASSERT_TRUE(realWindow->openMissionFile(q(path)));
-    realWindow->findChild<QListWidget*>("ListFG")->setCurrentRow(0);
+    realWindow->findChild<ui::FlightGroupList*>("ListFG")->setCurrentRow(0);
     QApplication::processEvents();
     retype(realWindow->findChild<QLineEdit*>("EditFGName"), "Kept");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);

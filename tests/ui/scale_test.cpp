@@ -109,8 +109,8 @@ TEST_F(ScaleTest, LargestMissionOpensListsAndSavesBackIdentical) {
     ASSERT_EQ(doc.flightGroupCount(), n);
     ASSERT_EQ(fgList()->count(), n);
     EXPECT_EQ(ctl<QLabel>("lblTFGs")->text(), QString::number(n));
-    EXPECT_EQ(fgList()->item(0)->text(), ui::fromBytes(doc.listText(1)));
-    EXPECT_EQ(fgList()->item(n - 1)->text(), ui::fromBytes(doc.listText(n)));
+    EXPECT_EQ(fgList()->rowText(0), ui::fromBytes(doc.listText(1)));
+    EXPECT_EQ(fgList()->rowText(n - 1), ui::fromBytes(doc.listText(n)));
 
     clock.lap();
     selectFg(n);

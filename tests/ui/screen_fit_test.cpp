@@ -23,6 +23,7 @@
 #include "dialogs/issueswindow.h"
 #include "main/windowfit.h"
 #include "maindriver.h"
+#include "map/mapview.h"
 #include "map/mapwindow.h"
 
 namespace vessik::testkit {
@@ -55,7 +56,7 @@ protected:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // The pages show a flight group.
-        clickRow(window->findChild<QListWidget*>("ListFG"), 0);
+        clickRow(window->findChild<ui::FlightGroupList*>("ListFG"), 0);
     }
     void TearDown() override {
         if (window) window.reset();
@@ -237,6 +238,24 @@ TEST_F(ScreenFitTest, MapIsAWindowOfItsOwnBesideTheEditor) {
     map = window->mapWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
     EXPECT_EQ(map->geometry(), placed);
+}
+
+// The editor as it first opens on the screen: the map opens beside it
+// where the screen has room, and otherwise docked in it; it covers none of
+// the pages either way.
+TEST_F(ScreenFitTest, TheMapNeverCoversThePages) {
+    viewItem(Qt::Key_M);
+    ui::MapWindow* map = window->mapWindow();
+    QTRY_VERIFY(map->isVisible());
+    QApplication::processEvents();
+    auto* tabs = window->findChild<QTabWidget*>("TCFG");
+    const QRect tabsOnScreen(tabs->mapToGlobal(QPoint(0, 0)), tabs->size());
+    const QRect mapOnScreen = map->isWindow() ? map->frameGeometry() : QRect(map->mapToGlobal(QPoint(0, 0)), map->size());
+    EXPECT_FALSE(mapOnScreen.intersects(tabsOnScreen));
+    EXPECT_TRUE(available().contains(mapOnScreen)) << mapOnScreen.x() << "," << mapOnScreen.y() << " " << mapOnScreen.width() << "x" << mapOnScreen.height() << " window " << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " docked " << !map->isWindow();
+    const bool room = ui::windowfit::roomBeside(available(), window->frameGeometry());
+    EXPECT_EQ(map->isWindow(), room) << "beside when there is room, else docked";
+    EXPECT_GE(map->view()->width(), 200) << "a map one can use";
 }
 
 TEST_F(ScreenFitTest, LongRegionNamesKeepTheStripsButtonsInTheWindow) {

@@ -330,6 +330,60 @@ TEST_F(KeysTest, TypingToFindACraftIsOneStepAndASpaceIsPartOfTheSearch) {
     QApplication::setKeyboardInputInterval(400);
 }
 
+// A list of flight groups ("16: X-wing Alpha 4") finds a group by any part
+// of its craft and name or by its number, closed and in its popup, as one
+// step per search.
+TEST_F(KeysTest, TypingInAListOfGroupsFindsTheGroupByNameOrNumber) {
+    MissionDocument d;
+    d.newMission();
+    for (int i = 1; i < 20; ++i) d.addFlightGroup();
+    for (int i = 1; i <= 20; ++i) d.setFgName(i, "Group " + std::to_string(i));
+    d.setFgName(7, "Frigate Red");
+    d.setFgName(12, "Beta");
+    d.setFgName(16, "Alpha 4");
+    openMission(d.serialize());
+    selectFg(1);
+    ctl<QTabWidget>("TCFG")->setCurrentIndex(4);
+    click(ctl<QRadioButton>("RadioArrMship1"));
+    QComboBox* mothership = combo("ComboArrMship1");
+    ASSERT_TRUE(mothership->isEnabled());
+    mothership->setFocus();
+    const struct {
+        const char* typed;
+        int fg;
+    } cases[] = {{"frig", 7}, {"BETA", 12}, {"16", 16}, {"3", 3}, {"red", 7}, {"group 9", 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int steps = stack()->count();
+        searchFor(mothership, QString::fromLatin1(c.typed));
+        EXPECT_EQ(mothership->currentIndex(), c.fg - 1);
+        EXPECT_EQ(byteOf(1, fgrec::ArrivalMothership), c.fg - 1);
+        EXPECT_LE(stack()->count(), steps + 1) << "one search, one step";
+    }
+    // A letter typed again goes on to the next group holding it.
+    searchFor(mothership, "g");
+    const int first = mothership->currentIndex();
+    searchFor(mothership, "g");
+    EXPECT_NE(mothership->currentIndex(), first);
+    EXPECT_TRUE(mothership->currentText().contains("Group"));
+
+    // In the open list the row moves as typed; Return picks it.
+    mothership->showPopup();
+    QAbstractItemView* popup = mothership->view();
+    ASSERT_TRUE(popup->isVisible());
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(60000);
+    QTest::qWait(20);
+    QTest::keyClicks(popup, "alpha");
+    QApplication::setKeyboardInputInterval(interval);
+    EXPECT_EQ(popup->currentIndex().row(), 15);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(byteOf(1, fgrec::ArrivalMothership), 15);
+    EXPECT_EQ(mothership->currentText(), "16: X-wing Alpha 4");
+}
+
 // --- the filter box -------------------------------------------------------------------
 
 TEST_F(KeysTest, EscapeInTheFilterBoxClearsIt) {

@@ -69,7 +69,7 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    QListWidget* list() { return window->findChild<QListWidget*>("ListFG"); }
+    ui::FlightGroupList* list() { return window->findChild<ui::FlightGroupList*>("ListFG"); }
     QTableWidget* startGrid() { return ctl<QTableWidget>("SGWps"); }
 
     // Opens the cell's editor and types text after its current text; the

@@ -136,7 +136,7 @@ TEST_F(UndoTest, UndoSelectsTheFlightGroupItTouched) {
     EXPECT_EQ(window->currentFg(), 2);
     EXPECT_EQ(fgList()->currentRow(), 1);
     EXPECT_EQ(edit("EditFGName")->text(), "Group 2");
-    EXPECT_EQ(fgList()->item(1)->text(), "(1) X-wing Group 2");
+    EXPECT_EQ(fgList()->rowText(1), "(1) X-wing Group 2");
 
     // A delete undone puts the group back where it was, selected.
     selectFg(1);
@@ -274,6 +274,90 @@ TEST_F(UndoTest, UndoShowsTheFieldItRestored) {
         redoKey();
         EXPECT_EQ(combo(c.control)->currentIndex(), c.row);
     }
+}
+
+// Undo and redo pressed where the previous step left the focus: an undo puts
+// the cursor into the box it restored, which has no typing of its own to take
+// back, so the next Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y goes on through the history.
+TEST_F(UndoTest, UndoAndRedoKeysGoOnFromTheBoxAnUndoFocused) {
+    const auto shown = [this] {
+        return QStringList{edit("EditFGName")->text(), edit("EditFGArrDM1")->text(), edit("EditFGArrDS1")->text(),
+                           QString::number(combo("ComboFGArrCon1")->currentIndex()),
+                           edit("EditFGOrderDelay")->text(), edit("EditGPV")->text()};
+    };
+    std::vector<std::vector<std::uint8_t>> bytes{doc.serialize()};
+    std::vector<QStringList> shows{shown()};
+    const auto snap = [&] {
+        QApplication::processEvents();
+        bytes.push_back(doc.serialize());
+        shows.push_back(shown());
+        ASSERT_NE(bytes.back(), bytes[bytes.size() - 2]);
+    };
+    const auto tab = [this](int i) { ctl<QTabWidget>("TCFG")->setCurrentIndex(i); };
+    tab(0);
+    retype(edit("EditFGName"), "Renamed");
+    snap();
+    tab(4);
+    retype(edit("EditFGArrDM1"), "3");
+    snap();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    retype(edit("EditFGArrDS1"), "7");
+    snap();
+    pickRow(combo("ComboFGArrCon1"), 2);
+    snap();
+    tab(3);
+    retype(edit("EditFGOrderDelay"), "5");
+    snap();
+    tab(2);
+    retype(edit("EditGPV"), "77");
+    snap();
+    const int last = static_cast<int>(bytes.size()) - 1;
+    ASSERT_EQ(stack()->count(), last);
+
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers mods) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, mods);
+        QApplication::processEvents();
+    };
+    for (int at = last - 1; at >= 0; --at) {
+        SCOPED_TRACE("undo to " + std::to_string(at));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(doc.serialize() == bytes[static_cast<std::size_t>(at)]);
+        EXPECT_EQ(shown(), shows[static_cast<std::size_t>(at)]);
+    }
+    for (int at = 1; at <= last; ++at) {
+        SCOPED_TRACE("redo to " + std::to_string(at));
+        // Both redo keys, taking turns.
+        if (at % 2)
+            press(Qt::Key_Y, Qt::ControlModifier);
+        else
+            press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(doc.serialize() == bytes[static_cast<std::size_t>(at)]);
+        EXPECT_EQ(shown(), shows[static_cast<std::size_t>(at)]);
+    }
+}
+
+// Keys just typed into the box with the focus are the history's last step:
+// Ctrl+Z there takes back the whole run and keeps it for a redo, wherever the
+// focus is by then.
+TEST_F(UndoTest, UndoInABoxTakesBackItsTypingAsAStepToRedo) {
+    retype(edit("EditFGCount"), "12");
+    retype(edit("EditFGName"), "Typed");
+    QLineEdit* name = edit("EditFGName");
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(name->text(), "Group 2");
+    EXPECT_EQ(doc.text(2, fgrec::Name), "Group 2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(edit("EditFGCount")->text(), "1") << "the step before the typing";
+    redoKey();
+    redoKey(true);
+    EXPECT_EQ(edit("EditFGCount")->text(), "12");
+    EXPECT_EQ(name->text(), "Typed");
+    EXPECT_EQ(doc.text(2, fgrec::Name), "Typed");
 }
 
 }  // namespace

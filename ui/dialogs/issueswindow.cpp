@@ -144,6 +144,7 @@ void IssuesModel::changed(const ChangeSummary& what) {
         } else {
             for (int fg : what.flightGroups)
                 if (fg >= 1 && fg < full_->next) full_->again.push_back(fg);
+            acrossCheck_.prepared(what.flightGroups);
         }
         return;
     }
@@ -271,6 +272,7 @@ void IssuesModel::install(std::vector<std::vector<Problem>> own) {
 void IssuesModel::startFullCheck() {
     const MissionDocument& doc = edits_.document();
     full_ = FullCheck{std::vector<std::vector<Problem>>(static_cast<std::size_t>(doc.flightGroupCount()) + 1), 1, {}};
+    acrossCheck_.forgetPreparedFlow();
     regionNames_ = regionNamesOf(doc);
     slice_->start();
 }
@@ -283,12 +285,21 @@ void IssuesModel::checkSlice(bool unbounded) {
         if (fg >= 1 && fg <= n) full_->own[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
     full_->again.clear();
     const int last = unbounded ? n : std::min(n, full_->next + kSliceGroups - 1);
+    const bool groupsChecked = last >= full_->next;
     for (int fg = full_->next; fg <= last; ++fg) full_->own[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
     full_->next = last + 1;
-    if (full_->next <= n)
+    if (full_->next <= n) {
         slice_->start();
-    else
+    } else if (!unbounded && !full_->flowDone) {
+        // When groups arrive takes a pass of its own, the next one.
+        if (!groupsChecked) {
+            acrossCheck_.prepareFlow(doc);
+            full_->flowDone = true;
+        }
+        slice_->start();
+    } else {
         finishFullCheck();
+    }
 }
 
 void IssuesModel::finishFullCheck() {

@@ -97,6 +97,7 @@ private:
         std::vector<std::vector<Problem>> own;
         int next = 1;
         std::vector<int> again;
+        bool flowDone = false;  // the mission's flow worked out, in a slice of its own
     };
     std::optional<FullCheck> full_;
     QTimer* slice_;

@@ -1,5 +1,7 @@
 #include "controlrules.h"
 
+#include "fglist.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QPointer>
@@ -77,19 +79,37 @@ public:
 
 }  // namespace
 
-void onSelect(QListWidget* list, std::function<void(int)> handler) {
+int rowOf(QListWidget*, const QModelIndex& index) { return index.row(); }
+int rowOf(FlightGroupList* list, const QModelIndex& index) { return list->rows()->groupRow(index.row()); }
+
+template <class List>
+void connectSelect(List* list, std::function<void(int)> handler) {
     // Code always changes the row with signals blocked, so a change that
     // arrives here is the user's: the keyboard's, or a mouse press, which
     // is answered once, below, whether or not it moved the selection.
     auto h = std::make_shared<std::function<void(int)>>(std::move(handler));
     auto* keys = new KeyWatch(list);
     list->installEventFilter(keys);
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [h, keys](int row) {
+    QObject::connect(list, &List::currentRowChanged, list, [h, keys](int row) {
         if (row >= 0 && (keys->keying || !(QGuiApplication::mouseButtons() & Qt::LeftButton))) (*h)(row);
     });
-    QObject::connect(list, &QAbstractItemView::pressed, list, [h](const QModelIndex& index) {
-        if (index.isValid() && (QGuiApplication::mouseButtons() & Qt::LeftButton)) (*h)(index.row());
+    QObject::connect(list, &QAbstractItemView::pressed, list, [h, list](const QModelIndex& index) {
+        if (index.isValid() && (QGuiApplication::mouseButtons() & Qt::LeftButton)) (*h)(rowOf(list, index));
     });
+}
+
+void onSelect(QListWidget* list, std::function<void(int)> handler) { connectSelect(list, std::move(handler)); }
+
+void onSelect(FlightGroupList* list, std::function<void(int)> handler) { connectSelect(list, std::move(handler)); }
+
+void showRow(FlightGroupList* list, int row) {
+    const QSignalBlocker quiet(list);
+    if (row >= 0 && row < list->count()) {
+        list->setCurrentRow(row);
+    } else {
+        list->setCurrentRow(-1);
+        list->clearSelection();
+    }
 }
 
 void showRow(QListWidget* list, int row) {
@@ -226,6 +246,7 @@ public:
         const int column = index.column(), row = index.row();
         editor->setProperty(kCellColumn, column);
         editor->setProperty(kCellRow, row);
+        if (h_.prepare) h_.prepare(editor);
         QObject::connect(editor, &QLineEdit::textEdited, editor,
                          [this, column, row](const QString& text) { h_.edited(column, row, text); });
         open_ = editor;
@@ -276,7 +297,7 @@ private:
 
 }  // namespace
 
-void onCellEdit(QTableWidget* grid, CellHandlers handlers) {
+void onCellEdit(QAbstractItemView* grid, CellHandlers handlers) {
     // A cell opens by a double-click, by F2 or by the first key typed into
     // it, in every grid alike. A click on the selected cell opens nothing:
     // it would hold back an F2 pressed right after it.
@@ -285,8 +306,13 @@ void onCellEdit(QTableWidget* grid, CellHandlers handlers) {
     grid->setItemDelegate(new ReportingDelegate(std::move(handlers), grid));
 }
 
-void dropCellEditor(QTableWidget* grid) {
+void dropCellEditor(QAbstractItemView* grid) {
     if (auto* d = dynamic_cast<ReportingDelegate*>(grid->itemDelegate())) d->drop();
+}
+
+bool isCellOpen(const QAbstractItemView* grid, int column, int row) {
+    const auto* d = dynamic_cast<const ReportingDelegate*>(grid->itemDelegate());
+    return d && d->isOpen(column, row);
 }
 
 bool isCellEditor(const QWidget* widget) {

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -20,6 +21,10 @@ class QListWidget;
 class QRadioButton;
 class QTableWidget;
 class QWidget;
+
+namespace vessik::ui {
+class FlightGroupList;
+}
 
 namespace vessik::ui::rules {
 
@@ -40,6 +45,8 @@ void setRows(QComboBox* box, QAbstractItemModel* shared);
 void onSelect(QListWidget* list, std::function<void(int)> handler);
 void showRow(QListWidget* list, int row);  // -1: none
 void setRows(QListWidget* list, const QStringList& rows);  // nothing selected afterwards
+void onSelect(FlightGroupList* list, std::function<void(int)> handler);
+void showRow(FlightGroupList* list, int row);  // -1: none
 
 // --- edit boxes -------------------------------------------------------------
 // handler(text) runs on every change of the text made by the user (typing,
@@ -84,10 +91,15 @@ struct CellHandlers {
     // closed(column, row) when an editor has closed in any way: the cell then
     // shows the stored value again, in the grid's own format.
     std::function<void(int, int)> closed;
+    // prepare(editor) when an editor is made: its length, its validator.
+    std::function<void(QLineEdit*)> prepare = {};
 };
-void onCellEdit(QTableWidget* grid, CellHandlers handlers);
+// A list's rows are cells of column 0, edited by the same rule.
+void onCellEdit(QAbstractItemView* grid, CellHandlers handlers);
 // Closes an open cell editor without reporting anything.
-void dropCellEditor(QTableWidget* grid);
+void dropCellEditor(QAbstractItemView* grid);
+// Whether the editor of (column, row) is open.
+bool isCellOpen(const QAbstractItemView* grid, int column, int row);
 // Whether widget is an editor open in a grid or list cell.
 bool isCellEditor(const QWidget* widget);
 // Shows text in a cell; a cell whose editor is open keeps the editor and

@@ -45,6 +45,7 @@ public:
     }
 
     int id() const override { return key_.control ? 1 : -1; }
+    const TypingKey& typingKey() const { return key_; }
 
     bool mergeWith(const QUndoCommand* other) override {
         const auto* next = static_cast<const RecordCommand*>(other);
@@ -119,10 +120,18 @@ bool EditSession::edit(const QObject* origin, const std::function<void(MissionDo
     return true;
 }
 
+bool EditSession::undoIsTypingOf(const QObject* control) const {
+    if (!control || stack_->index() == 0) return false;
+    const auto* step = dynamic_cast<const RecordCommand*>(stack_->command(stack_->index() - 1));
+    return step && step->typingKey().control == control && step->typingKey().focusEpoch == focusEpoch_;
+}
+
 void EditSession::applied(const ChangeRecord& record, bool forward) {
     ++focusEpoch_;  // keys typed after an undo start a step of their own
     const ChangeSummary what = record.summary(forward);
+    applyingStep_ = true;
     emit changed(what, undoOrigin());
+    applyingStep_ = false;
     emit historyStepApplied(what);
 }
 

@@ -67,6 +67,11 @@ public:
     };
     static void startTypingRun();
 
+    // Whether the step an undo would take back is keys typed into control
+    // while it has kept the focus: an undo then restores what that typing
+    // replaced, as the control's own undo would, and stays in the history.
+    bool undoIsTypingOf(const QObject* control) const;
+
     // The mission differs from what was last read or saved.
     bool isModified() const;
     // After a save: this is the saved state.
@@ -79,6 +84,8 @@ public:
 
     // Origin of changes made by undo and redo.
     static const QObject* undoOrigin() { return nullptr; }
+    // Whether the change being announced is an undo or redo (historyStepApplied follows).
+    bool applyingStep() const { return applyingStep_; }
 
 signals:
     // After every change of the document, including undo and redo.
@@ -100,6 +107,7 @@ private:
     bool displayModified_ = false;
     bool lastModified_ = false;
     quint64 focusEpoch_ = 0;
+    bool applyingStep_ = false;
     QPointer<QWidget> lastFocus_;
 };
 

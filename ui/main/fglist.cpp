@@ -6,9 +6,11 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <numeric>
 
 namespace vessik::ui {
 
@@ -26,6 +28,11 @@ QByteArray listIdentity(const void* list) {
 }
 
 }  // namespace
+
+QString GroupNumberDelegate::numberText(const QModelIndex& index) {
+    const QVariant fg = index.data(FlightGroupModel::kGroupRole);
+    return QString::number(fg.isValid() ? fg.toInt() : index.row() + 1);
+}
 
 bool GroupNumberDelegate::setDigits(int digits) {
     digits = std::max(digits, 2);
@@ -68,8 +75,167 @@ QSize GroupNumberDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return {text.width() + gutterWidth(option.fontMetrics), text.height()};
 }
 
-FlightGroupList::FlightGroupList(QWidget* parent) : QListWidget(parent), numbers_(new GroupNumberDelegate(this)) {
+FlightGroupModel::FlightGroupModel(std::function<int()> count, std::function<QString(int)> textOf, QObject* parent)
+    : QAbstractListModel(parent), count_(std::move(count)), textOf_(std::move(textOf)), rows_(count_ ? count_() : 0) {}
+
+int FlightGroupModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : filtered_ ? static_cast<int>(shown_.size()) : rows_;
+}
+
+int FlightGroupModel::groupRow(int viewRow) const {
+    if (viewRow < 0) return -1;
+    if (!filtered_) return viewRow < rows_ ? viewRow : -1;
+    return viewRow < static_cast<int>(shown_.size()) ? shown_[static_cast<std::size_t>(viewRow)] : -1;
+}
+
+int FlightGroupModel::viewRow(int groupRow) const {
+    if (groupRow < 0 || groupRow >= rows_) return -1;
+    if (!filtered_) return groupRow;
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), groupRow);
+    return at != shown_.end() && *at == groupRow ? static_cast<int>(at - shown_.begin()) : -1;
+}
+
+QString FlightGroupModel::groupText(int groupRow) const {
+    if (groupRow < 0 || groupRow >= rows_ || !count_ || groupRow >= count_()) return {};
+    return textOf_(groupRow);
+}
+
+QModelIndex FlightGroupModel::indexOfGroupRow(int groupRow) const {
+    const int v = viewRow(groupRow);
+    return v < 0 ? QModelIndex() : index(v);
+}
+
+QVariant FlightGroupModel::data(const QModelIndex& index, int role) const {
+    const int row = index.isValid() ? groupRow(index.row()) : -1;
+    // Between the steps of a change the rows may run past the mission's.
+    if (row < 0 || !count_ || row >= count_()) return {};
+    if (role == kGroupRole) return row + 1;
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    return textOf_(row);
+}
+
+Qt::ItemFlags FlightGroupModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QStringList FlightGroupModel::mimeTypes() const { return {kRowsMime}; }
+
+QMimeData* FlightGroupModel::mimeData(const QModelIndexList& indexes) const {
+    QList<int> groups;
+    for (const QModelIndex& index : indexes)
+        if (const int row = index.isValid() ? groupRow(index.row()) : -1; row >= 0) groups.append(row + 1);
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << listIdentity(this) << groups;
+    auto* data = new QMimeData;
+    data->setData(kRowsMime, bytes);
+    return data;
+}
+
+void FlightGroupModel::reset() {
+    beginResetModel();
+    rows_ = count_ ? count_() : 0;
+    shown_.clear();
+    filtered_ = false;
+    endResetModel();
+}
+
+void FlightGroupModel::setShown(std::vector<int> shown, bool filtered) {
+    beginResetModel();
+    shown_ = std::move(shown);
+    filtered_ = filtered;
+    if (!filtered_) shown_.clear();
+    endResetModel();
+}
+
+void FlightGroupModel::setShown(int groupRow, bool shown) {
+    if (groupRow < 0 || groupRow >= rows_ || (viewRow(groupRow) >= 0) == shown) return;
+    if (!filtered_) {
+        // The first row hidden: every other row is listed.
+        std::vector<int> all;
+        all.reserve(static_cast<std::size_t>(rows_));
+        for (int r = 0; r < rows_; ++r)
+            if (r != groupRow) all.push_back(r);
+        setShown(std::move(all), true);
+        return;
+    }
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), groupRow);
+    const int v = static_cast<int>(at - shown_.begin());
+    if (shown) {
+        beginInsertRows({}, v, v);
+        shown_.insert(at, groupRow);
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, v, v);
+        shown_.erase(at);
+        endRemoveRows();
+    }
+}
+
+void FlightGroupModel::insertAt(int row) {
+    if (!filtered_) {
+        beginInsertRows({}, row, row);
+        ++rows_;
+        endInsertRows();
+        return;
+    }
+    // Listed until the filter is applied again.
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+    const int v = static_cast<int>(at - shown_.begin());
+    beginInsertRows({}, v, v);
+    for (auto it = at; it != shown_.end(); ++it) ++*it;
+    shown_.insert(shown_.begin() + v, row);
+    ++rows_;
+    endInsertRows();
+}
+
+void FlightGroupModel::removeAt(int row) {
+    if (!filtered_) {
+        beginRemoveRows({}, row, row);
+        --rows_;
+        endRemoveRows();
+        return;
+    }
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+    const int v = static_cast<int>(at - shown_.begin());
+    const bool listed = at != shown_.end() && *at == row;
+    if (listed) beginRemoveRows({}, v, v);
+    for (auto it = listed ? at + 1 : at; it != shown_.end(); ++it) --*it;
+    if (listed) shown_.erase(shown_.begin() + v);
+    --rows_;
+    if (listed) endRemoveRows();
+}
+
+void FlightGroupModel::rowsChanged(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, rows_ - 1);
+    if (from > to) return;
+    int first = from, last = to;
+    if (filtered_) {
+        first = static_cast<int>(std::lower_bound(shown_.begin(), shown_.end(), from) - shown_.begin());
+        last = static_cast<int>(std::upper_bound(shown_.begin(), shown_.end(), to) - shown_.begin()) - 1;
+    }
+    if (first <= last) emit dataChanged(index(first), index(last), {Qt::DisplayRole});
+}
+
+FlightGroupList::FlightGroupList(QWidget* parent) : QTableView(parent), numbers_(new GroupNumberDelegate(this)) {
     setItemDelegate(numbers_);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);  // Tab goes on to the next box, as from a list
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    // Every row is as high as the first: a row's place is its number times
+    // the height, and nothing measures the rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    fitRowHeight();
     // Dragging moves the selected groups within this list; the move itself
     // is the window's, through the edit layer, not the view's.
     setDragEnabled(true);
@@ -77,21 +243,150 @@ FlightGroupList::FlightGroupList(QWidget* parent) : QListWidget(parent), numbers
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::InternalMove);
     setDefaultDropAction(Qt::MoveAction);
-    // The gutter widens when the count gains a digit; only then are the
-    // rows laid out again.
-    connect(model(), &QAbstractItemModel::rowsInserted, this, &FlightGroupList::fitGutter);
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, &FlightGroupList::fitGutter);
-    connect(model(), &QAbstractItemModel::modelReset, this, &FlightGroupList::fitGutter);
+    setRowsFrom({}, {});
 }
 
 FlightGroupList::~FlightGroupList() {
     // The model, a child, empties itself as it goes, after this part of the
     // list is gone.
-    disconnect(model(), nullptr, this, nullptr);
+    if (rows_) disconnect(rows_, nullptr, this, nullptr);
+}
+
+void FlightGroupList::setRowsFrom(std::function<int()> count, std::function<QString(int)> textOf) {
+    FlightGroupModel* old = rows_;
+    rows_ = new FlightGroupModel(std::move(count), std::move(textOf), this);
+    setModel(rows_);
+    if (old) {
+        disconnect(old, nullptr, this, nullptr);
+        old->deleteLater();
+    }
+    // The gutter widens when the count gains a digit; only then are the
+    // rows painted again.
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, &FlightGroupList::fitGutter);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, &FlightGroupList::fitGutter);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &FlightGroupList::fitGutter);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? rows_->groupRow(now.row()) : -1); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FlightGroupList::itemSelectionChanged);
+    fitGutter();
+}
+
+void FlightGroupList::fitRowHeight() {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = QStringLiteral("Xg");
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    verticalHeader()->setDefaultSectionSize(std::max(height, fontMetrics().height()));
+}
+
+void FlightGroupList::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitRowHeight();
+}
+
+int FlightGroupList::count() const { return rows_->groupCount(); }
+
+int FlightGroupList::currentRow() const {
+    const QModelIndex at = currentIndex();
+    return at.isValid() ? rows_->groupRow(at.row()) : -1;
+}
+
+void FlightGroupList::setCurrentRow(int row) {
+    const QModelIndex at = rows_->indexOfGroupRow(row);
+    if (!at.isValid()) {
+        selectionModel()->clearCurrentIndex();
+        return;
+    }
+    // As a list box does: the current row is also the one selected.
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString FlightGroupList::rowText(int row) const { return rows_->groupText(row); }
+
+QRect FlightGroupList::rowRect(int row) const { return visualRect(rows_->indexOfGroupRow(row)); }
+
+void FlightGroupList::scrollToRow(int row) {
+    if (const QModelIndex at = rows_->indexOfGroupRow(row); at.isValid()) scrollTo(at);
+}
+
+std::vector<int> FlightGroupList::selectedRows() const {
+    // Only listed rows can be selected: a row the filter hides never is.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (const int g = rows_->groupRow(r); g >= 0) rows.push_back(g);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void FlightGroupList::setRowSelected(int row, bool selected) {
+    const QModelIndex at = rows_->indexOfGroupRow(row);
+    if (!at.isValid()) return;
+    selectionModel()->select(at, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                     QItemSelectionModel::Rows);
+}
+
+void FlightGroupList::selectRows(const std::vector<int>& rows) {
+    // One range per run of listed rows: selecting row by row costs the square.
+    std::vector<int> listed;
+    listed.reserve(rows.size());
+    for (int row : rows)
+        if (const int v = rows_->viewRow(row); v >= 0) listed.push_back(v);
+    QItemSelection runs;
+    for (std::size_t i = 0; i < listed.size();) {
+        std::size_t j = i;
+        while (j + 1 < listed.size() && listed[j + 1] == listed[j] + 1) ++j;
+        runs.select(rows_->index(listed[i]), rows_->index(listed[j]));
+        i = j + 1;
+    }
+    selectionModel()->select(runs, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void FlightGroupList::setRowHidden(int row, bool hide) { rows_->setShown(row, !hide); }
+
+void FlightGroupList::showOnly(std::vector<int> rows, bool filtered) {
+    const int current = currentRow();
+    const std::vector<int> selected = selectedRows();
+    const QSignalBlocker quiet(this);
+    rows_->setShown(std::move(rows), filtered);
+    // The view forgot both with its rows.
+    if (const QModelIndex at = rows_->indexOfGroupRow(current); at.isValid())
+        selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    selectRows(selected);
+}
+
+void FlightGroupList::selectAll() {
+    if (selectionMode() != ExtendedSelection && selectionMode() != MultiSelection) return;
+    // The rows the filter matches, and only those: the group on the pages is
+    // kept in sight while it does not match, but is not among "all" of them.
+    std::vector<int> listed;
+    if (words_.isEmpty() && !anyHidden_) {
+        listed.resize(static_cast<std::size_t>(count()));
+        std::iota(listed.begin(), listed.end(), 0);
+    } else {
+        for (int v = 0; v < rows_->rowCount(); ++v)
+            if (const int r = rows_->groupRow(v); matches(r)) listed.push_back(r);
+    }
+    const int current = currentRow();
+    selectionModel()->clearSelection();
+    selectRows(listed);
+    if (listed.empty() || current < 0 || std::binary_search(listed.begin(), listed.end(), current)) return;
+    // The current group is not selected: the first selected one takes its
+    // place on the pages, and the one it leaves is hidden as the filter says.
+    selectionModel()->setCurrentIndex(rows_->indexOfGroupRow(listed.front()), QItemSelectionModel::NoUpdate);
+    setRowHidden(current, !matches(current));
 }
 
 void FlightGroupList::fitGutter() {
-    if (numbers_->setDigits(static_cast<int>(QString::number(count()).size()))) scheduleDelayedItemsLayout();
+    if (numbers_->setDigits(static_cast<int>(QString::number(count()).size()))) viewport()->update();
+}
+
+QModelIndex FlightGroupList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Home and End go to the first and last row, as in a list, not along the row.
+    if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void FlightGroupList::keyPressEvent(QKeyEvent* event) {
@@ -106,11 +401,11 @@ void FlightGroupList::keyPressEvent(QKeyEvent* event) {
         }
     }
     const int before = currentRow();
-    QListWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
     // The current row is the group on the pages (several may be selected
     // besides it). A key that moves the current row onto a row the view had
     // left unselected must not leave the highlight behind.
-    if (currentRow() >= 0 && currentRow() != before && !currentItem()->isSelected()) {
+    if (currentRow() >= 0 && currentRow() != before && !selectionModel()->isRowSelected(currentIndex().row())) {
         const QSignalBlocker quiet(this);
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
     }
@@ -123,14 +418,14 @@ void FlightGroupList::focusInEvent(QFocusEvent* event) {
     const bool none = !currentIndex().isValid();
     {
         const QSignalBlocker quiet(this);
-        QListWidget::focusInEvent(event);
+        QTableView::focusInEvent(event);
         if (none && currentIndex().isValid()) setCurrentRow(-1);
     }
 }
 
 void FlightGroupList::keyboardSearch(const QString& search) {
     if (search.isEmpty() || !nameOf_ || count() == 0) {
-        QListWidget::keyboardSearch(search);
+        QTableView::keyboardSearch(search);
         return;
     }
     // Keys typed in quick succession make one word, as in any list.
@@ -147,7 +442,7 @@ void FlightGroupList::keyboardSearch(const QString& search) {
         if (isRowHidden(row)) continue;
         if (nameOf_(row).startsWith(wanted, Qt::CaseInsensitive)) {
             if (row != current) setCurrentRow(row);
-            scrollToItem(item(row));
+            scrollToRow(row);
             return;
         }
     }
@@ -174,8 +469,19 @@ void FlightGroupList::refilter(int row, int keepRow) {
         findNumberMatches();
         return;
     }
-    const int from = row < 0 ? 0 : row, to = row < 0 ? count() : std::min(row + 1, count());
-    for (int r = from; r < to; ++r) setRowHidden(r, r != keepRow && !matches(r));
+    if (row >= 0) {
+        if (row < count()) setRowHidden(row, row != keepRow && !matches(row));
+    } else if (words_.isEmpty()) {
+        showOnly({}, false);
+    } else {
+        // The rows to list, all at once: one change of the view, whatever the count.
+        std::vector<int> shown;
+        for (int r = 0; r < count(); ++r)
+            if (r == keepRow || matches(r)) shown.push_back(r);
+        bool same = static_cast<int>(shown.size()) == rows_->rowCount();
+        for (std::size_t v = 0; same && v < shown.size(); ++v) same = rows_->groupRow(static_cast<int>(v)) == shown[v];
+        if (!same) showOnly(std::move(shown), true);
+    }
     anyHidden_ = !words_.isEmpty();
     findNumberMatches();
 }
@@ -197,19 +503,6 @@ void FlightGroupList::findNumberMatches() {
     emit matchedByNumberChanged(byNumber_);
 }
 
-QMimeData* FlightGroupList::mimeData(const QList<QListWidgetItem*>& items) const {
-    QMimeData* data = QListWidget::mimeData(items);
-    if (!data) return data;
-    QList<int> groups;
-    for (const QListWidgetItem* item : items) groups.append(row(item) + 1);
-    std::sort(groups.begin(), groups.end());
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << listIdentity(this) << groups;
-    data->setData(kRowsMime, bytes);
-    return data;
-}
-
 bool FlightGroupList::ownDrag(const QMimeData* data, std::vector<int>* groups) const {
     if (!data || !data->hasFormat(kRowsMime)) return false;
     QDataStream in(data->data(kRowsMime));
@@ -217,7 +510,7 @@ bool FlightGroupList::ownDrag(const QMimeData* data, std::vector<int>* groups) c
     QList<int> rows;
     in >> identity >> rows;
     // Another list, another window or another program: refused.
-    if (in.status() != QDataStream::Ok || identity != listIdentity(this) || rows.isEmpty()) return false;
+    if (in.status() != QDataStream::Ok || identity != listIdentity(rows_) || rows.isEmpty()) return false;
     for (int fg : rows)
         if (fg < 1 || fg > count()) return false;
     if (groups) groups->assign(rows.begin(), rows.end());
@@ -227,10 +520,11 @@ bool FlightGroupList::ownDrag(const QMimeData* data, std::vector<int>* groups) c
 void FlightGroupList::startDrag(Qt::DropActions) {
     // The view's own drag would take the rows out of the list itself after
     // a move; here the list is rebuilt from the mission once it has moved.
-    const QList<QListWidgetItem*> items = selectedItems();
-    if (items.isEmpty()) return;
+    QModelIndexList rows;
+    for (int row : selectedRows()) rows.append(rows_->indexOfGroupRow(row));
+    if (rows.isEmpty()) return;
     auto* drag = new QDrag(this);
-    drag->setMimeData(mimeData(items));
+    drag->setMimeData(rows_->mimeData(rows));
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
@@ -240,7 +534,7 @@ void FlightGroupList::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
         return;
     }
-    QListWidget::dragEnterEvent(event);  // the drop indicator and scrolling
+    QTableView::dragEnterEvent(event);  // the drop indicator and scrolling
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
@@ -250,7 +544,7 @@ void FlightGroupList::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
         return;
     }
-    QListWidget::dragMoveEvent(event);
+    QTableView::dragMoveEvent(event);
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
@@ -258,7 +552,8 @@ void FlightGroupList::dragMoveEvent(QDragMoveEvent* event) {
 int FlightGroupList::dropRow(const QPoint& pos) const {
     const QModelIndex at = indexAt(pos);
     if (!at.isValid()) return pos.y() < 0 ? 0 : count();
-    return pos.y() < visualRect(at).center().y() ? at.row() : at.row() + 1;
+    const int row = rows_->groupRow(at.row());
+    return pos.y() < visualRect(at).center().y() ? row : row + 1;
 }
 
 void FlightGroupList::dropEvent(QDropEvent* event) {

@@ -1,6 +1,7 @@
 // The main window's frame: creation, the refreshes, the file and flight group
 // commands and the unsaved-changes question.
 #include "mainform.h"
+#include "historykeys.h"
 #include "rostermodel.h"
 
 #include <QApplication>
@@ -24,8 +25,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTimer>
+#include <QScopedValueRollback>
 #include <QUndoStack>
 #include <QUndoView>
+#include <tuple>
 #include <QStatusBar>
 #include <QStyle>
 #include <QUrl>
@@ -34,6 +37,8 @@
 #include "controlrules.h"
 #include "editsession.h"
 #include "fglist.h"
+#include "fields.h"
+#include "groupops.h"
 #include "mission.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmbriefing.h"
@@ -42,6 +47,7 @@
 #include "dialogs/frmmission.h"
 #include "dialogs/frmorderco.h"
 #include "dialogs/frmsecprop.h"
+#include "dialogs/flowwindow.h"
 #include "dialogs/referenceswindow.h"
 #include "coordinatespage.h"
 #include "generalpage.h"
@@ -105,11 +111,12 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     buildStatusBar();
 
     // Two hidden lists that hold the craft and allegiance names as data.
-    const std::pair<const char*, const vocab::Rows*> dataLists[] = {{"LISTSHIPS", &vocab::craftNames()},
-                                                                    {"ListIFF", &vocab::iffNames()}};
-    for (const auto& [name, rows] : dataLists) {
+    const std::tuple<const char*, const vocab::Rows*, const char*> dataLists[] = {
+        {"LISTSHIPS", &vocab::craftNames(), "Craft names"}, {"ListIFF", &vocab::iffNames(), "Allegiance names"}};
+    for (const auto& [name, rows, said] : dataLists) {
         auto* data = new QListWidget(central);
         data->setObjectName(QString::fromLatin1(name));
+        data->setAccessibleName(QString::fromLatin1(said));
         rules::setRows(data, fromRows(*rows));
         data->hide();
     }
@@ -124,9 +131,13 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         ListFGClick(row);
         emit flightGroupChosen(currentFg());
     });
+    ListFG->setRowsFrom([this] { return doc_.flightGroupCount(); },
+                        [this](int row) { return fromBytes(doc_.listText(row + 1)); });
     ListFG->setNameOf([this](int row) { return fromBytes(doc_.text(row + 1, fgrec::Name)); });
     ListFG->setFilterTextOf([this](int row) { return fromBytes(doc_.displayName(row + 1)); });
-    connect(ListFG, &FlightGroupList::addRequested, this, &Tfrmmain::AddFlightGroupCommand);
+    // The list's Insert puts the group in after the one on the pages; the
+    // button adds at the end.
+    connect(ListFG, &FlightGroupList::addRequested, this, [this] { addFlightGroupAfter(currentFg()); });
     // Queued: the delete question is a box with its own event loop, opened
     // once the list's key handling has returned.
     connect(ListFG, &FlightGroupList::deleteRequested, this, &Tfrmmain::DeleteFlightGroupCommand,
@@ -190,7 +201,7 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
         if (on)
             showMap();
         else
-            map_->hide();
+            hideMap();
     });
     onWidgetClicked(imgSectorprev, [this] { showMap(); });
     connect(map_, &MapWindow::picked, this, &Tfrmmain::showMapPick);
@@ -223,6 +234,8 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
               QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
              -1);
+    // Undo and redo keys reach the history from every control with nothing of its own to undo.
+    qApp->installEventFilter(new HistoryKeys(*edits_, this));
     // While a cell of a grid is being edited, its keys are stored as they
     // come; an undo then would pull the value from under the open editor.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -249,18 +262,15 @@ Tfrmmain::Tfrmmain(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidg
     ListSectors->setAccessibleName(QStringLiteral("Regions"));
     nameForScreenReaders(this);
     nameForScreenReaders(map_);
+    shareMapKeys();
+    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
+                                                      frmHpwizard_, frmAbout_})
+        shareShortcuts(w);
 
     updateTitle();
     Timer1->start();
     // The list is where work on a mission starts.
     ListFG->setFocus();
-}
-
-void Tfrmmain::showMap() {
-    if (!map_->isVisible() && !map_->restorePlace()) placeMap();
-    map_->show();
-    map_->raise();
-    map_->activateWindow();
 }
 
 unsigned Tfrmmain::overlaidRegions() const {
@@ -297,6 +307,7 @@ void Tfrmmain::updateUndoActions() {
 void Tfrmmain::showHistory() {
     if (!history_) {
         history_ = new QWidget(this, Qt::Tool);
+        shareShortcuts(history_);
         history_->setObjectName(QStringLiteral("HistoryWindow"));
         history_->setWindowTitle(QStringLiteral("History"));
         auto* view = new QUndoView(edits_->undoStack(), history_);
@@ -327,8 +338,11 @@ Tfrmmain::~Tfrmmain() {
     // which by then is no longer a Tfrmmain.
     disconnect(edits_->undoStack(), nullptr, this, nullptr);
     disconnect(edits_, nullptr, this, nullptr);
-    // The References window is hidden as its parent goes, and would say so.
+    // The References and Flow windows are hidden as their parent goes, and would say so.
     if (references_) disconnect(references_, nullptr, this, nullptr);
+    if (flow_) disconnect(flow_, nullptr, this, nullptr);
+    // So is the docked map.
+    if (mapDock_) disconnect(mapDock_, nullptr, this, nullptr);
 }
 
 void Tfrmmain::FormCreate() {
@@ -376,7 +390,7 @@ bool Tfrmmain::selectFlightGroup(int fg) {
     if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) return false;
     ListFG->setRowHidden(fg - 1, false);  // a filter does not hide the group asked for
     rules::showRow(ListFG, fg - 1);
-    ListFG->scrollToItem(ListFG->item(fg - 1));
+    ListFG->scrollToRow(fg - 1);
     ListFGClick(fg - 1);
     return true;
 }
@@ -422,6 +436,7 @@ void Tfrmmain::setCurrentFg(int fg) {
     choosingFg_ = true;
     selection_->setFg(doc_.hasFlightGroup(fg) ? fg : 0);
     choosingFg_ = false;
+    if (choosingNext_ && currentFg() == 0) return;
     for (FgPage* page : pages_) page->setEnabled(currentFg() != 0);
     for (QStackedWidget* stack : pageStacks_) stack->setCurrentIndex(currentFg() != 0 ? 1 : 0);
 }
@@ -489,34 +504,38 @@ void Tfrmmain::updateShowCaptions() {
 }
 
 void Tfrmmain::RefreshMissionView() {
-    rules::setRows(ListFG, {});
+    {
+        const QSignalBlocker quiet(ListFG);
+        ListFG->rows()->reset();
+    }
+    // Another mission: the filter typed for the last one goes with it.
+    {
+        const QSignalBlocker quiet(FilterFG);
+        FilterFG->clear();
+    }
     RefreshRegionLists();
     updateShowCaptions();
     lblTFGs->setText(QString::number(doc_.flightGroupCount()));
     lblTmsgs->setText(QString::number(doc_.messageCount()));
-    QStringList rows;
-    rows.reserve(doc_.flightGroupCount());
-    for (int fg = 1; fg <= doc_.flightGroupCount(); ++fg) rows.append(fromBytes(doc_.listText(fg)));
-    rules::setRows(ListFG, rows);
     applyFgFilter();
 }
 
-void Tfrmmain::applyFgFilter() { ListFG->applyFilter(FilterFG->text(), currentFg() - 1); }
+void Tfrmmain::applyFgFilter() {
+    ListFG->applyFilter(FilterFG->text(), currentFg() - 1);
+    // Selected rows the filter now hides are no longer counted.
+    updateSelectionStatus();
+}
 
 void Tfrmmain::RefreshFgList() {
     const int count = doc_.flightGroupCount();
-    if (ListFG->count() == count) {
-        // The same entries: rewrite only the texts that changed, which keeps
-        // typing a name quick in a long list.
-        for (int fg = 1; fg <= count; ++fg) {
-            const QString text = fromBytes(doc_.listText(fg));
-            QListWidgetItem* item = ListFG->item(fg - 1);
-            if (item->text() != text) item->setText(text);
-        }
-    } else {
-        QStringList rows;
-        for (int fg = 1; fg <= count; ++fg) rows.append(fromBytes(doc_.listText(fg)));
-        rules::setRows(ListFG, rows);
+    {
+        // The rows read the mission as they are shown: the same number of
+        // rows is only painted again.
+        const QSignalBlocker quiet(ListFG);
+        if (ListFG->count() == count)
+            ListFG->rows()->rowsChanged(0, count - 1);
+        else
+            ListFG->rows()->reset();
     }
     applyFgFilter();
     rules::showRow(ListFG, currentFg() - 1);
@@ -526,31 +545,21 @@ bool Tfrmmain::followListRows(const ChangeSummary& what) {
     // Rows put in and taken out where the groups were, so a change of a few
     // groups costs a few rows, not the whole list.
     if (what.renumbered.empty()) return false;
-    std::vector<int> fresh;  // rows put in, as numbered after the steps so far
     {
         const QSignalBlocker quiet(ListFG);
         for (const ChangeSummary::Renumber& r : what.renumbered) {
             if (r.delta > 0) {
                 if (r.position < 1 || r.position > ListFG->count() + 1) return false;
-                ListFG->insertItem(r.position - 1, QString());
-                for (int& fg : fresh)
-                    if (fg >= r.position) ++fg;
-                fresh.push_back(r.position);
+                ListFG->rows()->insertAt(r.position - 1);
             } else {
                 if (r.position < 1 || r.position > ListFG->count()) return false;
-                delete ListFG->takeItem(r.position - 1);
-                std::erase(fresh, r.position);
-                for (int& fg : fresh)
-                    if (fg > r.position) --fg;
+                ListFG->rows()->removeAt(r.position - 1);
             }
         }
-    }
-    if (ListFG->count() != doc_.flightGroupCount()) return false;
-    fresh.insert(fresh.end(), what.flightGroups.begin(), what.flightGroups.end());
-    for (int fg : fresh) {
-        if (fg < 1 || fg > ListFG->count()) continue;
-        const QString text = fromBytes(doc_.listText(fg));
-        if (QListWidgetItem* item = ListFG->item(fg - 1); item->text() != text) item->setText(text);
+        if (ListFG->count() != doc_.flightGroupCount()) return false;
+        // The rows read their texts as they are painted; the groups edited
+        // alongside are said changed for whatever else reads them.
+        for (int fg : what.flightGroups) ListFG->rows()->rowsChanged(fg - 1, fg - 1);
     }
     applyFgFilter();
     // As after a rebuild: only the group on the pages stays selected (a
@@ -564,6 +573,32 @@ bool Tfrmmain::followListRows(const ChangeSummary& what) {
 }
 
 QAbstractItemModel* Tfrmmain::roster() { return roster_; }
+
+std::vector<int> Tfrmmain::placedBy(const ChangeSummary& what) {
+    // Followed through the steps: a group taken out again (a move) is put in
+    // where it lands.
+    std::vector<int> placed;
+    for (const ChangeSummary::Renumber& r : what.renumbered) {
+        if (r.delta > 0) {
+            for (int& fg : placed)
+                if (fg >= r.position) ++fg;
+            placed.push_back(r.position);
+        } else {
+            std::erase(placed, r.position);
+            for (int& fg : placed)
+                if (fg > r.position) --fg;
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    return placed;
+}
+
+bool Tfrmmain::selectAfterRemoving(int first) {
+    const int fg = std::min(first, doc_.flightGroupCount());
+    if (fg < 1 || !selectFlightGroup(fg)) return false;
+    updateSelectionStatus();
+    return true;
+}
 
 void Tfrmmain::RefreshRegionLists() {
     // The pages and dialogs refill their own lists of regions.
@@ -593,23 +628,26 @@ void Tfrmmain::documentChanged(const ChangeSummary& what, const QObject*) {
         updateStatus();
         // The pages keep to the group they show, renumbered, or show none
         // when it went.
-        if (const int followed = what.follow(currentFg()); followed == 0 || !doc_.hasFlightGroup(followed))
+        if (const int followed = what.follow(currentFg()); followed == 0 || !doc_.hasFlightGroup(followed)) {
+            // An undo or redo chooses the group to show next (historyStepApplied).
+            if (edits_->applyingStep()) choosingNext_ = true;
             showNoFlightGroup();
+        }
         else if (followed != currentFg())
             setCurrentFg(followed);
         if (!followListRows(what)) RefreshFgList();
+        // The rows selected before are gone or renumbered; a command selects what it made.
+        updateSelectionStatus();
         // The roster's lists on the pages hold the old rows.
         if (!display) reloadPages();
     } else {
-        for (int fg : what.flightGroups) {
-            if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) continue;
-            const QString text = fromBytes(doc_.listText(fg));
-            QListWidgetItem* item = ListFG->item(fg - 1);
-            if (item->text() != text) {
-                item->setText(text);
+        // Only a change the row shows (craft, count, name) paints it again.
+        if (what.touches(fields::kFeedListRow))
+            for (int fg : what.flightGroups) {
+                if (!doc_.hasFlightGroup(fg) || fg > ListFG->count()) continue;
+                ListFG->rows()->rowsChanged(fg - 1, fg - 1);
                 ListFG->refilter(fg - 1, currentFg() - 1);
             }
-        }
     }
     if (what.header) {
         bool renamed = ListSectors->count() != 4;
@@ -632,9 +670,31 @@ void Tfrmmain::historyStepApplied(const ChangeSummary& what) {
     // closes without storing, so the step is not written over.
     coordinates_->dropCellEditor();
     frmOrderCO_->dropCellEditor();
+    // However the step ends: with no group chosen, the pages say so.
+    struct ChosenOrNone {
+        Tfrmmain* w;
+        ~ChosenOrNone() {
+            w->choosingNext_ = false;
+            if (w->currentFg() == 0) w->showNoFlightGroup();
+        }
+    } settle{this};
+    // The briefing window shows its own entries.
+    if (what.briefing) return;
+    // Undone from the map (a drag), the keyboard stays on the map, which
+    // shows the point put back; the pages show the field all the same.
+    const QScopedValueRollback keep(keepActiveWindow_, QApplication::activeWindow() == map_);
     if (!what.structure && what.focusBlock == Block::FlightGroup && what.focusOffset >= 0 &&
         showRecordField(what.focusFg, static_cast<std::size_t>(what.focusOffset)))
         return;
+    // A step that put groups in selects them, the first on the pages; one
+    // that only took groups out selects the group now in the first one's place.
+    if (what.structure) {
+        if (const std::vector<int> placed = placedBy(what); !placed.empty()) {
+            selectGroups(placed, placed.front());
+            return;
+        }
+        if (!what.renumbered.empty() && selectAfterRemoving(what.renumbered.front().position)) return;
+    }
     // Else the group the step touched is selected and shown.
     if (selectFlightGroup(what.focusFg)) return;
     if (!doc_.hasFlightGroup(currentFg()))
@@ -744,15 +804,26 @@ bool Tfrmmain::SaveMissionCommand() {
 
 bool Tfrmmain::SaveMissionAsCommand() { return saveWithDialog(); }
 
-void Tfrmmain::AddFlightGroupCommand() {
+void Tfrmmain::AddFlightGroupCommand() { addFlightGroupAfter(0); }
+
+void Tfrmmain::addFlightGroupAfter(int after) {
     if (!doc_.loaded()) return;
     if (doc_.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
         showCommandError(QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
         return;
     }
-    if (edits_->edit(this, [](MissionDocument& d) { d.addFlightGroup(); }))
+    // Put in after that group (at the end for none), moved there in the
+    // same step so every reference keeps naming its group.
+    int added = 0;
+    if (edits_->edit(this, [&](MissionDocument& d) {
+            added = d.addFlightGroup();
+            if (added > 0 && after > 0 && after + 1 < added) {
+                GroupEdit moved;
+                if (vessik::moveGroups(d, {added}, after + 1, moved)) added = after + 1;
+            }
+        }))
         // The new group is what the user wants to fill in next.
-        selectFlightGroup(doc_.flightGroupCount());
+        selectFlightGroup(added);
 }
 
 void Tfrmmain::DeleteFlightGroupCommand() {
@@ -769,11 +840,15 @@ void Tfrmmain::DeleteFlightGroupCommand() {
     }
     const QString what = one ? fromBytes(doc_.listText(groups.front())) : QStringLiteral("%1 flight groups").arg(groups.size());
     if (!lines.isEmpty() && !prompts_->confirmDelete(this, what, lines)) return;
+    choosingNext_ = true;
     showNoFlightGroup();  // before the change: see showNoFlightGroup
     Result result = Result::success();
     // One group: the step is named after it ("Delete FG 3 Gold").
     edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups); }, EditSession::Typing::Step,
                  one ? QString() : QStringLiteral("Delete %1").arg(what));
+    if (result) selectAfterRemoving(groups.front());
+    choosingNext_ = false;
+    if (currentFg() == 0) showNoFlightGroup();
     if (!result) showCommandError(QString::fromStdString(result.message()));
 }
 

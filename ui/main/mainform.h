@@ -21,6 +21,7 @@
 
 class QAction;
 class QCheckBox;
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -39,6 +40,7 @@ class GeneralPage;
 class GoalsPage;
 class MapWindow;
 struct MapPick;
+class FlowWindow;
 class IssuesWindow;
 class OrdersPage;
 class SelectionsPage;
@@ -103,6 +105,10 @@ public:
     QLabel* statusField(const QString& name) const;
     // Opens the map of the regions (View > Map, the sector picture).
     void showMap();
+    // The map docked in this window, or a window of its own (its View menu's
+    // "Dock in main window"); where it opens when the screen has no room beside.
+    bool mapDocked() const;
+    void setMapDocked(bool on);
     MapWindow* mapWindow() const { return map_; }
 
     // --- work kept safe (mainform_safe.cpp) ------------------------------------
@@ -137,6 +143,12 @@ public:
     // Follows the groups a change put in or took out, row by row; false when
     // the list must be made again (RefreshFgList).
     bool followListRows(const ChangeSummary& what);
+    // The groups a step put in, as numbered after it, in order.
+    static std::vector<int> placedBy(const ChangeSummary& what);
+    // Adds a flight group after group after (at the end for 0) and shows it.
+    void addFlightGroupAfter(int after);
+    // Selects the group now at position first (the last when past the end).
+    bool selectAfterRemoving(int first);
 
 signals:
     // The user chose flight group fg in the list, maybe the one shown already.
@@ -198,10 +210,18 @@ private:
     // Shows or hides the Issues window from its View item; it opens at the
     // height it was given last, else at most a quarter of the window.
     void setIssuesShown(bool on);
-    void placeMap();
+    // Puts the map beside this window; false (nothing done) when the screen has no room there.
+    bool placeMap();
+    void hideMap();
+    // Docks the map or floats it, for now (setMapDocked also keeps the choice).
+    void dockMap(bool on);
+    // The File and Edit keys in another window of the editor (mainform_windows.cpp).
+    void shareShortcuts(QWidget* window);
+    void shareMapKeys();
     void problemsAfterSave();
     // The References window, made when first shown (mainform_navigate.cpp).
     void setReferencesShown(bool on);
+    void setFlowShown(bool on);
     // Several flight groups at once (mainform_groups.cpp).
     void buildGroupActions(QMenu* edit);
     std::vector<int> selectedGroups() const;
@@ -236,9 +256,13 @@ private:
     QString lastError_;
     QWidget* lastErrorWidget_ = nullptr;
     bool cellEditing_ = false;
+    bool keepActiveWindow_ = false;  // showing a field leaves the active window in front
     QMetaObject::Connection focusWatch_;
     Selection* selection_ = nullptr;  // the group, order, goal and region chosen
     bool choosingFg_ = false;         // the window itself is choosing the group
+    // A command that shows no group only until it chooses the next one: the
+    // pages are not switched away and back meanwhile.
+    bool choosingNext_ = false;
     bool errorShowing_ = false;
     RosterModel* roster_ = nullptr;  // rows for every list that names a group
 
@@ -251,11 +275,14 @@ private:
     Tfrmhpwizard* frmHpwizard_ = nullptr;
     Tfrmabout* frmAbout_ = nullptr;
     MapWindow* map_ = nullptr;
+    QDockWidget* mapDock_ = nullptr;  // the map docked in this window, made when first docked
     QAction* actMap_ = nullptr;
     IssuesWindow* issues_ = nullptr;
     QAction* actIssues_ = nullptr;
     ReferencesWindow* references_ = nullptr;
     QAction* actReferences_ = nullptr;
+    FlowWindow* flow_ = nullptr;  // made when first shown
+    QAction* actFlow_ = nullptr;
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
 

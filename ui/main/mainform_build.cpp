@@ -95,6 +95,10 @@ void Tfrmmain::buildMenu() {
     actIssues_->setObjectName(QStringLiteral("Issues"));
     actReferences_ = view->addAction(QStringLiteral("&References"));
     actReferences_->setObjectName(QStringLiteral("References"));
+    actFlow_ = view->addAction(QStringLiteral("&Flow"));
+    actFlow_->setObjectName(QStringLiteral("Flow"));
+    actFlow_->setCheckable(true);
+    connect(actFlow_, &QAction::toggled, this, &Tfrmmain::setFlowShown);
     // Checked while the window is shown; unchecking hides it.
     actMap_->setCheckable(true);
     actIssues_->setCheckable(true);
@@ -186,7 +190,6 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     left->addLayout(headings);
     ListFG = named(new FlightGroupList, QStringLiteral("ListFG"));
     ListFG->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListFG->setUniformItemSizes(true);
     ListFG->setMinimumWidth(ListFG->fontMetrics().horizontalAdvance(QStringLiteral("(12) Imperial Star Dest II Unnamed")) +
                             ListFG->numbers()->gutterWidth(ListFG->fontMetrics()));
     left->addWidget(ListFG, 1);

@@ -55,6 +55,18 @@ void Tfrmmain::buildGroupActions(QMenu* edit) {
         {&actMoveDown_, "Move do&wn", "Move down", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
          [this] { moveGroupsBy(1); }},
     };
+    // The list's own keys, also in its right-click menu. The keys stay the
+    // list's (after the tab, the menu only names them); a delete asks once
+    // the menu has closed.
+    auto* add = new QAction(QStringLiteral("&Add\tIns"), ListFG);
+    add->setObjectName(QStringLiteral("AddFlightGroup"));
+    connect(add, &QAction::triggered, ListFG, &FlightGroupList::addRequested);
+    auto* remove = new QAction(QStringLiteral("De&lete\tDel"), ListFG);
+    remove->setObjectName(QStringLiteral("DeleteFlightGroup"));
+    connect(remove, &QAction::triggered, ListFG, &FlightGroupList::deleteRequested);
+    auto* apart = new QAction(ListFG);
+    apart->setSeparator(true);
+    ListFG->addActions({add, remove, apart});
     edit->addSeparator();
     for (const Item& i : items) {
         QAction* a = edit->addAction(QString::fromLatin1(i.text));
@@ -67,17 +79,14 @@ void Tfrmmain::buildGroupActions(QMenu* edit) {
         connect(a, &QAction::triggered, this, i.run);
         *i.action = a;
     }
-    connect(ListFG, &QListWidget::itemSelectionChanged, this, &Tfrmmain::updateSelectionStatus);
+    connect(ListFG, &FlightGroupList::itemSelectionChanged, this, &Tfrmmain::updateSelectionStatus);
     connect(ListFG, &FlightGroupList::moveRequested, this, &Tfrmmain::dropGroups);
 }
 
 std::vector<int> Tfrmmain::selectedGroups() const {
     std::vector<int> groups;
-    for (const QListWidgetItem* item : ListFG->selectedItems()) {
-        const int fg = ListFG->row(item) + 1;
-        if (doc_.hasFlightGroup(fg)) groups.push_back(fg);
-    }
-    std::sort(groups.begin(), groups.end());
+    for (int row : ListFG->selectedRows())
+        if (doc_.hasFlightGroup(row + 1)) groups.push_back(row + 1);
     return groups;
 }
 
@@ -85,13 +94,14 @@ void Tfrmmain::selectGroups(const std::vector<int>& groups, int current) {
     if (groups.empty()) return;
     // One is shown on the pages; the rest join the selection.
     selectFlightGroup(current > 0 ? current : groups.front());
-    for (int fg : groups)
-        if (fg <= ListFG->count()) ListFG->item(fg - 1)->setSelected(true);
+    std::vector<int> rows;
+    for (int fg : groups) rows.push_back(fg - 1);
+    ListFG->selectRows(rows);
     updateSelectionStatus();
 }
 
 void Tfrmmain::updateSelectionStatus() {
-    const int n = static_cast<int>(ListFG->selectedItems().size());
+    const int n = static_cast<int>(ListFG->selectedRows().size());
     statusSelection_->setText(n > 1 ? QStringLiteral("%1 selected").arg(n) : QString());
 }
 
@@ -149,6 +159,7 @@ void Tfrmmain::cutGroups() {
     edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups); },
                  EditSession::Typing::Step, QStringLiteral("Cut %1").arg(countText(groups)));
     if (!result) showCommandError(QString::fromStdString(result.message()));
+    else selectAfterRemoving(groups.front());
 }
 
 void Tfrmmain::pasteGroups() {

@@ -10,6 +10,7 @@
 
 #include "controlrules.h"
 #include "dialogs/frmorderco.h"
+#include "dialogs/flowwindow.h"
 #include "dialogs/issueswindow.h"
 #include "dialogs/referenceswindow.h"
 #include "goalspage.h"
@@ -70,10 +71,10 @@ bool Tfrmmain::showField(const Problem& p) {
         // goes to their grid.
         frmOrderCO_->show();
         frmOrderCO_->raise();
-        activate(frmOrderCO_);
+        if (!keepActiveWindow_) activate(frmOrderCO_);
         frmOrderCO_->showField(p.item == 0 ? nullptr : f);
     } else {
-        activate(this);
+        if (!keepActiveWindow_) activate(this);
         if (f) pages_[static_cast<std::size_t>(tab)]->showField(*f);
     }
     return true;
@@ -102,7 +103,7 @@ void Tfrmmain::setReferencesShown(bool on) {
         // Made when first asked for: a mission edited without it pays nothing.
         references_ = new ReferencesWindow(*edits_, this);
         addDockWidget(Qt::BottomDockWidgetArea, references_, Qt::Horizontal);
-        references_->addActions({actUndo_, actRedo_});
+        shareShortcuts(references_);
         references_->followGroup(currentFg());
         connect(selection_, &Selection::fgChanged, references_, &ReferencesWindow::followGroup);
         connect(this, &Tfrmmain::flightGroupChosen, references_, &ReferencesWindow::followGroup);
@@ -120,13 +121,30 @@ void Tfrmmain::setReferencesShown(bool on) {
     references_->showList();
 }
 
+void Tfrmmain::setFlowShown(bool on) {
+    if (flow_) return on ? flow_->showList() : flow_->hide();
+    if (!on) return;
+    flow_ = new FlowWindow(*edits_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, flow_, Qt::Horizontal);
+    flow_->addActions({actUndo_, actRedo_});
+    flow_->followGroup(currentFg());
+    connect(selection_, &Selection::fgChanged, flow_, &FlowWindow::followGroup);
+    connect(flow_, &FlowWindow::groupActivated, this, [this](int fg) { selectFlightGroup(fg); });
+    connect(flow_, &FlowWindow::fieldActivated, this, [this](int fg, std::size_t offset) { showRecordField(fg, offset); });
+    connect(flow_, &FlowWindow::shownChanged, this, [this](bool shown) {
+        const QSignalBlocker quiet(actFlow_);
+        actFlow_->setChecked(shown);
+    });
+    flow_->showList();
+}
+
 void Tfrmmain::buildIssues() {
     issues_ = new IssuesWindow(*edits_, this);
     addDockWidget(Qt::BottomDockWidgetArea, issues_);
     issues_->hide();
     issues_->installEventFilter(this);
-    // Undo and redo work from the list also while the window floats on its own.
-    issues_->addActions({actUndo_, actRedo_});
+    // The File and Edit keys work from the list also while the window floats on its own.
+    shareShortcuts(issues_);
     connect(actIssues_, &QAction::toggled, this, &Tfrmmain::setIssuesShown);
     connect(issues_, &IssuesWindow::problemActivated, this, [this](const Problem& p) { showField(p); });
     auto showCounts = [this](ProblemCounts c) {

@@ -90,8 +90,6 @@ void Tfrmmain::setUpSafety() {
 
 void Tfrmmain::noteChange() {
     if (!edits_->isModified()) return;
-    // The worker makes room for the copy long before it is taken.
-    if (changesSinceAutosave_ == 0) recovery_->prepareRoom(doc_.serializedSize() + 4096, this);
     if (++changesSinceAutosave_ >= kChangesPerCopy) {
         autosaveInBackground();
         return;
@@ -349,18 +347,11 @@ void Tfrmmain::setIssuesShown(bool on) {
     resizeDocks({issues_}, {h}, Qt::Vertical);
 }
 
-void Tfrmmain::placeMap() {
-    const QScreen* on = screen();
-    if (!on) return;
-    const QRect r = windowfit::mapBeside(on->availableGeometry(), frameGeometry(), map_->sizeHint().expandedTo(map_->size()));
-    // The map's frame will be as thick as this window's.
-    const QSize frame = frameGeometry().size() - size();
-    map_->resize(r.size() - frame);
-    map_->move(r.topLeft());
-}
-
 void Tfrmmain::showPreferences() {
-    if (!preferences_) preferences_ = new PreferencesWindow(this);
+    if (!preferences_) {
+        preferences_ = new PreferencesWindow(this);
+        shareShortcuts(preferences_);
+    }
     preferences_->show();
     preferences_->raise();
     preferences_->activateWindow();

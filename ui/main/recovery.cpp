@@ -169,22 +169,21 @@ Result RecoveryWriter::prepare(const MissionDocument& doc, Job& job) {
     }
     const QByteArray file = QByteArray::fromStdString(doc.fileName());
     job.head = (kMagic + QByteArray::number(file.size()) + '\n' + file + '\n').toStdString();
-    doc.serializeInto(*buffer_);
-    job.bytes = buffer_;
+    job.bytes = doc.snapshot();
     job.path = nativePath(copyPath());
     return Result::success();
 }
 
 Result RecoveryWriter::run(const Job& job) {
     const StepHook& hook = stepHook();
-    const std::span<const std::uint8_t> pieces[] = {
-        {reinterpret_cast<const std::uint8_t*>(job.head.data()), job.head.size()}, *job.bytes};
+    std::vector<std::span<const std::uint8_t>> pieces = job.bytes.pieces();
+    pieces.insert(pieces.begin(), {reinterpret_cast<const std::uint8_t*>(job.head.data()), job.head.size()});
     WriteOptions options;
     // The work of a private mission stays private, whatever the mask.
     options.mode = 0600;
     const int copy = job.copy;
     if (hook) options.onStep = [&hook, copy](const char* step) { hook(copy, step); };
-    if (Result r = writeFileAtomically(job.path, std::span<const std::span<const std::uint8_t>>(pieces), options); !r)
+    if (Result r = writeFileAtomically(job.path, pieces, options); !r)
         return r;
     if (hook) hook(copy, "after");
     return Result::success();
@@ -211,23 +210,10 @@ void RecoveryWriter::writeInBackground(const MissionDocument& doc, QObject* cont
         done(r);
         return;
     }
-    writing_ = true;
     startJob(context, [job] { return run(*job); }, [this, done](const Result& r) {
         if (r) written_ = true;
         done(r);
     });
-}
-
-void RecoveryWriter::prepareRoom(std::size_t bytes, QObject* context) {
-    if (running_.valid() || buffer_->capacity() >= bytes) return;
-    // Room for some growth too; every page touched once, here.
-    const std::size_t room = bytes + bytes / 8;
-    writing_ = false;
-    startJob(context, [buffer = buffer_, room] {
-        buffer->resize(room);
-        buffer->clear();
-        return Result::success();
-    }, [](const Result&) {});
 }
 
 void RecoveryWriter::startJob(QObject* context, std::function<Result()> work, std::function<void(Result)> done) {
@@ -254,7 +240,7 @@ void RecoveryWriter::wait() {
     // A copy asked for meanwhile is written too, as it would have been.
     while (running_.valid()) {
         const Result r = running_.get();
-        if (writing_ && r) written_ = true;
+        if (r) written_ = true;
         if (auto next = std::exchange(again_, nullptr)) next();
     }
 }

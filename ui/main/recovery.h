@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "mission.h"
 #include "result.h"
 
 namespace vessik {
@@ -68,9 +69,6 @@ public:
     // Waits for the worker thread's job to end, and for the copy asked for
     // meanwhile, if any.
     void wait();
-    // Makes room for a copy of this many bytes on the worker thread, so the
-    // first copy taken on the window's thread costs a copy, not fresh pages.
-    void prepareRoom(std::size_t bytes, QObject* context);
     // Removes the copy (saved, discarded, or back to the saved state).
     void discard();
     bool exists() const { return written_; }
@@ -86,7 +84,7 @@ private:
     struct Job {
         int copy = 0;
         std::string head;
-        std::shared_ptr<std::vector<std::uint8_t>> bytes;  // the writer's kept buffer
+        MissionDocument::Snapshot bytes;  // shares the records with the document
         std::string path;
     };
     Result prepare(const MissionDocument& doc, Job& job);
@@ -94,10 +92,8 @@ private:
 
     void startJob(QObject* context, std::function<Result()> work, std::function<void(Result)> done);
 
-    std::shared_ptr<std::vector<std::uint8_t>> buffer_ = std::make_shared<std::vector<std::uint8_t>>();
     std::future<Result> running_;
     int jobs_ = 0;          // the number of the newest job on the worker
-    bool writing_ = false;  // the job on the worker writes a copy (else it makes room)
     std::function<void()> again_;
     QString base_;  // folder/name without extension, unique per window
     std::unique_ptr<QLockFile> lock_;

@@ -1,5 +1,9 @@
 #include "rostermodel.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "editsession.h"
 #include "mission.h"
 #include "qtext.h"
@@ -20,6 +24,49 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const {
     if (!doc_.hasFlightGroup(fg)) return {};
     // The number first, so groups of the same name can be told apart.
     return QString::number(fg) + QStringLiteral(": ") + fromBytes(doc_.displayName(fg));
+}
+
+namespace {
+
+// Latin-1 letters in lower case: the texts of the file are Latin-1.
+const std::array<unsigned char, 256>& foldTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const bool upper = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+            t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(upper ? c + 32 : c);
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool sameFolded(unsigned char a, unsigned char b) {
+    const auto& fold = foldTable();
+    return fold[a] == fold[b];
+}
+
+}  // namespace
+
+int RosterModel::find(const QString& typed, int from) const {
+    if (typed.isEmpty() || rows_ == 0) return -1;
+    bool number = false;
+    const int fg = typed.toInt(&number);
+    if (number) return fg >= 1 && fg <= rows_ ? fg - 1 : -1;
+    const QByteArray bytes = typed.toLatin1();
+    const std::string_view word(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    from = std::clamp(from, 0, rows_ - 1);
+    int holding = -1;
+    for (int i = 0; i < rows_; ++i) {
+        const int row = (from + i) % rows_;
+        const std::string& name = doc_.displayName(row + 1);
+        const auto at = std::search(name.begin(), name.end(), word.begin(), word.end(), [](char a, char b) {
+            return sameFolded(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+        });
+        if (at == name.begin()) return row;
+        if (at != name.end() && holding < 0) holding = row;
+    }
+    return holding;
 }
 
 void RosterModel::reset() {

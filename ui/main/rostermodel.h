@@ -24,6 +24,12 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // The row a search typed into a list of these rows finds, or -1: a
+    // number finds that flight group; words find the first group from row
+    // `from` on (wrapping round) whose craft and name start with them, else
+    // the first that holds them anywhere, letters of either case alike.
+    int find(const QString& typed, int from) const;
+
 private:
     void changed(const ChangeSummary& what);
     void reset();

@@ -42,10 +42,20 @@ protected:
     // picked on the way are one step of the history, and a space typed
     // while searching is part of the search rather than opening the list.
     void keyPressEvent(QKeyEvent* event) override;
+    // In a list of flight groups ("16: Imp Star Destroyer ISD 4") a search
+    // finds a group by its number or by any part of its craft and name, in
+    // the closed list and in its open popup alike.
+    void showPopup() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool searching() const;
+    // A search key typed into a list of flight groups: the row it finds
+    // from the row given, or -1; the search so far is kept for the next key.
+    int rosterSearch(const QString& text, int current);
     QElapsedTimer lastSearchKey_;
+    QString search_;
+    bool popupWatched_ = false;
 };
 
 // The filter box above a list: Esc clears it.
@@ -80,8 +90,12 @@ namespace vessik::ui {
 
 // Gives each picture button under root that a screen reader could only call
 // "button" the words of its tooltip (without the key in brackets), and the
-// small arrows their direction.
+// small arrows their direction; a text box's clear button says what it
+// clears, and each drop-down list's popup list is named after the list.
 void nameForScreenReaders(QWidget* root);
+// Names the popup list of box after box once Qt makes it (it is made when
+// first needed, so naming it at once would make every popup at start-up).
+void namePopupList(QComboBox* box);
 // The grid's row and column titles as its header data, which a screen reader
 // says for each cell; the headers stay hidden (row 0 and column 0 show them).
 void titleCells(QTableWidget* grid, const QStringList& rows, const QStringList& columns);

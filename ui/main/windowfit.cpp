@@ -12,6 +12,10 @@ QRect mainWindow(const QRect& available, const QSize& wanted) {
     return r;
 }
 
+bool roomBeside(const QRect& available, const QRect& mainFrame) {
+    return std::max(mainFrame.left() - available.left(), available.right() - mainFrame.right()) >= kMapMinimumWidth;
+}
+
 QRect mapBeside(const QRect& available, const QRect& mainFrame, const QSize& preferred) {
     const int right = available.right() - mainFrame.right();
     const int left = mainFrame.left() - available.left();

@@ -21,6 +21,8 @@ QRect mainWindow(const QRect& available, const QSize& wanted);
 // main window's right side, and the window manager keeps it apart as an
 // ordinary window the user can send back).
 inline constexpr int kMapMinimumWidth = 420;
+// Whether the screen holds the map's minimum width left or right of the main window.
+bool roomBeside(const QRect& available, const QRect& mainFrame);
 QRect mapBeside(const QRect& available, const QRect& mainFrame, const QSize& preferred);
 
 }  // namespace vessik::ui::windowfit

@@ -16,9 +16,11 @@
 #include <unordered_map>
 
 #include "coordinate.h"
+#include "flow.h"
 #include "layout.h"
 #include "main/qtext.h"
 #include "mission.h"
+#include "references.h"
 
 namespace vessik::ui {
 
@@ -526,6 +528,7 @@ void MapScene::setSelectedFg(int fg) {
     selectedFg_ = fg;
     dropOrders();
     buildOrders();
+    buildLinks();
     // The selected group's labels come first: the others give way again.
     labelsPlaced_ = false;
     update();
@@ -543,6 +546,7 @@ void MapScene::rebuild() {
         if (const MapMarker& m = starts_[slot]; m.present_)
             dots_.push_back({m.pos_.x(), m.pos_.y(), static_cast<int>(slot), m.region_, m.iff_, m.used_, false});
     buildOrders();
+    buildLinks();
     labelsPlaced_ = false;
     update();
 }
@@ -554,10 +558,14 @@ void MapScene::rebuildFg(int fg) {
     readStarts(fg);
     syncDots(fg);
     for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n) marksMoved(startSlot(fg, n));
+    // A group linked to the selected one may have moved, or named it or stopped naming it.
+    const bool linked = std::any_of(links_.begin(), links_.end(), [fg](const LinkLine& l) { return l.fg == fg; }) ||
+                        arrivalNames(doc_.record(fg), selectedFg_);
     if (fg == selectedFg_) {
         dropOrders();
         buildOrders();
     }
+    if (fg == selectedFg_ || linked) buildLinks();
     // Its place or name may take or give room to other labels.
     labelsPlaced_ = false;
     update();
@@ -579,6 +587,67 @@ void MapScene::readStarts(int fg) {
         m.iff_ = static_cast<std::uint8_t>(iff);
         m.pos_ = storedToScene(doc_.word(fg, startWord(n, point::X)), doc_.word(fg, startWord(n, point::Y)));
     }
+}
+
+void MapScene::buildLinks() {
+    for (const LinkLine& l : links_) delete l.item;
+    links_.clear();
+    const int fg = selectedFg_;
+    if (!doc_.hasFlightGroup(fg)) return;
+    // A group is met at its first start point drawn.
+    auto anchor = [this](int g, QPointF& at) {
+        if (!doc_.hasFlightGroup(g) || static_cast<std::size_t>(g) * fgrec::kStartPoints > starts_.size()) return false;
+        for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n)
+            if (const MapMarker& m = startSlot(g, n); m.present_) {
+                at = m.pos_;
+                return true;
+            }
+        return false;
+    };
+    QPointF from;
+    if (!anchor(fg, from)) return;
+    std::vector<std::pair<Link, int>> wanted;
+    for (int g : arrivalWaitsFor(doc_.record(fg))) wanted.emplace_back(Link::WaitsFor, g);
+    // Only the first groups can be named by a one-byte reference.
+    if (fg - 1 <= kMaxReferencedIndex)
+        for (int g = 1; g <= doc_.flightGroupCount(); ++g)
+            if (g != fg && arrivalNames(doc_.record(g), fg)) wanted.emplace_back(Link::BringsIn, g);
+    const std::span<const std::uint8_t> rec = doc_.record(fg);
+    std::vector<int> targets;
+    for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot) {
+        const std::size_t base = fgrec::orderBase(slot);
+        if (rec[base + order::OrderType.offset] == 0) continue;
+        for (int t = 1; t <= 4; ++t)
+            if (rec[base + order::targetClass(t).offset] == vocab::kClassFlightGroup)
+                targets.push_back(rec[base + order::targetIndex(t).offset] + 1);
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    for (int g : targets) wanted.emplace_back(Link::OrderTarget, g);
+    for (const auto& [kind, g] : wanted) {
+        QPointF to;
+        if (g == fg || !anchor(g, to)) continue;
+        // From cause to effect: what it waits for to it, it to what it brings in and targets.
+        QPainterPath line(kind == Link::WaitsFor ? to : from);
+        line.lineTo(kind == Link::WaitsFor ? from : to);
+        QPen pen(linkColour(kind), 1.6);
+        pen.setCosmetic(true);
+        if (kind == Link::OrderTarget) pen.setStyle(Qt::DotLine);
+        auto* item = new QGraphicsPathItem(line);
+        item->setPen(pen);
+        item->setZValue(0.4);
+        addItem(item);
+        links_.push_back({kind, g, item});
+    }
+}
+
+QColor MapScene::linkColour(Link kind) {
+    switch (kind) {
+    case Link::WaitsFor: return QColor(30, 90, 180);
+    case Link::BringsIn: return QColor(200, 110, 0);
+    case Link::OrderTarget: return QColor(150, 40, 40);
+    }
+    return QColor(0, 0, 0);
 }
 
 void MapScene::dropOrders() {

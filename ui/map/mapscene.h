@@ -123,6 +123,15 @@ public:
     std::vector<const MapMarker*> markers() const;
     // The order paths of the selected flight group.
     const std::vector<QGraphicsPathItem*>& orderPaths() const { return paths_; }
+    // The selected group's links: a line to each group it waits for, brings
+    // in (arrival triggers, mothership) and targets by its orders.
+    enum class Link { WaitsFor, BringsIn, OrderTarget };
+    struct LinkLine {
+        Link kind;
+        int fg;
+        QGraphicsPathItem* item;
+    };
+    const std::vector<LinkLine>& links() const { return links_; }
     // The bounds of everything drawn (a small square round 0 when nothing is).
     QRectF contentRect() const;
     // The smallest rectangle around every marker's point, in scene units;
@@ -130,6 +139,7 @@ public:
     bool markerBounds(QRectF& bounds) const;
 
     static QColor iffColour(int iff);
+    static QColor linkColour(Link kind);
 
 private:
     friend class MapMarker;
@@ -143,6 +153,7 @@ private:
     void syncDots(int fg);
     void buildOrders();
     void dropOrders();
+    void buildLinks();
     bool isTop(const MapMarker& m) const;
     // Where a marker draws (mark and label), in scene units at the current zoom.
     QRectF extent(const MapMarker& m) const;
@@ -167,6 +178,7 @@ private:
     mutable std::vector<MapMarker> orders_;
     std::vector<QGraphicsPathItem*> paths_;
     QGraphicsPathItem* startLink_ = nullptr;
+    std::vector<LinkLine> links_;
     // The other groups' start points (z 1), and the selected group's order
     // points under its start points (z 2) above the paths (z 0.5).
     QGraphicsItem* baseLayer_ = nullptr;

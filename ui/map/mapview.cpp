@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -72,12 +73,20 @@ void MapView::fitAll() {
     const QRectF content = r.adjusted(-pad, -pad, pad, pad);
     // Room in pixels round the edge for what keeps its size whatever the
     // zoom: the labels right of the markers, the colours above, the key below.
-    const qreal left = 12, right = 170, top = 36;
-    const qreal bottom = (keyLines(minorStep()).size() + 1) * fontMetrics().height() + 20;
+    const qreal left = 12, right = 170, top = coloursRect().bottom() + 12;
+    const qreal bottom = keyShown_ ? viewport()->height() - keyRect().top() + 12 : 12;
     const QSizeF room(std::max(viewport()->width() - left - right, 60.0),
                       std::max(viewport()->height() - top - bottom, 60.0));
-    const qreal z = std::clamp(std::min(room.width() / content.width(), room.height() / content.height()), kMinZoom, kMaxZoom);
+    // Further out than the wheel goes, if that is what it takes to show everything in a small window.
+    const qreal z =
+        std::clamp(std::min(room.width() / content.width(), room.height() / content.height()), kMinZoom / 4, kMaxZoom);
     setTransform(QTransform::fromScale(z, z));
+    // The view may scroll a whole view past the edge of what can be stored,
+    // so the content can always be put in the room left, however far out
+    // the zoom (else a view that cannot scroll centres it, under the key).
+    const QRectF extent = mapScene()->sceneRect();
+    const qreal mx = viewport()->width() / z, my = viewport()->height() / z;
+    setSceneRect(extent.united(content).adjusted(-mx, -my, mx, my));
     // The content's centre goes to the middle of the room left, not of the view.
     centerOn(content.center() + QPointF((right - left) / (2 * z), (bottom - top) / (2 * z)));
     zoomChanged();
@@ -119,6 +128,29 @@ void MapView::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->restore();
 }
 
+void MapView::setKeyShown(bool on) {
+    if (keyShown_ == on) return;
+    keyShown_ = on;
+    viewport()->update();
+}
+
+QRect MapView::keyRect() const {
+    if (!keyShown_) return {};
+    const QFontMetrics fm(font());
+    const int line = fm.height();
+    const QStringList lines = keyLines(minorStep());
+    int width = 0;
+    for (const QString& l : lines) width = std::max(width, fm.horizontalAdvance(l));
+    width += 12 + line;
+    const int rows = static_cast<int>(lines.size());
+    return {6, viewport()->height() - rows * line - 14, width, rows * line + 8};
+}
+
+QRect MapView::coloursRect() const {
+    const int line = QFontMetrics(font()).height();
+    return {6, 6, viewport()->width() - 12, line + 4};
+}
+
 void MapView::drawForeground(QPainter* painter, const QRectF&) {
     // The key, in the corner of the window whatever the zoom.
     painter->save();
@@ -127,31 +159,31 @@ void MapView::drawForeground(QPainter* painter, const QRectF&) {
     painter->setFont(font());  // the markers leave their own font behind
     const QFontMetrics fm(font());
     const int line = fm.height();
-    const QStringList lines = keyLines(minorStep());
-    int width = 0;
-    for (const QString& l : lines) width = std::max(width, fm.horizontalAdvance(l));
-    width += 12 + line;
+    const QStringList lines = keyShown_ ? keyLines(minorStep()) : QStringList();
+    const QRect box = keyRect();
+    const int width = box.width();
     const int rows = static_cast<int>(lines.size());
-    const QRect box(6, viewport()->height() - rows * line - 14, width, rows * line + 8);
-    painter->setPen(QColor(150, 150, 150));
-    painter->setBrush(QColor(255, 255, 255, 220));
-    painter->drawRect(box);
-    painter->setPen(QColor(30, 30, 30));
-    for (int i = 0; i < rows; ++i) {
-        const QRect row(box.left() + 6, box.top() + 4 + i * line, width, line);
-        // The shape lines start with their mark.
-        if (i >= 2 && i < 6) {
-            painter->save();
-            painter->translate(row.left() + line / 2, row.center().y());
-            painter->setBrush(QColor(120, 120, 120));
-            painter->drawPath(regionShape(i - 2, line / 4.0));
-            painter->restore();
-        } else if (i == 6) {
-            painter->setBrush(Qt::white);
-            painter->drawRect(QRect(row.left() + line / 4, row.top() + line / 4, line / 2, line / 2));
+    if (keyShown_) {
+        painter->setPen(QColor(150, 150, 150));
+        painter->setBrush(QColor(255, 255, 255, 220));
+        painter->drawRect(box);
+        painter->setPen(QColor(30, 30, 30));
+        for (int i = 0; i < rows; ++i) {
+            const QRect row(box.left() + 6, box.top() + 4 + i * line, width, line);
+            // The shape lines start with their mark.
+            if (i >= 2 && i < 6) {
+                painter->save();
+                painter->translate(row.left() + line / 2, row.center().y());
+                painter->setBrush(QColor(120, 120, 120));
+                painter->drawPath(regionShape(i - 2, line / 4.0));
+                painter->restore();
+            } else if (i == 6) {
+                painter->setBrush(Qt::white);
+                painter->drawRect(QRect(row.left() + line / 4, row.top() + line / 4, line / 2, line / 2));
+            }
+            painter->drawText(row.adjusted(i >= 2 && i <= 6 ? line + 2 : 0, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              lines.at(i));
         }
-        painter->drawText(row.adjusted(i >= 2 && i <= 6 ? line + 2 : 0, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          lines.at(i));
     }
     // The point being dragged says where it is.
     if (const QString text = dragText(); !text.isEmpty()) {
@@ -191,7 +223,8 @@ QStringList MapView::keyLines(qreal minorStep) {
             QStringLiteral("Start point in region 4"),
             QStringLiteral("Order point of the selected group"),
             QStringLiteral("\"Name (2)\": the group's start point 2 (no number: point 1)"),
-            QStringLiteral("Ringed: the selected group; dashed: its start to its first order")};
+            QStringLiteral("Ringed: the selected group; dashed: its start to its first order"),
+            QStringLiteral("Lines: blue from a group it waits for, orange to one it brings in, dotted red to its order target")};
 }
 
 QString MapView::dragText() const {
@@ -217,6 +250,12 @@ void MapView::mousePressEvent(QMouseEvent* event) {
         if (MapMarker* m = markerAt(*this, pos)) {
             const MapPick pick = m->pick();
             setFocus(Qt::MouseFocusReason);
+            // Ctrl+click: the group joins the selection or leaves it, as in the list.
+            if (event->modifiers() & Qt::ControlModifier) {
+                emit toggled(pick.fg);
+                event->accept();
+                return;
+            }
             // Selecting may rebuild the markers: the marker is looked up again.
             emit picked(pick);
             if (MapScene* s = mapScene(); s && (m = s->find(pick)))
@@ -224,6 +263,11 @@ void MapView::mousePressEvent(QMouseEvent* event) {
             event->accept();
             return;
         }
+        // On empty map: a rubber band selects the groups it takes in.
+        setFocus(Qt::MouseFocusReason);
+        bandFrom_ = pos;
+        event->accept();
+        return;
     }
     QGraphicsView::mousePressEvent(event);
 }
@@ -236,6 +280,13 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
         panFrom_ = pos;
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
         verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        event->accept();
+        return;
+    }
+    if (bandFrom_) {
+        if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+        band_->setGeometry(QRect(*bandFrom_, pos).normalized());
+        band_->show();
         event->accept();
         return;
     }
@@ -278,6 +329,23 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    if (bandFrom_ && event->button() == Qt::LeftButton) {
+        const QRect r = QRect(*bandFrom_, event->position().toPoint()).normalized();
+        bandFrom_.reset();
+        const bool drawn = band_ && band_->isVisible();
+        if (band_) band_->hide();
+        event->accept();
+        // A click without a drag selects nothing.
+        if (!drawn || (r.width() < 3 && r.height() < 3) || !mapScene()) return;
+        std::vector<int> groups;
+        for (const MapMarker* m : mapScene()->markers())
+            if (r.contains(mapFromScene(m->pos())) &&
+                std::find(groups.begin(), groups.end(), m->pick().fg) == groups.end())
+                groups.push_back(m->pick().fg);
+        std::sort(groups.begin(), groups.end());
+        emit bandSelected(groups, (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0);
+        return;
+    }
     if (drag_ && event->button() == Qt::LeftButton) {
         const Drag d = *drag_;
         drag_.reset();
@@ -298,6 +366,12 @@ void MapView::cancelDrag() {
 }
 
 void MapView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && bandFrom_) {
+        bandFrom_.reset();
+        if (band_) band_->hide();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && drag_) {
         cancelDrag();
         event->accept();
@@ -334,6 +408,8 @@ void MapView::scrollContentsBy(int dx, int dy) {
 
 void MapView::focusOutEvent(QFocusEvent* event) {
     spaceHeld_ = false;
+    bandFrom_.reset();
+    if (band_) band_->hide();
     QGraphicsView::focusOutEvent(event);
 }
 

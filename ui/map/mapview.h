@@ -5,6 +5,9 @@
 #include <QGraphicsView>
 #include <QPointF>
 #include <optional>
+#include <vector>
+
+class QRubberBand;
 
 #include "mapscene.h"
 
@@ -33,10 +36,22 @@ public:
     QString dragText() const;
     // The lines of the key in the corner, as drawn.
     static QStringList keyLines(qreal minorStep);
+    // The key can be hidden; fitting leaves room for it only while it is shown.
+    bool keyShown() const { return keyShown_; }
+    void setKeyShown(bool on);
+    // Where the key is drawn in the viewport (empty while hidden), and the
+    // strip of allegiance colours along the top.
+    QRect keyRect() const;
+    QRect coloursRect() const;
 
 signals:
     // A marker was pressed (before any drag starts).
     void picked(const vessik::ui::MapPick& pick);
+    // A marker was Ctrl+clicked: its group joins the selection or leaves it.
+    void toggled(int fg);
+    // A rubber band was drawn: the groups with a marker inside it; adding
+    // (Ctrl or Shift held) keeps the groups selected before.
+    void bandSelected(const std::vector<int>& groups, bool adding);
     // A drag ended at a new place (scene co-ordinates).
     void dropped(const vessik::ui::MapPick& pick, QPointF at);
     void cursorMoved(QPointF scenePos);
@@ -66,6 +81,9 @@ private:
     std::optional<QPoint> panFrom_;
     QRect dragTextRect_;  // where the drag's co-ordinates were last drawn
     bool spaceHeld_ = false;
+    bool keyShown_ = true;
+    std::optional<QPoint> bandFrom_;  // where a rubber band was started
+    QRubberBand* band_ = nullptr;
 };
 
 }  // namespace vessik::ui

@@ -7,10 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QShowEvent>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,7 +72,7 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     // As wide as a region's name, not as the longest row: the window fits
     // beside the editor on a small screen.
     region_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    region_->setMinimumContentsLength(14);
+    region_->setMinimumContentsLength(10);
     region_->setToolTip(QStringLiteral("The region the map shows. Region 1 is drawn with circles, 2 with squares, "
                                        "3 with diamonds, 4 with triangles; \"All regions\" draws the regions ticked "
                                        "under \"Show objects in\" over each other in one space."));
@@ -91,24 +94,63 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     auto* zoomOut = new QAction(QStringLiteral("Zoom out"), this);
     zoomOut->setObjectName(QStringLiteral("MapZoomOut"));
     zoomOut->setShortcuts(QKeySequence::ZoomOut);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Region:")));
-    top->addWidget(region_);
-    top->addWidget(unused_);
-    top->addWidget(labels_);
-    top->addStretch(1);
+    // Two short rows rather than one long one, the second a tool bar that
+    // folds what does not fit into its menu: the map also fits docked
+    // beside the pages of a small screen.
+    auto* top = new QVBoxLayout;
+    auto* first = new QHBoxLayout;
+    top->addLayout(first);
+    first->addWidget(new QLabel(QStringLiteral("Region:")));
+    first->addWidget(region_);
+    first->addStretch(1);
+    auto* tools = new QToolBar;
+    tools->setObjectName(QStringLiteral("MapTools"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->setIconSize(QSize(1, 1));
+    tools->addWidget(unused_);
+    tools->addWidget(labels_);
+    tools->addSeparator();
     for (QAction* a : {zoomOut, zoomIn, fit}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
-        auto* b = new QToolButton;
-        b->setDefaultAction(a);
-        b->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
-        top->addWidget(b);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
+        tools->addAction(a);
     }
+    top->addWidget(tools);
 
     view_ = new MapView;
+    // The map's own View menu: the key, the zoom, where the window lives.
+    key_ = new QAction(QStringLiteral("&Key"), this);
+    key_->setObjectName(QStringLiteral("MapKey"));
+    key_->setCheckable(true);
+    key_->setChecked(QSettings().value(QStringLiteral("map/key"), true).toBool());
+    key_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    key_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    key_->setToolTip(QStringLiteral("Show or hide the key of the marks (Ctrl+K)"));
+    addAction(key_);
+    view_->setKeyShown(key_->isChecked());
+    dock_ = new QAction(QStringLiteral("&Dock in main window"), this);
+    dock_->setObjectName(QStringLiteral("MapDocked"));
+    dock_->setCheckable(true);
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("MapMenuBar"));
+    viewMenu_ = bar->addMenu(QStringLiteral("&View"));
+    viewMenu_->setObjectName(QStringLiteral("MapViewMenu"));
+    viewMenu_->addAction(key_);
+    viewMenu_->addSeparator();
+    viewMenu_->addActions({zoomIn, zoomOut, fit});
+    viewMenu_->addSeparator();
+    viewMenu_->addAction(dock_);
+    connect(key_, &QAction::toggled, this, [this](bool on) {
+        view_->setKeyShown(on);
+        QSettings().setValue(QStringLiteral("map/key"), on);
+        // What the key covered is in sight again, or kept clear of it.
+        view_->fitAll();
+    });
+    connect(dock_, &QAction::triggered, this, &MapWindow::dockRequested);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
+    v->setMenuBar(bar);
     v->addLayout(top);
     v->addWidget(view_, 1);
     auto* hint = new QLabel(QStringLiteral("Wheel or Ctrl+/Ctrl- zooms; middle button or Space+drag pans; "
@@ -139,11 +181,13 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     connect(zoomIn, &QAction::triggered, view_, [this] { view_->zoomBy(1.25); });
     connect(zoomOut, &QAction::triggered, view_, [this] { view_->zoomBy(0.8); });
     connect(view_, &MapView::picked, this, &MapWindow::picked);
+    connect(view_, &MapView::toggled, this, &MapWindow::toggled);
+    connect(view_, &MapView::bandSelected, this, &MapWindow::bandSelected);
     connect(view_, &MapView::dropped, this, &MapWindow::dropped);
     connect(view_, &MapView::cursorMoved, this, [this](QPointF p) { emit cursorText(positionText(p)); });
     connect(&link_.edits(), &EditSession::changed, this, &MapWindow::documentChanged);
     connect(&link_.edits(), &EditSession::documentReset, this, &MapWindow::documentReset);
-    resize(680, 600);
+    resize(defaultSize());
 }
 
 MapWindow::~MapWindow() = default;
@@ -240,6 +284,12 @@ void MapWindow::showEvent(QShowEvent* event) {
     }
 }
 
+void MapWindow::setDocked(bool on) {
+    dock_->setChecked(on);
+    // Docked, the menu has no letter of its own: Alt+V is the main window's View menu.
+    viewMenu_->setTitle(on ? QStringLiteral("Map") : QStringLiteral("&View"));
+}
+
 bool MapWindow::restorePlace() {
     const QSettings s;
     return s.contains(kPlace) && restoreGeometry(s.value(kPlace).toByteArray());
@@ -247,6 +297,7 @@ bool MapWindow::restorePlace() {
 
 void MapWindow::savePlace() {
     placeSave_->stop();
+    if (!isWindow()) return;  // docked: the main window keeps its docks' places
     QSettings().setValue(kPlace, saveGeometry());
 }
 

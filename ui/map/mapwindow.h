@@ -9,12 +9,15 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "change.h"
 #include "mapscene.h"
 
 class QCheckBox;
 class QComboBox;
+class QMenu;
+class QAction;
 class QTimer;
 class QToolButton;
 
@@ -43,13 +46,24 @@ public:
     void setSelectedFg(int fg);
     // The co-ordinate text of a scene position, as the grids show it.
     static QString positionText(QPointF scenePos);
+    // The size it opens at when no place is kept.
+    static QSize defaultSize() { return {680, 600}; }
     // Puts the window where it was last (size and place kept between runs);
     // false when no place is kept.
     bool restorePlace();
     void savePlace();
 
+    // Whether the window is docked in the main window (the "Dock in main
+    // window" item shows it); set by the main window, which does the docking.
+    void setDocked(bool on);
+
 signals:
     void picked(const vessik::ui::MapPick& pick);
+    // Ctrl+click on a marker, a rubber band drawn (see MapView).
+    void toggled(int fg);
+    void bandSelected(const std::vector<int>& groups, bool adding);
+    // The user asked to dock the window in the main window, or to float it.
+    void dockRequested(bool docked);
     void cursorText(const QString& text);
 
 protected:
@@ -70,6 +84,9 @@ private:
     QComboBox* region_ = nullptr;
     QCheckBox* unused_ = nullptr;
     QCheckBox* labels_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QAction* key_ = nullptr;
+    QAction* dock_ = nullptr;
     std::array<MapScene*, 5> scenes_{};
     // A scene that missed changes while it was not shown is rebuilt when it is.
     std::array<bool, 5> stale_{};

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "main/fglist.h"
 #include "main/mainform.h"
 #include "main/prompts.h"
 #include "mission.h"
@@ -138,6 +139,12 @@ inline void pickRow(QComboBox* box, int row) {
     QAbstractItemView* view = box->view();
     view->setCurrentIndex(view->model()->index(row, box->modelColumn()));
     QTest::keyClick(view, Qt::Key_Return);
+}
+
+inline void clickRow(ui::FlightGroupList* list, int row) {
+    ASSERT_LT(row, list->count());
+    list->scrollToRow(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
 }
 
 inline void clickRow(QListWidget* list, int row) {
@@ -297,7 +304,7 @@ protected:
     }
     QComboBox* combo(const char* name) { return ctl<QComboBox>(name); }
     QLineEdit* edit(const char* name) { return ctl<QLineEdit>(name); }
-    QListWidget* fgList() { return ctl<QListWidget>("ListFG"); }
+    ui::FlightGroupList* fgList() { return ctl<ui::FlightGroupList>("ListFG"); }
 
     // Writes a mission file into the temporary folder and opens it with the
     // open button, as a user would.

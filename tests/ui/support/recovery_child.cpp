@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "main/fglist.h"
 #include "main/mainform.h"
 #include "main/recovery.h"
 #include "main/settings.h"
@@ -46,9 +47,8 @@ int main(int argc, char** argv) {
     vessik::ui::Tfrmmain window(doc);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window) || !window.openMissionFile(QString::fromLocal8Bit(argv[1]))) return 1;
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("ListFG"));
-    QListWidgetItem* first = list->item(0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(first).center());
+    auto* list = window.findChild<vessik::ui::FlightGroupList*>(QStringLiteral("ListFG"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
     auto* name = window.findChild<QLineEdit*>(QStringLiteral("EditFGName"));
     for (int i = 2; i < argc; ++i) {
         name->setFocus();
