@@ -1656,6 +1656,7 @@ TEST_F(CliTest, PasteReadsFragmentsAsStrictlyAsImport) {
 // A list of groups costs what its text does: 18,000 ranges of all 8,000
 // groups once pushed 144 million numbers (and aborted under a memory limit).
 TEST_F(CliTest, GroupListsOfHugeRangesNeedLittleMemory) {
+    SKIP_ON_WINDOWS("a memory limit (RLIMIT_AS) is a POSIX process limit; it would fall on wine itself");
     if (!kMemoryLimits) GTEST_SKIP() << "no address space limit under AddressSanitizer";
     MissionShape s;
     s.flightGroups = 8000;
@@ -1671,6 +1672,7 @@ TEST_F(CliTest, GroupListsOfHugeRangesNeedLittleMemory) {
 
 // Running out of memory anywhere is a message and status 1, not an abort.
 TEST_F(CliTest, RunningOutOfMemoryIsAFailureWithAMessage) {
+    SKIP_ON_WINDOWS("a memory limit (RLIMIT_AS) is a POSIX process limit; it would fall on wine itself");
     if (!kMemoryLimits) GTEST_SKIP() << "no address space limit under AddressSanitizer";
     MissionShape s;
     s.flightGroups = 8000;
