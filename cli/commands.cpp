@@ -157,14 +157,6 @@ std::string nameOf(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
-// Whether two names are the same file, as far as the names can tell.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    std::error_code ea, eb;
-    const auto ca = std::filesystem::weakly_canonical(pathOf(a), ea), cb = std::filesystem::weakly_canonical(pathOf(b), eb);
-    return !ea && !eb ? ca == cb : a == b;
-}
-
 std::string sourceName(const std::string& path) {
     std::error_code e;
     const auto c = std::filesystem::weakly_canonical(pathOf(path), e);
@@ -184,7 +176,7 @@ Result exportGroups(const std::string& path, const std::string& list, std::strin
 }
 
 Result pasteMission(const std::string& fragmentPath, const std::string& inPath, const std::string& outPath, int after,
-                    const SaveFlags& flags, std::string& out) {
+                    const PasteFlags& paste, const SaveFlags& flags, std::string& out) {
     TextInput input;
     if (Result r = input.open(fragmentPath); !r) return r;
     GroupFragment fragment;
@@ -196,28 +188,38 @@ Result pasteMission(const std::string& fragmentPath, const std::string& inPath, 
     if (after > doc.flightGroupCount())
         return Result::failure("--after " + std::to_string(after) + ": the mission has " +
                                std::to_string(doc.flightGroupCount()) + " flight groups");
+    // A separate process: an outside reference is found by its fingerprint,
+    // never by the number it had, unless the user keeps the numbers.
+    fragment.token.clear();
+    PasteOptions options;
+    options.keepUnfound = paste.keepNumbers;
+    options.rename = paste.rename;
     GroupEdit edit;
-    if (Result r = pasteGroups(doc, fragment, after, sameFile(fragment.source, inPath), edit); !r) return r;
-    for (const std::string& line : describeOutside(doc, edit.outside)) out += line + "\n";
-    Result r = save(doc, outPath, flags, false);
-    if (r && !edit.unfit.empty())
-        r.addWarning(std::to_string(edit.unfit.size()) + " references could not follow their group past the 256th");
-    return r;
+    if (Result r = pasteGroups(doc, fragment, after, options, edit); !r) return r;
+    for (const std::string& line : describeOutside(edit.outside)) out += line + "\n";
+    for (const std::string& line : describeCleared(doc, edit.cleared)) out += line + "\n";
+    return save(doc, outPath, flags, false);
 }
 
 Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to,
-                   const SaveFlags& flags) {
+                   const SaveFlags& flags, std::string& out, bool& usage) {
+    usage = false;
     MissionDocument doc;
     if (Result r = doc.read(inPath); !r) return r;
     std::vector<int> groups;
     if (Result r = parseGroupList(list, doc.flightGroupCount(), groups); !r)
         return Result::failure("--groups: " + r.message());
+    const int last = doc.flightGroupCount() - static_cast<int>(groups.size()) + 1;
+    if (to < 1 || to > last) {
+        usage = true;
+        return Result::failure("--to " + std::to_string(to) + ": the " + std::to_string(groups.size()) +
+                               " flight group" + (groups.size() == 1 ? "" : "s") + " fit at 1 to " + std::to_string(last) +
+                               " of the " + std::to_string(doc.flightGroupCount()));
+    }
     GroupEdit edit;
     if (Result r = moveGroups(doc, groups, to, edit); !r) return r;
-    Result r = save(doc, outPath, flags, false);
-    if (r && !edit.unfit.empty())
-        r.addWarning(std::to_string(edit.unfit.size()) + " references could not follow their group past the 256th");
-    return r;
+    for (const std::string& line : describeCleared(doc, edit.cleared)) out += line + "\n";
+    return save(doc, outPath, flags, false);
 }
 
 Result writeTextFile(const std::string& path, const std::string& text) {

@@ -37,9 +37,18 @@ Result importMission(const std::string& inPath, const std::string& outPath, cons
 // end) and appends the references that point outside it, one a line; move
 // moves the groups so the first lands at position to.
 Result exportGroups(const std::string& path, const std::string& list, std::string& out);
+// paste's choices: keep the stored number of an outside reference its
+// fingerprint does not find (default: cleared, listed), and "Beta 1" pasted
+// named "Beta 2" (default: names kept).
+struct PasteFlags {
+    bool keepNumbers = false;
+    bool rename = false;
+};
 Result pasteMission(const std::string& fragmentPath, const std::string& inPath, const std::string& outPath, int after,
-                    const SaveFlags& flags, std::string& out);
-Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to, const SaveFlags& flags);
+                    const PasteFlags& paste, const SaveFlags& flags, std::string& out);
+// usage: set when --to does not fit the mission (a usage error; no file is written).
+Result moveMission(const std::string& inPath, const std::string& outPath, const std::string& list, int to,
+                   const SaveFlags& flags, std::string& out, bool& usage);
 // When each flight group can arrive and leave, and the goals that can never
 // be met: a line per group, or (json) the "vessik-flow" document.
 Result flowMission(const std::string& path, bool json, std::string& out);

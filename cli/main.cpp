@@ -50,14 +50,17 @@ const char kHelp[] =
     "  export --groups LIST IN [-o OUT]\n"
     "                      print flight groups LIST of IN (like 3,5-7) as the\n"
     "                      editor copies them\n"
-    "  paste FRAGMENT IN OUT [--after N]\n"
+    "  paste FRAGMENT IN OUT [--after N] [--rename] [--keep-numbers]\n"
     "                      insert the copied flight groups (FRAGMENT may be -)\n"
     "                      after group N (default: at the end) and write the\n"
-    "                      mission to OUT; references among them name the copies,\n"
-    "                      and those to other groups are listed\n"
+    "                      mission to OUT; references among them name the copies;\n"
+    "                      those to other groups are found by what tells the group\n"
+    "                      apart (name, craft, IFF, first start point) and listed,\n"
+    "                      and one not found names no group\n"
     "  move IN OUT --groups LIST --to N\n"
-    "                      move flight groups LIST so the first becomes group N;\n"
-    "                      every reference still names the same group\n"
+    "                      move flight groups LIST so the first becomes group N\n"
+    "                      (they must fit); every reference still names the same\n"
+    "                      group, or is cleared and listed\n"
     "\n"
     "Options:\n"
     "  --json              check: print the problems as JSON; flow: print\n"
@@ -73,6 +76,8 @@ const char kHelp[] =
     "  --groups LIST       export, move: the flight groups, by number (like 3,5-7)\n"
     "  --to N              move: the number the first of the groups becomes\n"
     "  --after N           paste: the group the copies go after (0: at the start)\n"
+    "  --rename            paste: \"Beta 1\" pasted becomes the next free \"Beta 2\"\n"
+    "  --keep-numbers      paste: a reference not found keeps its number\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  end of options; later arguments are file names even if\n"
@@ -109,6 +114,7 @@ const char kHelp[] =
     "  $ vessik-cli export first.tie | vessik-cli import - fourth.tie\n"
     "  $ vessik-cli export --groups 1 first.tie -o groups.json\n"
     "  $ vessik-cli paste groups.json first.tie first.tie --after 1\n"
+    "  $ vessik-cli paste groups.json first.tie second.tie --rename --keep-numbers\n"
     "  $ vessik-cli move first.tie first.tie --groups 2 --to 1\n"
     "  $ vessik-cli copy -- first.tie -odd-name.tie\n"
     "  $ vessik-cli --help\n"
@@ -152,6 +158,8 @@ struct Options {
     bool hasTo = false, hasAfter = false;
     bool hasOutput = false;
     std::string output;
+    vessik::cli::PasteFlags paste;  // --rename, --keep-numbers
+    bool hasPaste = false;
 };
 
 // A command's result: its failure, its warnings, and its output to standard
@@ -237,6 +245,9 @@ static int run(int argc, char** argv) {
                 saveFlagGiven = true;
             } else if (arg == "--schema") {
                 options.schema = true;
+            } else if (arg == "--rename" || arg == "--keep-numbers") {
+                (arg == "--rename" ? options.paste.rename : options.paste.keepNumbers) = true;
+                options.hasPaste = true;
             } else if (arg == "--groups" || arg == "--to" || arg == "--after") {
                 if (i + 1 >= argc) return usageError("'" + arg + "' needs a value");
                 const std::string value = argv[++i];
@@ -297,6 +308,7 @@ static int run(int argc, char** argv) {
     const bool groupCommand = words[0] == "paste" || words[0] == "move" || (words[0] == "export" && options.hasGroups);
     if (!groupCommand && (options.hasGroups || options.hasTo || options.hasAfter))
         return usageError("'--groups', '--to' and '--after' belong to export --groups, paste and move");
+    if (options.hasPaste && words[0] != "paste") return usageError("'--rename' and '--keep-numbers' belong to paste");
     if (groupCommand) {
         std::string out;
         vessik::Result r = vessik::Result::success();
@@ -306,11 +318,14 @@ static int run(int argc, char** argv) {
         } else if (words[0] == "paste") {
             if (rest.size() != 3 || options.hasGroups || options.hasTo || options.hasOutput)
                 return usageError("'paste' takes FRAGMENT IN OUT [--after N]");
-            r = vessik::cli::pasteMission(rest[0], rest[1], rest[2], options.hasAfter ? options.after : -1, flags, out);
+            r = vessik::cli::pasteMission(rest[0], rest[1], rest[2], options.hasAfter ? options.after : -1, options.paste,
+                                          flags, out);
         } else {
             if (rest.size() != 2 || !options.hasGroups || !options.hasTo || options.hasAfter || options.hasOutput)
                 return usageError("'move' takes IN OUT --groups LIST --to N");
-            r = vessik::cli::moveMission(rest[0], rest[1], options.groups, options.to, flags);
+            bool usage = false;
+            r = vessik::cli::moveMission(rest[0], rest[1], options.groups, options.to, flags, out, usage);
+            if (usage) return usageError(r.message());
         }
         return finish(r, out, options);
     }

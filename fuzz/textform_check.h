@@ -84,7 +84,13 @@ inline std::string checkFragment(std::span<const std::uint8_t> input) {
         MissionDocument doc;
         doc.newMission();
         GroupEdit edit;
-        const Result pasted = pasteGroups(doc, fragment, doc.flightGroupCount(), sameMission, edit);
+        // Copied from this document: its token, with identities it may not have.
+        GroupFragment from = fragment;
+        if (sameMission) {
+            from.token = doc.token();
+            from.ids.assign(from.numbers.begin(), from.numbers.end());
+        }
+        const Result pasted = pasteGroups(doc, from, doc.flightGroupCount(), PasteOptions{}, edit);
         if (!pasted) {
             if (pasted.message().empty()) return "a refused paste gave no message";
             continue;

@@ -161,9 +161,9 @@ bool applyStep(MissionDocument& doc, const ChangeStep& step, bool forward) {
         return doc.writeBytes(e->block, e->fg, e->offset, bytes);
     }
     if (const auto* i = std::get_if<FgInsert>(&step))
-        return forward ? doc.insertFlightGroup(i->position, i->record) : doc.removeFlightGroup(i->position);
+        return forward ? doc.insertFlightGroup(i->position, i->record, i->id) : doc.removeFlightGroup(i->position);
     const auto& r = std::get<FgRemove>(step);
-    return forward ? doc.removeFlightGroup(r.position) : doc.insertFlightGroup(r.position, r.record);
+    return forward ? doc.removeFlightGroup(r.position) : doc.insertFlightGroup(r.position, r.record, r.id);
 }
 
 }  // namespace

@@ -36,12 +36,14 @@ struct ByteEdit {
 struct FgInsert {
     int position = 0;
     std::vector<std::uint8_t> record;
+    std::uint64_t id = 0;  // the group's identity (MissionDocument::groupId)
 };
 
 // The flight group record taken out of position.
 struct FgRemove {
     int position = 0;
     std::vector<std::uint8_t> record;
+    std::uint64_t id = 0;
 };
 
 using ChangeStep = std::variant<ByteEdit, FgInsert, FgRemove>;

@@ -56,6 +56,21 @@ void placeAt(Problem& p, std::size_t offset) {
     p.path = fields::placePath(*f);
 }
 
+}  // namespace
+
+Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offset, std::string message) {
+    Problem p;
+    p.severity = severity;
+    p.kind = kind;
+    p.fg = fg;
+    p.recordOffset = offset;
+    p.message = std::move(message);
+    placeAt(p, offset);
+    return p;
+}
+
+namespace {
+
 // Collects the problems of one flight group; reads its record, the number
 // of groups and which regions have a name.
 class GroupChecker {
@@ -113,6 +128,8 @@ private:
             if (v >= doc_.flightGroupCount())
                 add(Severity::Error, CheckKind::Reference, w,
                     "names flight group " + num(v + 1) + ", but the mission has " + num(doc_.flightGroupCount()));
+            else if (v == fg_ - 1)
+                add(Severity::Warning, CheckKind::SelfReference, w, "names its own flight group");
         } else if (cls == vocab::kClassShipType) {
             inList(listSize(vocab::craftNames()) - 1, w, "ship type index");
         } else if (cls == vocab::kClassIff) {
@@ -623,6 +640,8 @@ const char* checkKindName(CheckKind k) {
     case CheckKind::ValueRange: return "value-range";
     case CheckKind::Reference: return "reference";
     case CheckKind::SelfMothership: return "self-mothership";
+    case CheckKind::SelfReference: return "self-reference";
+    case CheckKind::ClearedReference: return "cleared-reference";
     case CheckKind::MothershipAbsent: return "mothership-absent";
     case CheckKind::PlayerCount: return "player-count";
     case CheckKind::EmptyName: return "empty-name";

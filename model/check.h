@@ -36,6 +36,8 @@ enum class CheckKind {
     ValueRange,        // a value beyond the list its selector shows
     Reference,         // names a flight group the mission does not have
     SelfMothership,    // the group arrives at or departs to itself
+    SelfReference,     // a trigger or an order target names its own group
+    ClearedReference,  // an operation cleared a reference (listed in the editor for the session)
     MothershipAbsent,  // the mothership has no craft or never arrives
     PlayerCount,       // player 1 flies no group, or more than one
     EmptyName,         // flight group without a name
@@ -63,6 +65,8 @@ struct Problem {
 };
 
 std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg);
+// A problem of the field at offset of flight group fg's record, placed as the check places it.
+Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offset, std::string message);
 std::vector<Problem> checkAcrossGroups(const MissionDocument& doc);
 
 // The checks across groups kept up to date as the mission changes, so that a

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
 #include <cstring>
 
 #include "fileio.h"
@@ -61,8 +64,32 @@ void StringSlot::clear() {
 
 // ------------------------------------------------------------ MissionDocument
 
+namespace {
+
+// Random enough that two editors (or two runs) never share one; a counter
+// keeps two documents of one process apart even if the device repeats.
+std::string newDocumentToken() {
+    static std::atomic<std::uint64_t> counter{0};
+    std::random_device device;
+    std::uint64_t a = (std::uint64_t(device()) << 32) ^ device();
+    std::uint64_t b = (std::uint64_t(device()) << 32) ^ device();
+    b ^= ++counter;
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
+    return text;
+}
+
+}  // namespace
+
 MissionDocument::MissionDocument()
-    : opaqueA_(block::kOpaqueA), opaqueB_(block::kOpaqueB), opaqueC_(block::kOpaqueC), tail_(block::kTail) {}
+    : opaqueA_(block::kOpaqueA), opaqueB_(block::kOpaqueB), opaqueC_(block::kOpaqueC), tail_(block::kTail),
+      token_(newDocumentToken()) {}
+
+int MissionDocument::findGroup(std::uint64_t id) const {
+    if (id == 0) return 0;
+    const auto it = std::find(ids_.begin(), ids_.end(), id);
+    return it == ids_.end() ? 0 : static_cast<int>(it - ids_.begin()) + 1;
+}
 
 std::uint8_t* MissionDocument::fgPtr(int fg) {
     return hasFlightGroup(fg) ? fgs_.at(static_cast<std::size_t>(fg - 1)) : nullptr;
@@ -268,13 +295,16 @@ bool MissionDocument::writeBytes(Block block, int fg, std::size_t offset, std::s
     return true;
 }
 
-bool MissionDocument::insertFlightGroup(int position, std::span<const std::uint8_t> rec) {
+bool MissionDocument::insertFlightGroup(int position, std::span<const std::uint8_t> rec, std::uint64_t id) {
     const int count = flightGroupCount();
     if (position < 1 || position > count + 1 || count >= kMaxFlightGroups || rec.size() != block::kFlightGroup)
         return false;
-    if (recorder_) recorder_->steps.push_back(FgInsert{position, std::vector<std::uint8_t>(rec.begin(), rec.end())});
+    if (id == 0) id = nextId_++;
+    else nextId_ = std::max(nextId_, id + 1);
+    if (recorder_) recorder_->steps.push_back(FgInsert{position, std::vector<std::uint8_t>(rec.begin(), rec.end()), id});
     fgs_.insert(static_cast<std::size_t>(position - 1), rec);
     fgDisplay_.insert(fgDisplay_.begin() + (position - 1), std::string());
+    ids_.insert(ids_.begin() + (position - 1), id);
     storeWord(header_.data() + hdr::FlightGroupCount.offset, static_cast<std::int16_t>(count + 1));
     rebuildDisplayName(position);
     touch();
@@ -284,9 +314,12 @@ bool MissionDocument::insertFlightGroup(int position, std::span<const std::uint8
 bool MissionDocument::removeFlightGroup(int position) {
     if (!hasFlightGroup(position)) return false;
     const std::uint8_t* first = fgPtr(position);
-    if (recorder_) recorder_->steps.push_back(FgRemove{position, std::vector<std::uint8_t>(first, first + block::kFlightGroup)});
+    if (recorder_)
+        recorder_->steps.push_back(FgRemove{position, std::vector<std::uint8_t>(first, first + block::kFlightGroup),
+                                            ids_[static_cast<std::size_t>(position - 1)]});
     fgs_.erase(static_cast<std::size_t>(position - 1));
     fgDisplay_.erase(fgDisplay_.begin() + (position - 1));
+    ids_.erase(ids_.begin() + (position - 1));
     storeWord(header_.data() + hdr::FlightGroupCount.offset, static_cast<std::int16_t>(flightGroupCount()));
     touch();
     return true;
@@ -324,6 +357,12 @@ std::string MissionDocument::listText(int fg) const {
 int MissionDocument::addFlightGroup() {
     // One more would wrap the count negative and the file would no longer read.
     if (flightGroupCount() >= kMaxFlightGroups) return 0;
+    const int n = flightGroupCount() + 1;
+    insertFlightGroup(n, newFlightGroupRecord());
+    return n;
+}
+
+std::vector<std::uint8_t> MissionDocument::newFlightGroupRecord() {
     std::vector<std::uint8_t> rec(block::kFlightGroup, 0);
     std::uint8_t* p = rec.data();
     p[fgrec::RoleAux1.offset] = 255;
@@ -341,9 +380,7 @@ int MissionDocument::addFlightGroup() {
     }
     static constexpr char kUnnamed[] = "Unnamed";
     std::memcpy(p + fgrec::Name.offset, kUnnamed, sizeof kUnnamed - 1);
-    const int n = flightGroupCount() + 1;
-    insertFlightGroup(n, rec);
-    return n;
+    return rec;
 }
 
 std::vector<RefSlot> MissionDocument::renumberReferences(const RefMapping& mapping) {
@@ -404,6 +441,9 @@ void MissionDocument::newMission() {
     const std::vector<std::uint8_t> blank(block::kFlightGroup, 0);
     fgs_.assign(blank);
     fgDisplay_.assign(1, std::string());
+    ids_.assign(1, 1);
+    nextId_ = 2;
+    token_ = newDocumentToken();
     messages_.clear();
     storeWord(header_.data() + hdr::FlightGroupCount.offset, 1);
     storeWord(header_.data() + hdr::MessageCount.offset, 0);
@@ -540,6 +580,9 @@ Result MissionDocument::parseAfterFlightGroups(BlockReader& r, int msgCount, Mis
 
 void MissionDocument::finishParse() {
     fgDisplay_.resize(fgs_.count());
+    ids_.resize(fgs_.count());
+    for (std::size_t i = 0; i < ids_.size(); ++i) ids_[i] = i + 1;
+    nextId_ = ids_.size() + 1;
     for (int n = 1; n <= flightGroupCount(); ++n) rebuildDisplayName(n);
     loaded_ = true;
 }

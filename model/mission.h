@@ -113,6 +113,20 @@ public:
     bool setFgCargo(int fg, std::string_view cargo);  // at most 20 bytes kept
     std::span<const std::uint8_t> record(int fg) const;  // empty when fg does not exist
 
+    // Each flight group's identity for the life of this document: given when
+    // it is read or added, kept while it moves and through undo and redo, never
+    // given twice. 0 for a group that does not exist.
+    std::uint64_t groupId(int fg) const { return hasFlightGroup(fg) ? ids_[static_cast<std::size_t>(fg - 1)] : 0; }
+    // Every identity given so far is below this.
+    std::uint64_t nextGroupId() const { return nextId_; }
+    // The position of the group with identity id (0 when none has it); one
+    // walk over the mission.
+    int findGroup(std::uint64_t id) const;
+    // Tells this document apart from every other one, in this process and in
+    // others (a new one for New, Open and a recovered copy): a clipboard that
+    // carries it belongs to this document.
+    const std::string& token() const { return token_; }
+
     // Craft name, a blank and the name.
     const std::string& displayName(int fg) const;
     const std::vector<std::string>& displayNames() const { return fgDisplay_; }  // index 0 = flight group 1
@@ -124,6 +138,8 @@ public:
     // Appends a flight group with the defaults of an added group; returns its
     // number, or 0 (changing nothing) when the mission already holds kMaxFlightGroups.
     int addFlightGroup();
+    // The record of an added flight group.
+    static std::vector<std::uint8_t> newFlightGroupRecord();
     // Removes flight group d. References to later flight groups are lowered by
     // one so they keep naming the same group; references to d are left as they
     // are and returned (see referencesTo). Returns an empty list and changes
@@ -142,8 +158,9 @@ public:
     // header's counts cannot be written this way: they follow the tables.
     bool writeBytes(Block block, int fg, std::size_t offset, std::span<const std::uint8_t> bytes);
     // Puts a whole record in at position 1..count + 1, or takes one out,
-    // without renumbering references (deleteFlightGroup does that).
-    bool insertFlightGroup(int position, std::span<const std::uint8_t> record);
+    // without renumbering references (deleteFlightGroup does that). The group
+    // put in gets identity id (an undo gives a group back its own), or a new one for 0.
+    bool insertFlightGroup(int position, std::span<const std::uint8_t> record, std::uint64_t id = 0);
     bool removeFlightGroup(int position);
 
     // --- strings and raw blocks -----------------------------------------
@@ -213,6 +230,9 @@ private:
     std::array<StringSlot, block::kStringTableEntries> tags_{};
     std::array<StringSlot, block::kStringTableEntries> strings_{};
     std::vector<std::string> fgDisplay_;  // one per flight group
+    std::vector<std::uint64_t> ids_;      // one per flight group
+    std::uint64_t nextId_ = 1;
+    std::string token_;
     bool loaded_ = false;
     std::string fileName_;
     FileStamp stamp_;

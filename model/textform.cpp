@@ -307,6 +307,9 @@ struct Members {
     const Json* unknown = nullptr;
 };
 
+// A pasted flight group may leave keys out; they keep a new group's values.
+thread_local bool tMissingKeysKeepDefaults = false;
+
 void collect(const Node& n, const Json& j, const Path& p, bool record, Members& m) {
     if (!j.is_object()) fail(p, "expected an object, " + found(j));
     m.value.assign(n.children.size(), nullptr);
@@ -330,6 +333,7 @@ void collect(const Node& n, const Json& j, const Path& p, bool record, Members& 
         }
         fail(member(p, k), "unknown key");
     }
+    if (tMissingKeysKeepDefaults) return;
     for (std::size_t i = 0; i < n.children.size(); ++i)
         if (!m.value[i] && n.children[i].kind != Kind::Info)
             fail(p, "missing key \"" + n.children[i].name + "\"");
@@ -416,7 +420,7 @@ void readRecord(const Record& r, const Json& j, std::uint8_t* rec, const Path& p
     Members m;
     collect(r.root, j, p, true, m);
     readMembers(r.root, m, rec, p);
-    applyRuns(*m.unknown, rec, r.size, &r.owner, member(p, "Unknown"));
+    if (m.unknown) applyRuns(*m.unknown, rec, r.size, &r.owner, member(p, "Unknown"));
 }
 
 void readTable(const Json& j, const Path& p, std::vector<std::uint8_t>& out) {
@@ -764,7 +768,78 @@ void writeNamedFields(JsonWriter& w, Block block, std::span<const std::uint8_t> 
 
 namespace {
 
-constexpr const char* kFragmentKeys[] = {"format", "version", "source", "FlightGroups"};
+constexpr const char* kFragmentKeys[] = {"format", "version", "source", "document", "FlightGroups",
+                                         "Identities", "Named", "Cut"};
+
+std::uint64_t identityIn(const Json& j, const Path& p) {
+    if (!j.is_number_unsigned()) fail(p, "expected an identity, " + found(j));
+    return j.get<std::uint64_t>();
+}
+
+// A flight group of a fragment; one that leaves keys out (written by hand:
+// a name and a craft are enough) gets a new group's values for them.
+void readFragmentGroup(const Json& g, std::uint8_t* rec, const Path& at) {
+    try {
+        readRecord(flightGroupRecord(), g, rec, at);
+        return;
+    } catch (const ImportError& e) {
+        if (e.message.find("missing key") == std::string::npos) throw;
+    }
+    const std::vector<std::uint8_t> defaults = MissionDocument::newFlightGroupRecord();
+    std::memcpy(rec, defaults.data(), defaults.size());
+    struct Lenient {
+        Lenient() { tMissingKeysKeepDefaults = true; }
+        ~Lenient() { tMissingKeysKeepDefaults = false; }
+    } lenient;
+    readRecord(flightGroupRecord(), g, rec, at);
+}
+
+// The groups the set names outside itself, with what tells each apart.
+void readNamed(const Json& list, const Path& p, GroupFragment& f) {
+    if (!list.is_array()) fail(p, "expected an array, " + found(list));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Path at = element(p, i);
+        const Json& e = list[i];
+        if (!e.is_object()) fail(at, "expected an object, " + found(e));
+        GroupFragment::Named n;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            const std::string& k = it.key();
+            const Path kp = member(at, k);
+            if (k == "Number") n.number = static_cast<int>(integerIn(*it, kp, 1, kMaxCount));
+            else if (k == "Identity") n.id = identityIn(*it, kp);
+            else if (k == "Name") n.print.name = latin1Of(*it, kp);
+            else if (k == "CraftType") n.print.craft = static_cast<int>(integerIn(*it, kp, 0, 255));
+            else if (k == "Iff") n.print.iff = static_cast<int>(integerIn(*it, kp, 0, 255));
+            else if (k == "StartPoint") {
+                if (!it->is_array() || it->size() != 3) fail(kp, "expected [x, y, z], " + found(*it));
+                n.print.x = static_cast<int>(integerIn((*it)[0], element(kp, 0), -32768, 32767));
+                n.print.y = static_cast<int>(integerIn((*it)[1], element(kp, 1), -32768, 32767));
+                n.print.z = static_cast<int>(integerIn((*it)[2], element(kp, 2), -32768, 32767));
+            } else fail(kp, "unknown key");
+        }
+        if (n.number == 0) fail(at, "missing key \"Number\"");
+        f.named.push_back(std::move(n));
+    }
+}
+
+// A cut's cleared slots, for its paste into the same document.
+void readCut(const Json& list, const Path& p, GroupFragment& f) {
+    if (!list.is_array()) fail(p, "expected an array, " + found(list));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Path at = element(p, i);
+        const Json& e = list[i];
+        if (!e.is_object()) fail(at, "expected an object, " + found(e));
+        for (const char* k : {"Holder", "Offset", "Group", "Method"})
+            if (!e.contains(k)) fail(at, std::string("missing key \"") + k + "\"");
+        if (e.size() != 4) fail(at, "unknown key");
+        GroupFragment::CutSlot c;
+        c.holder = identityIn(e["Holder"], member(at, "Holder"));
+        c.offset = static_cast<std::uint32_t>(integerIn(e["Offset"], member(at, "Offset"), 1, block::kFlightGroup - 2));
+        c.group = static_cast<int>(integerIn(e["Group"], member(at, "Group"), 0, kMaxCount - 1));
+        c.method = static_cast<std::uint8_t>(integerIn(e["Method"], member(at, "Method"), 0, 255));
+        f.cut.push_back(c);
+    }
+}
 
 // The fragment's rules; the syntax is the reader's. Each group is turned
 // into bytes as soon as it is read.
@@ -787,15 +862,18 @@ Result fragmentOf(const Parse& parse, GroupFragment& out) {
                            std::to_string(kMaxCount));
         const Path at = element(list, i);
         if (!g.is_object()) fail(at, "expected an object, " + found(g));
-        if (!g.contains("Number")) fail(at, "missing key \"Number\"");
-        // Numbers tie the references among the groups together.
-        const auto number = static_cast<int>(integerIn(g["Number"], member(at, "Number"), 1, kMaxCount));
-        if (given[static_cast<std::size_t>(number)])
-            fail(member(at, "Number"), "flight group " + std::to_string(number) + " is given twice");
-        given[static_cast<std::size_t>(number)] = true;
+        // Numbers tie the references among the groups together; a group
+        // without one (written by hand) is numbered after the others below.
+        int number = 0;
+        if (g.contains("Number")) {
+            number = static_cast<int>(integerIn(g["Number"], member(at, "Number"), 1, kMaxCount));
+            if (given[static_cast<std::size_t>(number)])
+                fail(member(at, "Number"), "flight group " + std::to_string(number) + " is given twice");
+            given[static_cast<std::size_t>(number)] = true;
+        }
         f.numbers.push_back(number);
         f.records.resize(f.records.size() + block::kFlightGroup);
-        readRecord(flightGroupRecord(), g, f.records.data() + f.records.size() - block::kFlightGroup, at);
+        readFragmentGroup(g, f.records.data() + f.records.size() - block::kFlightGroup, at);
     };
     Json root = parse(hooks);
     if (!root.is_object()) fail(top, "expected an object, " + found(root));
@@ -803,18 +881,50 @@ Result fragmentOf(const Parse& parse, GroupFragment& out) {
         if (std::find_if(std::begin(kFragmentKeys), std::end(kFragmentKeys),
                          [&](const char* k) { return it.key() == k; }) == std::end(kFragmentKeys))
             fail(member(top, it.key()), "unknown key");
-    for (const char* k : {"format", "version", "FlightGroups"})
-        if (!root.contains(k)) fail(top, std::string("missing key \"") + k + "\"");
-    if (root.contains("source")) {
-        if (!root["source"].is_string()) fail(member(top, "source"), "expected a string, " + found(root["source"]));
-        f.source = root["source"].get<std::string>();
+    // A hand-written fragment may leave out the format and version.
+    if (!root.contains("FlightGroups")) fail(top, "missing key \"FlightGroups\"; this is not a set of flight groups");
+    for (const char* k : {"source", "document"}) {
+        if (!root.contains(k)) continue;
+        if (!root[k].is_string()) fail(member(top, k), "expected a string, " + found(root[k]));
+        (std::string_view(k) == "source" ? f.source : f.token) = root[k].get<std::string>();
     }
     // Emptied as its groups were read; what is left was not a list.
     if (!root["FlightGroups"].is_array()) fail(list, "expected an array, " + found(root["FlightGroups"]));
     if (f.numbers.empty()) fail(list, "holds no flight group");
+    std::size_t next = 1;
+    for (int& n : f.numbers) {
+        if (n != 0) continue;
+        while (next <= kMaxCount && given[next]) ++next;
+        if (next > kMaxCount) fail(list, "too many flight groups to number");
+        given[next] = true;
+        n = static_cast<int>(next);
+    }
+    if (root.contains("Identities")) {
+        const Json& ids = root["Identities"];
+        const Path ip = member(top, "Identities");
+        if (!ids.is_array() || ids.size() != f.numbers.size())
+            fail(ip, "expected one identity per flight group, " + found(ids));
+        for (std::size_t i = 0; i < ids.size(); ++i) f.ids.push_back(identityIn(ids[i], element(ip, i)));
+    }
+    if (root.contains("Named")) readNamed(root["Named"], member(top, "Named"), f);
+    if (root.contains("Cut")) {
+        readCut(root["Cut"], member(top, "Cut"), f);
+        f.isCut = true;
+    }
     out = std::move(f);
     return Result::success();
 }
+
+// Text a user copied from elsewhere (it starts with a character of text that
+// cannot start JSON's object or list) is said to be that, not a JSON error.
+Result notAFragment(Result r, char first) {
+    const auto c = static_cast<unsigned char>(first);
+    if (r || r.message().rfind("not valid JSON", 0) != 0 || c < 0x20 || first == '{' || first == '[') return r;
+    return Result::failure("the text is not a set of flight groups (copied flight groups are JSON text that starts "
+                           "with \"{\")");
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The text form's failures as a message: a JSON path and what is wrong there.
 template <class F>
@@ -838,22 +948,74 @@ std::string exportFragment(const GroupFragment& fragment) {
     w.field("format", kFragmentFormatName);
     w.field("version", kVersion);
     w.field("source", fragment.source);
+    // The editor document the groups came from, and their identities in it:
+    // a paste there finds the groups they name by identity.
+    if (!fragment.token.empty()) w.field("document", fragment.token);
     w.key("FlightGroups");
     w.beginArray();
     for (int j = 0; j < fragment.count(); ++j)
         writeRecord(w, flightGroupRecord(), fragment.records.data() + static_cast<std::size_t>(j) * block::kFlightGroup,
                     static_cast<std::size_t>(fragment.numbers[static_cast<std::size_t>(j)] - 1));
     w.endArray();
+    if (!fragment.token.empty() && fragment.ids.size() == fragment.numbers.size()) {
+        w.key("Identities");
+        w.beginArray(true);
+        for (std::uint64_t id : fragment.ids) w.number(static_cast<std::int64_t>(id));
+        w.endArray();
+    }
+    // What tells each group they name outside the set apart, for a paste
+    // anywhere else.
+    w.key("Named");
+    w.beginArray();
+    for (const GroupFragment::Named& n : fragment.named) {
+        w.beginObject(true);
+        w.field("Number", n.number);
+        if (!fragment.token.empty()) w.field("Identity", static_cast<std::int64_t>(n.id));
+        w.field("Name", latin1ToUtf8(n.print.name));
+        w.field("CraftType", n.print.craft);
+        w.field("Iff", n.print.iff);
+        w.key("StartPoint");
+        w.beginArray(true);
+        for (int v : {n.print.x, n.print.y, n.print.z}) w.number(v);
+        w.endArray();
+        w.endObject();
+    }
+    w.endArray();
+    if (fragment.isCut) {
+        w.key("Cut");
+        w.beginArray();
+        for (const GroupFragment::CutSlot& c : fragment.cut) {
+            w.beginObject(true);
+            w.field("Holder", static_cast<std::int64_t>(c.holder));
+            w.field("Offset", static_cast<std::int64_t>(c.offset));
+            w.field("Group", c.group);
+            w.field("Method", static_cast<int>(c.method));
+            w.endObject();
+        }
+        w.endArray();
+    }
     w.endObject();
     return w.take();
 }
 
 Result importFragment(std::string_view text, GroupFragment& out) {
-    return guarded([&] { return fragmentOf([&](const json::ReadHooks& h) { return json::read(text, h); }, out); });
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return notAFragment(
+        guarded([&] { return fragmentOf([&](const json::ReadHooks& h) { return json::read(text, h); }, out); }),
+        first == std::string_view::npos ? '\0' : text[first]);
 }
 
 Result importFragment(const TextSource& source, GroupFragment& out) {
-    return guarded([&] { return fragmentOf([&](const json::ReadHooks& h) { return json::read(source, h); }, out); });
+    // The first character that is not blank, seen as the text goes by.
+    char first = '\0';
+    const TextSource watched = [&](char* buf, std::size_t n) {
+        const std::size_t got = source(buf, n);
+        for (std::size_t i = 0; i < got && first == '\0'; ++i)
+            if (!blank(buf[i])) first = buf[i] == '\0' ? '\x01' : buf[i];
+        return got;
+    };
+    Result r = guarded([&] { return fragmentOf([&](const json::ReadHooks& h) { return json::read(watched, h); }, out); });
+    return notAFragment(std::move(r), first);  // first is known once the text was read
 }
 
 Result importText(std::string_view text, std::vector<std::uint8_t>& image) {

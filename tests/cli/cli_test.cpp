@@ -1462,11 +1462,11 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     {
         MissionDocument expected = testkit::linkedGroups();
         GroupEdit edit;
-        ASSERT_TRUE(pasteGroups(expected, takeGroups(expected, {2, 4}), 5, true, edit));
+        ASSERT_TRUE(pasteGroups(expected, takeGroups(expected, {2, 4}), 5, {}, edit));
         EXPECT_TRUE(readBytes(out) == expected.serialize());
     }
 
-    // Into another: F's mothership A is outside the set and is listed.
+    // Into another: F's mothership A is outside the set, not found there, cleared and listed.
     const std::string other = dir.file("other.tie"), pasted = dir.file("pasted.tie");
     MissionDocument two;
     two.newMission();
@@ -1476,7 +1476,9 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     ASSERT_EQ(runCli({"export", "--groups", "2,4,6", in, "-o", withF}).status, 0);
     r = runCli({"paste", withF, other, pasted});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "FG 5 F: Arrival > Mothership names FG 1\n");
+    EXPECT_EQ(r.out,
+              "F: Arrival > Mothership names A (FG 1 of the copied mission); FG 1 here is Unnamed\n"
+              "FG 5 F: Arrival > Mothership named FG 1 A (of the copied mission, not found here): cleared\n");
 
     r = runCli({"move", in, out, "--groups", "1", "--to", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -1492,7 +1494,7 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     ASSERT_TRUE(writeBytes(bad, std::vector<std::uint8_t>{'{', '}'}));
     r = runCli({"paste", bad, in, none});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("$: missing key \"format\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("$: missing key \"FlightGroups\""), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(none));
 
     for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
@@ -1503,6 +1505,107 @@ TEST_F(CliTest, GroupsCopiedPastedAndMovedAsTheModelDoes) {
     r = runCli({"move", in, out, "--groups", "9", "--to", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--groups: \"9\""), std::string::npos) << r.err;
+}
+
+// The designer's case as processes: a copy of Beta 1 pasted after a move
+// still attacks Frig 1 and arrives from Mom 1, found by what tells those
+// groups apart, not by the numbers they had when copied.
+TEST_F(CliTest, PasteAfterAMoveFindsTheGroupsByFingerprint) {
+    ASSERT_TRUE(testkit::packages(4).write(in));
+    const std::string fragment = dir.file("beta.json"), moved = dir.file("moved.tie");
+    ASSERT_EQ(runCli({"export", "--groups", "3", in, "-o", fragment}).status, 0);
+    RunResult r = runCli({"move", in, moved, "--groups", "4", "--to", "20"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // a move in reach clears nothing
+    r = runCli({"paste", fragment, moved, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Beta 1: Arrival > Mothership names Mom 1 (FG 1 of the copied mission): found as FG 1 here\n"
+              "Beta 1: Orders > Region 1, Order 1 > Target 1 names Frig 1 (FG 4 of the copied mission): found as FG 20 "
+              "here\n");
+    const auto refs = testkit::referencesByName(readBytes(out));
+    const std::string attacks = "Beta 1: " + std::to_string(fgrec::orderBase(1) + order::Target1Index.offset) + " -> Frig 1";
+    EXPECT_EQ(refs.count(attacks), 2u);  // the original and the copy
+    EXPECT_EQ(refs.count("Beta 1: 194 -> Mom 1"), 2u);
+    EXPECT_EQ(refs.count("Red 1: 138 -> Beta 1"), 1u);
+    // Names are kept unless asked for new ones.
+    r = runCli({"paste", fragment, in, out, "--rename", "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    MissionDocument renamed;
+    ASSERT_TRUE(renamed.read(out));
+    EXPECT_EQ(renamed.text(21, fgrec::Name), "Beta 5");  // Beta 2 to 4 are taken
+}
+
+TEST_F(CliTest, PasteIntoAnotherMissionListsWhatItCouldNotFind) {
+    ASSERT_TRUE(testkit::packages(2).write(in));
+    const std::string fragment = dir.file("beta.json"), other = dir.file("other.tie");
+    ASSERT_EQ(runCli({"export", "--groups", "3", in, "-o", fragment}).status, 0);
+    MissionDocument two;
+    two.newMission();
+    two.addFlightGroup();
+    two.addFlightGroup();
+    two.setFgName(1, "ISD 1");
+    two.setFgName(3, "Frig 1");
+    two.setByte(3, fgrec::CraftType, 42);
+    ASSERT_TRUE(two.write(other));
+    const std::string mom = "Beta 1: Arrival > Mothership names Mom 1 (FG 1 of the copied mission); FG 1 here is ISD 1";
+    const std::string frig =
+        "Beta 1: Orders > Region 1, Order 1 > Target 1 names Frig 1 (FG 4 of the copied mission): found as FG 3 here\n";
+    struct Case {
+        std::vector<std::string> extra;
+        std::string out;
+        bool cleared;
+    } cases[] = {
+        {{}, mom + "\n" + frig + "FG 4 Beta 1: Arrival > Mothership named FG 1 Mom 1 (of the copied mission, not found here): cleared\n",
+         true},
+        {{"--keep-numbers"}, mom + ": number kept\n" + frig, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"paste", fragment, other, out, "--force"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult r = runCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        const auto refs = testkit::referencesByName(readBytes(out));
+        EXPECT_EQ(refs.count("Beta 1: " + std::to_string(fgrec::orderBase(1) + order::Target1Index.offset) + " -> Frig 1"), 1u);
+        EXPECT_EQ(refs.count("Beta 1: 194 -> ISD 1"), c.cleared ? 0u : 1u);
+    }
+}
+
+TEST_F(CliTest, MoveOutsideTheMissionIsAUsageErrorAndWritesNothing) {
+    ASSERT_TRUE(testkit::packages(4).write(in));  // 20 groups
+    const std::vector<std::uint8_t> original = readBytes(in);
+    for (const char* to : {"0", "20", "99"}) {
+        SCOPED_TRACE(to);
+        const RunResult r = runCli({"move", in, out, "--groups", "3,4", "--to", to});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("fit at 1 to 19 of the 20"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_TRUE(readBytes(in) == original);
+    EXPECT_EQ(runCli({"move", in, out, "--groups", "3,4", "--to", "19"}).status, 0);
+}
+
+TEST_F(CliTest, PasteTakesAHandWrittenFragmentAndSaysWhatIsNotOne) {
+    ASSERT_TRUE(testkit::packages(1).write(in));
+    const std::string text = dir.file("hand.json");
+    auto write = [&](const std::string& t) { ASSERT_TRUE(writeBytes(text, std::vector<std::uint8_t>(t.begin(), t.end()))); };
+    write(R"({"FlightGroups": [{"Name": "Beta 9", "CraftType": 5}]})");
+    RunResult r = runCli({"paste", text, in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    MissionDocument pasted;
+    ASSERT_TRUE(pasted.read(out));
+    ASSERT_EQ(pasted.flightGroupCount(), 6);
+    EXPECT_EQ(pasted.text(6, fgrec::Name), "Beta 9");
+    EXPECT_EQ(pasted.byte(6, fgrec::CraftType), 5);
+    EXPECT_EQ(pasted.byte(6, fgrec::CraftCount), 1);  // a new group's count
+
+    write("Beta 1, Red 1\n");
+    const std::string none = dir.file("none.tie");
+    r = runCli({"paste", text, in, none});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the text is not a set of flight groups"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 // Copied flight groups are read by the rules of the text form, in a process

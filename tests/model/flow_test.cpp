@@ -366,8 +366,8 @@ TEST(Flow, KeptUpToDateEqualsAFreshComputation) {
                     const int to = n > 260 ? 258 + rnd(n - 258) : 1 + rnd(n);
                     (void)moveGroups(doc, {rnd(2) ? far : fg}, to, edit);
                 } else if (kind == 3) {
-                    const GroupFragment frag = takeGroups(doc, {fg});
-                    (void)pasteGroups(doc, frag, rnd(2) ? n : rnd(n), true, edit);
+                    const GroupFragment frag = takeGroups(doc, {fg}, {}, true);  // a paste into its own document
+                    (void)pasteGroups(doc, frag, rnd(2) ? n : rnd(n), PasteOptions{}, edit);
                 } else if (kind == 4 && !history.empty()) {
                     undo = true;
                 } else {

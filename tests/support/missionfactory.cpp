@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <cstring>
 
 #include "layout.h"
 
@@ -132,6 +133,65 @@ MissionDocument linkedGroups() {
     doc.setByte(6, fgrec::ArrivalViaMothership, 1);
     doc.setByte(6, fgrec::ArrivalMothership, 0);
     return doc;
+}
+
+// Packages of five: "Mom N"; "Red N" arrives from Mom N when Beta N arrives;
+// "Beta N" arrives from Mom N and attacks Frig N; "Frig N"; "Gold N" arrives
+// when Red N arrives. FG 3 is "Beta 1".
+MissionDocument packages(int count) {
+    constexpr std::uint8_t kArrive = 1;  // trigger condition "arrive"
+    MissionDocument d;
+    d.newMission();
+    while (d.flightGroupCount() < 5 * count) d.addFlightGroup();
+    for (int p = 0; p < count; ++p) {
+        const int b = 5 * p;  // FG b + 1 is the package's mothership
+        const std::string n = std::to_string(p + 1);
+        const char* names[] = {"Mom ", "Red ", "Beta ", "Frig ", "Gold "};
+        for (int i = 0; i < 5; ++i) d.setFgName(b + 1 + i, names[i] + n);
+        d.setByte(b + 4, fgrec::CraftType, 42);  // frigates and motherships are not fighters
+        d.setByte(b + 1, fgrec::CraftType, 50);
+        for (int fg : {b + 2, b + 3}) {
+            d.setByte(fg, fgrec::ArrivalViaMothership, 1);
+            d.setByte(fg, fgrec::ArrivalMothership, static_cast<std::uint8_t>(b));
+        }
+        auto arriveWhen = [&](int fg, int other) {
+            d.setByte(fg, trigger::Condition + fgrec::ArrivalTrigger1, kArrive);
+            d.setByte(fg, trigger::TargetClass + fgrec::ArrivalTrigger1, vocab::kClassFlightGroup);
+            d.setByte(fg, trigger::TargetIndex + fgrec::ArrivalTrigger1, static_cast<std::uint8_t>(other - 1));
+        };
+        arriveWhen(b + 2, b + 3);
+        arriveWhen(b + 5, b + 2);
+        d.setByte(b + 3, order::Target1Class + fgrec::orderBase(1), vocab::kClassFlightGroup);
+        d.setByte(b + 3, order::Target1Index + fgrec::orderBase(1), static_cast<std::uint8_t>(b + 3));
+    }
+    return d;
+}
+
+// Every reference a saved file holds, by names: "Red 1: 138 -> Beta 1".
+// Read from the bytes with the record layout alone.
+std::multiset<std::string> referencesByName(const std::vector<std::uint8_t>& file) {
+    const std::size_t first = block::kHeader + block::kHeaderRest;
+    const int count = file[hdr::FlightGroupCount.offset] | (file[hdr::FlightGroupCount.offset + 1] << 8);
+    auto rec = [&](int i) { return file.data() + first + static_cast<std::size_t>(i) * block::kFlightGroup; };
+    auto name = [&](int i) {
+        const char* p = reinterpret_cast<const char*>(rec(i));
+        return std::string(p, strnlen(p, fgrec::Name.width));
+    };
+    std::multiset<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* r = rec(i);
+        auto add = [&](std::size_t offset) {
+            out.insert(name(i) + ": " + std::to_string(offset) + " -> " + (r[offset] < count ? name(r[offset]) : "?"));
+        };
+        for (std::size_t m : {fgrec::ArrivalMothership.offset, fgrec::DepartureMothership.offset})
+            if (r[m + 1] != 0) add(m);
+        for (std::size_t t : {fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::DepartureTrigger1, fgrec::DepartureTrigger2})
+            if (r[t + 1] == 1) add(t + 2);
+        for (std::size_t o = 1; o <= fgrec::kOrderSlots; ++o)
+            for (std::size_t c : {12u, 14u, 6u, 8u})
+                if (r[fgrec::orderBase(o) + c] == 1) add(fgrec::orderBase(o) + c + 1);
+    }
+    return out;
 }
 
 }  // namespace vessik::testkit

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,14 @@ MissionDocument linkedGroups();
 // document if it did not parse, which the caller's checks then show).
 MissionDocument randomMission(int flightGroups, std::uint32_t seed = 11);
 std::vector<std::uint8_t> readBytes(const std::string& path);
+
+// Packages of five groups: "Mom N"; "Red N" arrives from Mom N when Beta N
+// arrives; "Beta N" arrives from Mom N and attacks Frig N; "Frig N"; "Gold N"
+// arrives when Red N arrives. FG 3 is "Beta 1".
+MissionDocument packages(int count);
+// Every reference a mission file holds, by the names of both groups:
+// "Red 1: 138 -> Beta 1" (holder, slot offset, the group named), read from
+// the bytes with the record layout alone.
+std::multiset<std::string> referencesByName(const std::vector<std::uint8_t>& file);
 
 }  // namespace vessik::testkit

@@ -78,7 +78,7 @@ TEST_F(GroupsTest, ShiftClickSelectsSeveralAndCtrlDDuplicatesThem) {
     EXPECT_EQ(fgList()->count(), 9);
     EXPECT_EQ(fgList()->selectedRows().size(), 3);
     EXPECT_EQ(window->currentFg(), 5);  // the copies are selected
-    EXPECT_EQ(stack()->undoText(), "Duplicate 3 flight groups");
+    EXPECT_EQ(stack()->undoText(), "Duplicate FG 2 B, FG 3 C, FG 4 D");
     expectOneStep(0, opened);
 }
 
@@ -111,8 +111,9 @@ TEST_F(GroupsTest, MovingWithTheKeysKeepsEveryReference) {
     EXPECT_EQ(doc.flightGroupCount(), 4);
     EXPECT_EQ(doc.text(1, fgrec::Name), "B");
     EXPECT_EQ(script->deleteQuestions, 1);  // F names A
-    EXPECT_EQ(script->deleteReferences, QStringList{"FG 6 F > Arrival > Mothership (names FG 1)"});
+    EXPECT_EQ(script->deleteReferences, QStringList{"FG 6 F > Arrival > Mothership names FG 1 A"});
     EXPECT_EQ(doc.byte(1, fgrec::ArrivalMothership), 1);  // B's mothership D, now group 2
+    EXPECT_EQ(doc.byte(4, fgrec::ArrivalViaMothership), 0);  // F's mothership A is gone: by hyperspace
     expectOneStep(steps, beforeDelete);
 }
 
@@ -128,7 +129,7 @@ TEST_F(GroupsTest, CopyAndPasteThroughTheClipboard) {
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(doc.serialize() == expected([](MissionDocument& m) {
         GroupEdit e;
-        ASSERT_TRUE(pasteGroups(m, takeGroups(m, {2, 3, 4}), 6, true, e));
+        ASSERT_TRUE(pasteGroups(m, takeGroups(m, {2, 3, 4}), 6, {}, e));
     }));
     EXPECT_TRUE(script->informations.isEmpty());  // all in the mission they came from
     expectOneStep(0, opened);
@@ -166,10 +167,13 @@ TEST_F(GroupsTest, PasteIntoASecondWindowListsOutsideReferences) {
 
     ASSERT_EQ(otherDoc.flightGroupCount(), 3);
     EXPECT_EQ(otherDoc.text(2, fgrec::Name), "F");
-    EXPECT_EQ(otherDoc.byte(2, fgrec::ArrivalMothership), 0);  // kept as it was
-    ASSERT_EQ(otherScript->informations.size(), 1);
-    EXPECT_TRUE(otherScript->informations[0].contains(QStringLiteral("FG 2 F: Arrival > Mothership names FG 1")))
-        << otherScript->informations[0].toStdString();
+    // A is not in the other mission: the question names both groups, and
+    // the reference is cleared (the default answer).
+    ASSERT_EQ(otherScript->outsideQuestions.size(), 1);
+    EXPECT_EQ(otherScript->outsideQuestions[0],
+              "F: Arrival > Mothership names A (FG 1 of the copied mission); FG 1 here is Unnamed");
+    EXPECT_EQ(otherDoc.byte(2, fgrec::ArrivalViaMothership), 0);
+    EXPECT_TRUE(otherScript->informations.isEmpty());
 }
 
 // A clipboard too large to read without freezing the window is refused with
@@ -198,7 +202,7 @@ TEST_F(GroupsTest, AClipboardThatIsNoFragmentIsRefused) {
     key(Qt::Key_V, Qt::ControlModifier);
     QApplication::processEvents();
     ASSERT_EQ(script->errors.size(), 1);
-    EXPECT_EQ(script->errors[0], "Cannot paste: $: missing key \"FlightGroups\"");
+    EXPECT_EQ(script->errors[0], "Cannot paste: $: missing key \"FlightGroups\"; this is not a set of flight groups");
     EXPECT_TRUE(doc.serialize() == opened);
     EXPECT_EQ(stack()->count(), 0);
 }
@@ -386,8 +390,7 @@ TEST_F(GroupsTest, TheListShowsGroupNumbersAndTheFilterSaysWhenOnlyANumberMatche
     EXPECT_TRUE(note->isHidden());
 }
 
-// The list of outside references is a real box, opened after the paste's
-// own handling and closed by a key.
+// The question about outside references not found is a real box, closed by a key.
 TEST(GroupsRealBox, OutsideReferencesAreSaidInABoxClosedByAKey) {
     MissionDocument source = linkedGroups();
     const std::string text = textform::exportFragment(takeGroups(source, {6}, "/elsewhere/six.tie"));
@@ -405,7 +408,8 @@ TEST(GroupsRealBox, OutsideReferencesAreSaidInABoxClosedByAKey) {
     QString said;
     bool answered = false;
     whenBoxOpens([&](QMessageBox* box) {
-        said = box->text();
+        said = box->text() + "\n" + box->informativeText();
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
         QTest::keyClick(box, Qt::Key_Return);
         answered = true;
     });
@@ -413,7 +417,9 @@ TEST(GroupsRealBox, OutsideReferencesAreSaidInABoxClosedByAKey) {
     QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
     EXPECT_EQ(doc.flightGroupCount(), 2);
-    EXPECT_TRUE(said.contains(QStringLiteral("FG 2 F: Arrival > Mothership names FG 1"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("F: Arrival > Mothership names A (FG 1 of the copied mission); FG 1 here is")))
+        << said.toStdString();
+    EXPECT_EQ(doc.byte(2, fgrec::ArrivalViaMothership), 0);  // Return takes the default: cleared
 }
 
 }  // namespace

@@ -52,12 +52,14 @@ protected:
         ASSERT_TRUE(issues()->isVisible());
     }
 
-    // The rows as the list shows them, in its order.
+    // The rows of the check as the list shows them, in its order (without
+    // the references operations cleared, which the check cannot see).
     std::vector<std::string> listed() {
         QApplication::processEvents();
         std::vector<std::string> rows;
         QAbstractItemModel* m = view()->model();
         for (int r = 0; r < m->rowCount(); ++r)
+            if (!m->index(r, 2).data().toString().startsWith(QStringLiteral("names no group, cleared by ")))
             rows.push_back(m->index(r, 1).data().toString().toStdString() + ": " +
                            m->index(r, 2).data().toString().toStdString());
         return rows;
@@ -87,8 +89,16 @@ protected:
         QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, rect.center());
         QApplication::processEvents();
     }
+    int clearedRows() {
+        int n = 0;
+        QAbstractItemModel* m = view()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            n += m->index(r, 2).data().toString().startsWith(QStringLiteral("names no group, cleared by "));
+        return n;
+    }
     void expectCountsShown() {
-        const ProblemCounts c = countProblems(checkMission(doc));
+        ProblemCounts c = countProblems(checkMission(doc));
+        c.warnings += clearedRows();
         const QString text = statusProblems();
         EXPECT_TRUE(text.startsWith(QStringLiteral("%1 error").arg(c.errors))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral(", %1 warning").arg(c.warnings))) << text.toStdString();

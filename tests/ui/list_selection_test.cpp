@@ -102,7 +102,7 @@ TEST_F(ListSelectionTest, ARangeOverHiddenRowsActsOnTheShownOnesAndAnotherMissio
     key(Qt::Key_D, Qt::ControlModifier);
     EXPECT_TRUE(doc.serialize() == expected([](MissionDocument& m) {
         GroupEdit e;
-        ASSERT_TRUE(duplicateGroups(m, {2, 4, 6, 8}, e));
+        ASSERT_TRUE(duplicateGroups(m, {2, 4, 6, 8}, e, true));  // copies numbered, as the preference says by default
     }));
     // A filter that hides selected rows takes them out of the count.
     fgList()->setFocus();

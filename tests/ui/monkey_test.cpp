@@ -525,18 +525,31 @@ std::vector<std::vector<std::uint8_t>> afterDelete(const std::vector<std::span<c
         if (fg == d) continue;
         std::vector<std::uint8_t> r(before[static_cast<std::size_t>(fg - 1)].begin(),
                                     before[static_cast<std::size_t>(fg - 1)].end());
-        std::vector<std::size_t> refs = {fgrec::ArrivalMothership.offset, fgrec::DepartureMothership.offset};
+        // A reference to d that is read names no group afterwards: a
+        // mothership's method becomes hyperspace (its byte kept), a target's
+        // class "None " with index 0. An unread mothership byte stays.
+        const int gone = d - 1;  // past 255 no byte can name it
+        for (std::size_t at : {fgrec::ArrivalMothership.offset, fgrec::DepartureMothership.offset}) {
+            if (r[at] == gone && r[at + 1] != 0) {
+                r[at + 1] = 0;
+                continue;
+            }
+            if (r[at] >= d && r[at] < count) --r[at];
+        }
+        std::vector<std::size_t> targets;
         for (std::size_t t : {fgrec::ArrivalTrigger1, fgrec::ArrivalTrigger2, fgrec::DepartureTrigger1,
                               fgrec::DepartureTrigger2})
-            if (r[t + trigger::TargetClass.offset] == vocab::kClassFlightGroup) refs.push_back(t + trigger::TargetIndex.offset);
+            if (r[t + trigger::TargetClass.offset] == vocab::kClassFlightGroup) targets.push_back(t + trigger::TargetIndex.offset);
         for (std::size_t slot = 1; slot <= fgrec::kOrderSlots; ++slot)
             for (int t = 1; t <= 4; ++t) {
                 const std::size_t base = fgrec::orderBase(slot);
                 if (r[base + order::targetClass(t).offset] == vocab::kClassFlightGroup)
-                    refs.push_back(base + order::targetIndex(t).offset);
+                    targets.push_back(base + order::targetIndex(t).offset);
             }
-        for (std::size_t at : refs)
-            if (r[at] >= d && r[at] < count) --r[at];
+        for (std::size_t at : targets) {
+            if (r[at] == gone) r[at - 1] = r[at] = 0;
+            else if (r[at] >= d && r[at] < count) --r[at];
+        }
         out.push_back(std::move(r));
     }
     return out;

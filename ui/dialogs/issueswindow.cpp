@@ -11,12 +11,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "layout.h"
 #include "main/editsession.h"
 #include "main/qtext.h"
 #include "mission.h"
 #include "references.h"
+#include "vocab.h"
+#include "fields.h"
 
 namespace vessik::ui {
 
@@ -51,6 +54,12 @@ IssuesModel::IssuesModel(EditSession& edits, QObject* parent)
     connect(slice_, &QTimer::timeout, this, [this] { checkSlice(); });
     connect(&edits_, &EditSession::changed, this, [this](const ChangeSummary& what, const QObject*) { changed(what); });
     connect(&edits_, &EditSession::documentReset, this, [this] {
+        if (!shownCleared_.empty()) {
+            beginRemoveRows({}, checkRows(), rowCount() - 1);
+            shownCleared_.clear();
+            endRemoveRows();
+        }
+        cleared_.clear();
         // A check of the mission before is of no use now.
         full_.reset();
         slice_->stop();
@@ -61,12 +70,34 @@ IssuesModel::IssuesModel(EditSession& edits, QObject* parent)
 }
 
 int IssuesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || starts_.empty() ? 0 : starts_.back();
+    return parent.isValid() ? 0 : checkRows() + static_cast<int>(shownCleared_.size());
+}
+
+void IssuesModel::addCleared(const std::vector<ClearedReference>& refs, const QString& by) {
+    if (refs.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(refs.size()) - 1);
+    const std::string message = "names no group, cleared by " + by.toLatin1().toStdString();
+    for (const ClearedReference& r : refs) {
+        Problem p = fieldProblem(Severity::Warning, CheckKind::ClearedReference, r.holder, r.offset,
+                                 message + " (it named FG " + std::to_string(r.named) +
+                                     (r.namedName.empty() ? "" : " " + r.namedName) + ")");
+        shownCleared_.push_back(cleared_.size());
+        cleared_.push_back({r.holderId, std::move(p)});
+    }
+    endInsertRows();
+    updateCounts();
 }
 
 int IssuesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 const Problem& IssuesModel::kept(int row, int& fg) const {
+    if (row >= checkRows()) {
+        // The group that holds the slot, wherever it is now.
+        const Cleared& c = cleared_[shownCleared_[static_cast<std::size_t>(row - checkRows())]];
+        fg = edits_.document().findGroup(c.holderId);
+        return c.problem;
+    }
     // The last block that starts at or before row holds it.
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), row);
     fg = static_cast<int>(it - starts_.begin()) - 1;
@@ -132,8 +163,42 @@ QVariant IssuesModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
+void IssuesModel::pruneCleared() {
+    // Listed while the slot still names no group: an undo, or the user's own
+    // choice, may name one again (and a redo clear it again).
+    const MissionDocument& doc = edits_.document();
+    std::unordered_map<std::uint64_t, int> holders;
+    for (const Cleared& c : cleared_) holders.emplace(c.holderId, 0);
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
+        if (const auto it = holders.find(doc.groupId(fg)); it != holders.end()) it->second = fg;
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < cleared_.size(); ++i) {
+        const Cleared& c = cleared_[i];
+        const int fg = holders[c.holderId];
+        const auto rec = doc.record(fg);
+        const std::size_t at = c.problem.recordOffset;
+        const bool stillClear = fg > 0 && at >= 1 && at + 1 < rec.size() &&
+                                (isMothershipSlot(static_cast<std::uint32_t>(at)) ? rec[at + 1] == 0
+                                                                                  : rec[at - 1] != vocab::kClassFlightGroup);
+        if (stillClear) shown.push_back(i);
+    }
+    if (shown == shownCleared_) return;
+    if (!shownCleared_.empty()) {
+        beginRemoveRows({}, checkRows(), rowCount() - 1);
+        shownCleared_.clear();
+        endRemoveRows();
+    }
+    if (!shown.empty()) {
+        beginInsertRows({}, checkRows(), checkRows() + static_cast<int>(shown.size()) - 1);
+        shownCleared_ = std::move(shown);
+        endInsertRows();
+    }
+    updateCounts();
+}
+
 void IssuesModel::changed(const ChangeSummary& what) {
     const MissionDocument& doc = edits_.document();
+    if (!cleared_.empty() && (what.structure || what.touches(fields::kFeedReference))) pruneCleared();
     if (full_) {
         // A whole check under way: groups put in or taken out, or a region
         // renamed, start it again; an edited group already checked is
@@ -208,7 +273,7 @@ void IssuesModel::renumber(const ChangeSummary& what) {
     }
     // The groups after the first change carry new numbers, which their rows
     // show (taken from the block, not rewritten in every problem).
-    const int firstRow = firstMoved < own_.size() ? blockStart(static_cast<int>(firstMoved)) : rowCount();
+    const int firstRow = firstMoved < own_.size() ? blockStart(static_cast<int>(firstMoved)) : checkRows();
     if (firstRow < rowCount()) emit dataChanged(index(firstRow, 0), index(rowCount() - 1, ColumnCount - 1));
     // Which groups fly as player 1 or are motherships, by number, may have changed.
     pendingAcross_ = true;
@@ -401,7 +466,7 @@ void IssuesModel::recheckPending() {
     updateCounts();
 }
 
-void IssuesModel::updateCounts() { emit countsChanged(counts_); }
+void IssuesModel::updateCounts() { emit countsChanged(counts()); }
 
 // ------------------------------------------------------------------ filter
 

@@ -11,6 +11,7 @@
 
 #include "change.h"
 #include "check.h"
+#include "groupops.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -39,7 +40,9 @@ public:
 
     // The problem of a row, numbered as its group is now.
     Problem problem(int row) const;
-    ProblemCounts counts() const { return counts_; }
+    ProblemCounts counts() const {
+        return {counts_.errors, counts_.warnings + static_cast<int>(shownCleared_.size())};
+    }
     // Runs a recheck that is still waiting, so the list is current now.
     void flush();
     // A whole mission of more than this many groups is checked in slices of
@@ -49,6 +52,10 @@ public:
     // Whether a check of the whole mission is under way (its rows are not
     // listed until it is done).
     bool checking() const { return full_.has_value(); }
+    // References an operation set to "no group": a file cannot tell a cleared
+    // slot from one never used, so they are listed (warnings, after the
+    // check's rows) until another mission is opened. by: the operation.
+    void addCleared(const std::vector<ClearedReference>& refs, const QString& by);
 
 signals:
     void countsChanged(vessik::ProblemCounts counts);
@@ -57,6 +64,7 @@ signals:
 
 private:
     void changed(const ChangeSummary& what);
+    void pruneCleared();
     // Follows groups put in or taken out, keeping every other group's rows.
     void renumber(const ChangeSummary& what);
     void recheckAll();
@@ -74,6 +82,7 @@ private:
     // The problem of a row as kept (its group number may be an old one), and its group.
     const Problem& kept(int row, int& fg) const;
     int blockStart(int fg) const;
+    int checkRows() const { return starts_.empty() ? 0 : starts_.back(); }
     int blockSize(int fg) const;
     void updateCounts();
     void addCounts(const std::vector<Problem>& problems, int sign);
@@ -101,6 +110,12 @@ private:
     };
     std::optional<FullCheck> full_;
     QTimer* slice_;
+    struct Cleared {
+        std::uint64_t holderId = 0;
+        Problem problem;
+    };
+    std::vector<Cleared> cleared_;
+    std::vector<std::size_t> shownCleared_;  // those whose slot still names no group
 };
 
 // The filter box and the "Show warnings" toggle.

@@ -829,27 +829,8 @@ void Tfrmmain::addFlightGroupAfter(int after) {
 void Tfrmmain::DeleteFlightGroupCommand() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
-    const bool one = groups.size() == 1;
-    // The lines of the References window; with several groups, each says
-    // which of them it names.
-    QStringList lines;
-    for (const RefSlot& ref : referencesFromOutside(doc_, groups)) {
-        QString line = fromBytes(referenceLine(doc_, ref));
-        if (!one) line += QStringLiteral(" (names FG %1)").arg(doc_.record(ref.fromFg)[ref.offset] + 1);
-        lines.append(line);
-    }
-    const QString what = one ? fromBytes(doc_.listText(groups.front())) : QStringLiteral("%1 flight groups").arg(groups.size());
-    if (!lines.isEmpty() && !prompts_->confirmDelete(this, what, lines)) return;
-    choosingNext_ = true;
-    showNoFlightGroup();  // before the change: see showNoFlightGroup
-    Result result = Result::success();
-    // One group: the step is named after it ("Delete FG 3 Gold").
-    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups); }, EditSession::Typing::Step,
-                 one ? QString() : QStringLiteral("Delete %1").arg(what));
-    if (result) selectAfterRemoving(groups.front());
-    choosingNext_ = false;
-    if (currentFg() == 0) showNoFlightGroup();
-    if (!result) showCommandError(QString::fromStdString(result.message()));
+    GroupEdit edit;
+    removeGroups(groups, QStringLiteral("Delete"), edit);
 }
 
 void Tfrmmain::closeEvent(QCloseEvent* event) {

@@ -231,10 +231,16 @@ private:
     QString clipboardSource() const;
     // keepCurrent: the index of the group in edit.placed to show on the pages.
     bool runGroupEdit(const QString& name, const std::function<Result(MissionDocument&, GroupEdit&)>& op,
-                      GroupEdit& edit, int keepCurrent = 0);
+                      GroupEdit& edit, int keepCurrent = 0, bool sayCleared = true);
     void duplicateGroups();
     void copyGroups();
     void cutGroups();
+    // Delete and Cut: asks when other groups name them, then removes them;
+    // the references are cleared and listed. Returns whether they went.
+    bool removeGroups(const std::vector<int>& groups, const QString& verb, GroupEdit& edit);
+    // Lists what an operation cleared in the Issues window for the session.
+    void noteCleared(const GroupEdit& edit, const QString& by);
+    QString groupsText(const std::vector<int>& groups) const;
     void pasteGroups();
     void moveGroupsBy(int delta);
     // Groups dragged in the list and dropped before row `before` (0-based).

@@ -1,6 +1,7 @@
 // Working on several flight groups at once from the flight group list and
 // the Edit menu: duplicate, copy, cut, paste and move. Each is one step of
-// the history; the model renumbers every reference so it names the same group.
+// the history; every reference follows the group it names (by identity), and
+// what names no group afterwards is listed to the user.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -19,8 +20,10 @@
 #include "groupops.h"
 #include "mainform.h"
 #include "mission.h"
+#include "dialogs/issueswindow.h"
 #include "prompts.h"
 #include "qtext.h"
+#include "settings.h"
 #include "textform.h"
 
 namespace vessik::ui {
@@ -29,12 +32,31 @@ namespace {
 
 const QString kFragmentMime = QStringLiteral("application/x-vessik-flight-groups");
 
-QString countText(const std::vector<int>& groups) {
-    return groups.size() == 1 ? QStringLiteral("FG %1").arg(groups.front())
-                              : QStringLiteral("%1 flight groups").arg(groups.size());
+QStringList linesOf(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& line : lines) out.append(fromBytes(line));
+    return out;
 }
 
 }  // namespace
+
+QString Tfrmmain::groupsText(const std::vector<int>& groups) const {
+    // A few groups by number and name ("FG 5 Red 1, FG 10 Red 2"); more by their count.
+    constexpr std::size_t kNamed = 3;
+    if (groups.size() > kNamed) return QStringLiteral("%1 flight groups").arg(groups.size());
+    QStringList parts;
+    for (int fg : groups) {
+        QString t = QStringLiteral("FG %1").arg(fg);
+        if (const QString name = fromBytes(doc_.text(fg, fgrec::Name)); !name.isEmpty()) t += QLatin1Char(' ') + name;
+        parts.append(t);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+void Tfrmmain::noteCleared(const GroupEdit& edit, const QString& by) {
+    if (edit.cleared.empty()) return;
+    if (issues_) issues_->issues().addCleared(edit.cleared, by);
+}
 
 void Tfrmmain::buildGroupActions(QMenu* edit) {
     ListFG->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -106,16 +128,13 @@ void Tfrmmain::updateSelectionStatus() {
 }
 
 QString Tfrmmain::clipboardSource() const {
-    // A pasted group's references to groups outside the set keep their
-    // meaning only in the mission they were copied from.
-    if (!doc_.fileName().empty()) return QString::fromStdString(doc_.fileName());
-    return QStringLiteral("untitled:%1:%2")
-        .arg(QCoreApplication::applicationPid())
-        .arg(reinterpret_cast<quintptr>(this), 0, 16);
+    // For the reader of the text only: a paste tells its own document by the
+    // document's token, never by a file name.
+    return QString::fromStdString(doc_.fileName());
 }
 
 bool Tfrmmain::runGroupEdit(const QString& name, const std::function<Result(MissionDocument&, GroupEdit&)>& op,
-                            GroupEdit& edit, int keepCurrent) {
+                            GroupEdit& edit, int keepCurrent, bool sayCleared) {
     Result result = Result::success();
     edits_->edit(this, [&](MissionDocument& d) { result = op(d, edit); }, EditSession::Typing::Step, name);
     if (!result) {
@@ -124,10 +143,17 @@ bool Tfrmmain::runGroupEdit(const QString& name, const std::function<Result(Miss
     }
     const bool keep = keepCurrent > 0 && keepCurrent < static_cast<int>(edit.placed.size());
     selectGroups(edit.placed, keep ? edit.placed[static_cast<std::size_t>(keepCurrent)] : 0);
-    if (!edit.unfit.empty())
-        showCommandError(QStringLiteral("%1 references could not follow their flight group: a reference can name only "
-                                 "the first 256 groups. They keep the number they held.")
-                      .arg(edit.unfit.size()));
+    noteCleared(edit, name);
+    if (sayCleared && !edit.cleared.empty()) {
+        // Said once the command's own handling is over: the box has its own loop.
+        const QStringList lines = linesOf(describeCleared(doc_, edit.cleared));
+        QTimer::singleShot(0, this, [this, lines] {
+            prompts_->showInformation(this, applicationTitle(),
+                                      QStringLiteral("These references name no flight group now (they are listed in "
+                                                     "the Issues window):\n") +
+                                          lines.join(QLatin1Char('\n')));
+        });
+    }
     return true;
 }
 
@@ -135,31 +161,76 @@ void Tfrmmain::duplicateGroups() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
     GroupEdit edit;
-    runGroupEdit(QStringLiteral("Duplicate %1").arg(countText(groups)),
-                 [&](MissionDocument& d, GroupEdit& e) { return vessik::duplicateGroups(d, groups, e); }, edit);
+    const bool rename = settings::renameCopies();
+    runGroupEdit(QStringLiteral("Duplicate %1").arg(groupsText(groups)),
+                 [&](MissionDocument& d, GroupEdit& e) { return vessik::duplicateGroups(d, groups, e, rename); }, edit);
 }
 
-void Tfrmmain::copyGroups() {
-    const std::vector<int> groups = selectedGroups();
-    if (groups.empty()) return;
-    const std::string text = textform::exportFragment(takeGroups(doc_, groups, clipboardSource().toStdString()));
+namespace {
+
+void putOnClipboard(const GroupFragment& fragment) {
+    const std::string text = textform::exportFragment(fragment);
     auto* data = new QMimeData;
     const QByteArray bytes = QByteArray::fromStdString(text);
     data->setData(kFragmentMime, bytes);
     data->setText(QString::fromUtf8(bytes));
     QGuiApplication::clipboard()->setMimeData(data);
-    statusBar()->showMessage(QStringLiteral("Copied %1").arg(countText(groups)), 3000);
+}
+
+}  // namespace
+
+void Tfrmmain::copyGroups() {
+    const std::vector<int> groups = selectedGroups();
+    if (groups.empty()) return;
+    putOnClipboard(takeGroups(doc_, groups, clipboardSource().toStdString(), true));
+    statusBar()->showMessage(QStringLiteral("Copied %1").arg(groupsText(groups)), 3000);
+}
+
+bool Tfrmmain::removeGroups(const std::vector<int>& groups, const QString& verb, GroupEdit& edit) {
+    const bool one = groups.size() == 1;
+    QStringList lines;
+    // The lines of the References window; with several groups, each says
+    // which of them it names.
+    for (const RefSlot& ref : referencesFromOutside(doc_, groups)) {
+        QString line = fromBytes(referenceLine(doc_, ref));
+        if (!one) {
+            const int named = doc_.record(ref.fromFg)[ref.offset] + 1;
+            line += QStringLiteral(" names FG %1").arg(named);
+            if (const QString n = fromBytes(doc_.text(named, fgrec::Name)); !n.isEmpty()) line += QLatin1Char(' ') + n;
+        }
+        lines.append(line);
+    }
+    const QString what = one ? fromBytes(doc_.listText(groups.front())) : QStringLiteral("%1 flight groups").arg(groups.size());
+    if (!lines.isEmpty() && !prompts_->confirmDelete(this, what, lines)) return false;
+    const QString name = QStringLiteral("%1 %2").arg(verb, groupsText(groups));
+    choosingNext_ = true;
+    showNoFlightGroup();  // before the change: see showNoFlightGroup
+    Result result = Result::success();
+    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups, edit); },
+                 EditSession::Typing::Step, name);
+    if (result) selectAfterRemoving(groups.front());
+    choosingNext_ = false;
+    if (currentFg() == 0) showNoFlightGroup();
+    if (!result) {
+        showCommandError(QString::fromStdString(result.message()));
+        return false;
+    }
+    noteCleared(edit, name);
+    return true;
 }
 
 void Tfrmmain::cutGroups() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
-    copyGroups();
-    Result result = Result::success();
-    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups); },
-                 EditSession::Typing::Step, QStringLiteral("Cut %1").arg(countText(groups)));
-    if (!result) showCommandError(QString::fromStdString(result.message()));
-    else selectAfterRemoving(groups.front());
+    const QString what = groupsText(groups);
+    GroupFragment fragment = takeGroups(doc_, groups, clipboardSource().toStdString(), true);
+    GroupEdit edit;
+    if (!removeGroups(groups, QStringLiteral("Cut"), edit)) return;
+    // The paste of this cut gives the cleared references to the copies.
+    fragment.isCut = true;
+    fragment.cut = edit.cut;
+    putOnClipboard(fragment);
+    statusBar()->showMessage(QStringLiteral("Cut %1").arg(what), 3000);
 }
 
 void Tfrmmain::pasteGroups() {
@@ -189,23 +260,41 @@ void Tfrmmain::pasteGroups() {
         showCommandError(QStringLiteral("Cannot paste: %1").arg(QString::fromStdString(read.message())));
         return;
     }
-    const bool sameMission = QString::fromStdString(fragment.source) == clipboardSource();
+    const bool sameDocument = !fragment.token.empty() && fragment.token == doc_.token();
+    PasteOptions options;
+    // The paste of a cut whose groups are gone is the end of a move: they keep their names.
+    bool moving = sameDocument && fragment.isCut;
+    for (std::uint64_t id : fragment.ids) moving = moving && doc_.findGroup(id) == 0;
+    options.rename = settings::renameCopies() && !moving;
+    bool asked = false;
+    if (!sameDocument) {
+        // The references not found first, then those found, each by both names.
+        std::vector<OutsideReference> outside = resolveOutside(doc_, fragment);
+        std::stable_partition(outside.begin(), outside.end(), [](const OutsideReference& o) { return !o.found; });
+        if (!outside.empty() && !outside.front().found) {
+            asked = true;
+            switch (prompts_->askOutsideReferences(this, linesOf(describeOutside(outside)))) {
+            case OutsideAnswer::Cancel: return;
+            case OutsideAnswer::KeepNumbers: options.keepUnfound = true; break;
+            case OutsideAnswer::Clear: break;
+            }
+        }
+    }
     const int after = currentFg() > 0 ? currentFg() : doc_.flightGroupCount();
     GroupEdit edit;
-    if (!runGroupEdit(QStringLiteral("Paste %1").arg(fragment.count() == 1 ? QStringLiteral("1 flight group")
-                                                                           : QStringLiteral("%1 flight groups").arg(fragment.count())),
-                      [&](MissionDocument& d, GroupEdit& e) { return vessik::pasteGroups(d, fragment, after, sameMission, e); },
-                      edit))
+    const QString name = QStringLiteral("Paste %1").arg(fragment.count() == 1 ? QStringLiteral("1 flight group")
+                                                                             : QStringLiteral("%1 flight groups").arg(fragment.count()));
+    // Cleared references the user has just agreed to are not said again.
+    if (!runGroupEdit(name, [&](MissionDocument& d, GroupEdit& e) { return vessik::pasteGroups(d, fragment, after, options, e); },
+                      edit, 0, !asked))
         return;
-    if (edit.outside.empty()) return;
-    // Said once the paste's own handling is over: the box has its own loop.
-    QStringList lines;
-    for (const std::string& line : describeOutside(doc_, edit.outside)) lines.append(fromBytes(line));
+    if (asked || edit.outside.empty() || !edit.cleared.empty()) return;
+    // Every outside reference was found: said once, as a note.
+    const QStringList lines = linesOf(describeOutside(edit.outside));
     QTimer::singleShot(0, this, [this, lines] {
         prompts_->showInformation(this, applicationTitle(),
                                   QStringLiteral("These references of the pasted flight groups name groups that were "
-                                                 "not pasted, by the number they held in the mission they came "
-                                                 "from:\n") +
+                                                 "not pasted; each was found here:\n") +
                                       lines.join(QLatin1Char('\n')));
     });
 }
@@ -213,11 +302,14 @@ void Tfrmmain::pasteGroups() {
 void Tfrmmain::moveGroupsBy(int delta) {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
-    const int to = groups.front() + delta;
-    if (to < 1 || to + static_cast<int>(groups.size()) - 1 > doc_.flightGroupCount()) return;
+    // Each group moves one place, keeping the gaps; nothing moves when none can.
+    if (delta < 0 ? groups.front() == 1 && groups.back() == static_cast<int>(groups.size())
+                  : groups.front() == doc_.flightGroupCount() - static_cast<int>(groups.size()) + 1 &&
+                        groups.back() == doc_.flightGroupCount())
+        return;
     GroupEdit edit;
-    runGroupEdit(QStringLiteral("Move %1 %2").arg(countText(groups), delta < 0 ? QStringLiteral("up") : QStringLiteral("down")),
-                 [&](MissionDocument& d, GroupEdit& e) { return vessik::moveGroups(d, groups, to, e); }, edit);
+    runGroupEdit(QStringLiteral("Move %1 %2").arg(groupsText(groups), delta < 0 ? QStringLiteral("up") : QStringLiteral("down")),
+                 [&](MissionDocument& d, GroupEdit& e) { return vessik::shiftGroups(d, groups, delta, e); }, edit);
 }
 
 void Tfrmmain::dropGroups(const std::vector<int>& groups, int before) {
@@ -225,13 +317,14 @@ void Tfrmmain::dropGroups(const std::vector<int>& groups, int before) {
     // The first group lands where the drop was, counted without the groups
     // that leave from above it.
     const auto above = std::count_if(groups.begin(), groups.end(), [before](int fg) { return fg - 1 < before; });
-    const int to = before - static_cast<int>(above) + 1;
+    const int to = std::clamp(before - static_cast<int>(above) + 1, 1,
+                              doc_.flightGroupCount() - static_cast<int>(groups.size()) + 1);
     const bool together = groups.back() - groups.front() + 1 == static_cast<int>(groups.size());
     if (together && to == groups.front()) return;  // dropped where they are
     // The group on the pages (the one the drag started on) stays there.
     const auto current = std::find(groups.begin(), groups.end(), currentFg());
     GroupEdit edit;
-    runGroupEdit(QStringLiteral("Move %1 to position %2").arg(countText(groups)).arg(to),
+    runGroupEdit(QStringLiteral("Move %1 to position %2").arg(groupsText(groups)).arg(to),
                  [&](MissionDocument& d, GroupEdit& e) { return vessik::moveGroups(d, groups, to, e); }, edit,
                  current == groups.end() ? 0 : static_cast<int>(current - groups.begin()));
 }

@@ -16,6 +16,10 @@ PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Preferences"));
     backups_ = new QCheckBox(QStringLiteral("&Keep the previous version as NAME.tie.bak when saving over a file"));
     backups_->setObjectName(QStringLiteral("chkBackups"));
+    renameCopies_ = new QCheckBox(QStringLiteral("&Number copies on: a duplicated or pasted \"Beta 1\" becomes \"Beta 2\""));
+    renameCopies_->setObjectName(QStringLiteral("chkRenameCopies"));
+    renameCopies_->setToolTip(QStringLiteral("The last number of the name is raised to the next one no flight group "
+                                             "of the mission has; a name that ends in no number is kept."));
     autosave_ = new QSpinBox;
     autosave_->setObjectName(QStringLiteral("spnAutosave"));
     autosave_->setRange(1, 3600);
@@ -28,6 +32,7 @@ PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
     auto* autosaveLabel = new QLabel(QStringLiteral("&Recovery copy of unsaved work after:"));
     autosaveLabel->setBuddy(autosave_);
     form->addRow(autosaveLabel, autosave_);
+    form->addRow(renameCopies_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* v = new QVBoxLayout(this);
@@ -36,13 +41,15 @@ PreferencesWindow::PreferencesWindow(QWidget* parent) : QDialog(parent) {
     v->addWidget(buttons);
 
     connect(backups_, &QCheckBox::toggled, this, [](bool on) { settings::setBackups(on); });
+    connect(renameCopies_, &QCheckBox::toggled, this, [](bool on) { settings::setRenameCopies(on); });
     connect(autosave_, &QSpinBox::valueChanged, this, [](int s) { settings::setAutosaveSeconds(s); });
 }
 
 void PreferencesWindow::showEvent(QShowEvent* event) {
     // Shown as they stand now: another window may have changed them.
-    const QSignalBlocker b1(backups_), b2(autosave_);
+    const QSignalBlocker b1(backups_), b2(autosave_), b3(renameCopies_);
     backups_->setChecked(settings::backups());
+    renameCopies_->setChecked(settings::renameCopies());
     autosave_->setValue(settings::autosaveSeconds());
     QDialog::showEvent(event);
 }

@@ -19,6 +19,7 @@ protected:
 
 private:
     QCheckBox* backups_;
+    QCheckBox* renameCopies_;
     QSpinBox* autosave_;
 };
 

@@ -105,8 +105,13 @@ bool DialogPrompts::confirmDelete(QWidget* parent, const QString& flightGroup, c
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
                     QStringLiteral("Other flight groups refer to %1.").arg(flightGroup),
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setInformativeText(QStringLiteral("Delete it anyway? These references will name no flight group "
-                                          "or another one afterwards."));
+    // The first lines where they are read; all of them in the details.
+    constexpr int kShown = 12;
+    QString shown = references.mid(0, kShown).join(QLatin1Char('\n'));
+    if (references.size() > kShown) shown += QStringLiteral("\n(and %1 more)").arg(references.size() - kShown);
+    box.setInformativeText(QStringLiteral("Remove it anyway? These references will name no flight group (they are "
+                                          "cleared, and listed in the Issues window):\n") +
+                           shown);
     box.setDetailedText(references.join(QLatin1Char('\n')));
     name(box, QMessageBox::Yes, QStringLiteral("&Yes"));
     name(box, QMessageBox::No, QStringLiteral("&No"));
@@ -193,6 +198,28 @@ MissingAnswer DialogPrompts::askSaveMissing(QWidget* parent, const QString& path
     if (box.clickedButton() == there) return MissingAnswer::SaveThere;
     if (box.clickedButton() == elsewhere) return MissingAnswer::SaveAs;
     return MissingAnswer::Cancel;
+}
+
+OutsideAnswer DialogPrompts::askOutsideReferences(QWidget* parent, const QStringList& references) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                    QStringLiteral("Some pasted flight groups name groups of the copied mission that are not found here."),
+                    QMessageBox::NoButton, parent);
+    constexpr int kShown = 12;
+    QString shown = references.mid(0, kShown).join(QLatin1Char('\n'));
+    if (references.size() > kShown) shown += QStringLiteral("\n(and %1 more)").arg(references.size() - kShown);
+    box.setInformativeText(shown + QStringLiteral("\n\nClear those references (they name no group), or keep the "
+                                                  "numbers they had there?"));
+    box.setDetailedText(references.join(QLatin1Char('\n')));
+    QPushButton* clear = box.addButton(QStringLiteral("C&lear them"), QMessageBox::AcceptRole);
+    clear->setObjectName(QStringLiteral("btnClearReferences"));
+    QPushButton* keep = box.addButton(QStringLiteral("&Keep the numbers"), QMessageBox::DestructiveRole);
+    keep->setObjectName(QStringLiteral("btnKeepNumbers"));
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(clear);
+    box.exec();
+    if (box.clickedButton() == clear) return OutsideAnswer::Clear;
+    if (box.clickedButton() == keep) return OutsideAnswer::KeepNumbers;
+    return OutsideAnswer::Cancel;
 }
 
 void DialogPrompts::showInformation(QWidget* parent, const QString& title, const QString& text) {

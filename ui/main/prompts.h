@@ -14,6 +14,7 @@ namespace vessik::ui {
 enum class UnsavedAnswer { Save, Discard, Cancel };
 enum class RecoveryAnswer { Open, Discard, Later };
 enum class MissingAnswer { SaveThere, SaveAs, Cancel };
+enum class OutsideAnswer { Clear, KeepNumbers, Cancel };
 
 class Prompts {
 public:
@@ -27,7 +28,8 @@ public:
     // Replace a file that exists under a name the user did not pick as such.
     virtual bool confirmReplace(QWidget* parent, const QString& path) = 0;
     virtual UnsavedAnswer askUnsaved(QWidget* parent, const QString& missionLabel) = 0;
-    // Delete a flight group that others refer to? references: one line each.
+    // Delete (or cut) a flight group that others refer to? references: one
+    // line each; they are cleared if the user agrees.
     virtual bool confirmDelete(QWidget* parent, const QString& flightGroup, const QStringList& references) = 0;
     virtual void showError(QWidget* parent, const QString& title, const QString& text) = 0;
     // The questions below answer on the safe side unless overridden: keep
@@ -44,6 +46,10 @@ public:
     virtual void showInformation(QWidget*, const QString&, const QString&) {}
     // Save: the mission's file is gone from the disk (moved, renamed or deleted elsewhere).
     virtual MissingAnswer askSaveMissing(QWidget*, const QString&) { return MissingAnswer::SaveAs; }
+    // Paste from another mission: references to groups that were not copied,
+    // those not found here first, then those found (one line each). Clearing
+    // the ones not found is the safe side.
+    virtual OutsideAnswer askOutsideReferences(QWidget*, const QStringList&) { return OutsideAnswer::Clear; }
 };
 
 // The open or save dialog for missions: the missions filter first and
@@ -66,6 +72,7 @@ public:
     RecoveryAnswer askRecovery(QWidget* parent, const QString& file, const QString& written) override;
     void showInformation(QWidget* parent, const QString& title, const QString& text) override;
     MissingAnswer askSaveMissing(QWidget* parent, const QString& path) override;
+    OutsideAnswer askOutsideReferences(QWidget* parent, const QStringList& references) override;
 };
 
 }  // namespace vessik::ui

@@ -9,6 +9,7 @@ namespace vessik::ui::settings {
 namespace {
 
 const QString kBackups = QStringLiteral("save/backups");
+const QString kRenameCopies = QStringLiteral("groups/renameCopies");
 const QString kAutosave = QStringLiteral("save/autosaveSeconds");
 const QString kRecent = QStringLiteral("files/recent");
 const QString kLastFolder = QStringLiteral("files/lastFolder");
@@ -36,6 +37,9 @@ void storeRecent(QStringList list) {
 
 bool backups() { return QSettings().value(kBackups, true).toBool(); }
 void setBackups(bool on) { store(kBackups, on); }
+
+bool renameCopies() { return QSettings().value(kRenameCopies, true).toBool(); }
+void setRenameCopies(bool on) { store(kRenameCopies, on); }
 
 int autosaveSeconds() {
     bool ok = false;

@@ -15,6 +15,11 @@ constexpr int kDefaultAutosaveSeconds = 60;
 bool backups();
 void setBackups(bool on);
 
+// Duplicated and pasted flight groups whose name ends in a number get the
+// next number free in the mission ("Beta 1" -> "Beta 2"); on by default.
+bool renameCopies();
+void setRenameCopies(bool on);
+
 // How long unsaved work may wait before a recovery copy is written.
 int autosaveSeconds();
 void setAutosaveSeconds(int seconds);

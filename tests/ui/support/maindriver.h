@@ -64,6 +64,8 @@ struct Script {
     QStringList reloadQuestions;
     QStringList recoveryQuestions;  // the file each copy belongs to
     QStringList informations;
+    ui::OutsideAnswer outsideAnswer = ui::OutsideAnswer::Clear;
+    QStringList outsideQuestions;  // the lines of each question about references not found
 };
 
 class ScriptedPrompts : public ui::Prompts {
@@ -115,6 +117,10 @@ public:
         return a;
     }
     void showInformation(QWidget*, const QString&, const QString& text) override { s_->informations << text; }
+    ui::OutsideAnswer askOutsideReferences(QWidget*, const QStringList& references) override {
+        s_->outsideQuestions << references.join(QLatin1Char('\n'));
+        return s_->outsideAnswer;
+    }
 
 private:
     static QString take(std::deque<QString>& answers) {
