@@ -19,18 +19,6 @@ constexpr int kLinkOr = 1;
 constexpr int kGoalMust = 0;
 constexpr int kGoalBonusMust = 2;
 
-// The bytes of one direction: its two triggers, their link, its time and its method.
-struct Direction {
-    std::size_t trigger1, trigger2;
-    ByteField link, minutes, seconds, mothership, via;
-};
-constexpr Direction kArrival{fgrec::ArrivalTrigger1,     fgrec::ArrivalTrigger2,     fgrec::ArrivalAndOr,
-                             fgrec::ArrivalDelayMinutes, fgrec::ArrivalDelaySeconds, fgrec::ArrivalMothership,
-                             fgrec::ArrivalViaMothership};
-constexpr Direction kDeparture{fgrec::DepartureTrigger1,     fgrec::DepartureTrigger2,      fgrec::DepartureAndOr,
-                               fgrec::DepartureTimerMinutes, fgrec::DepartureTimerSeconds, fgrec::DepartureMothership,
-                               fgrec::DepartureViaMothership};
-
 constexpr FlowTime kNeverTime{};
 
 // A trigger read: whether it looks at a group, and which (1-based).
@@ -69,13 +57,13 @@ FlowTime joined(FlowTime a, FlowTime b, bool orLink) {
     return FlowTime::at(std::max(a.seconds, b.seconds), a.exact && b.exact);
 }
 
-std::int64_t timeOf(std::span<const std::uint8_t> rec, const Direction& d) {
+std::int64_t timeOf(std::span<const std::uint8_t> rec, const FlowDirection& d) {
     return std::int64_t{rec[d.minutes.offset]} * 60 + rec[d.seconds.offset];
 }
 
 // Triggers joined, the time added, and the mothership in use waited for.
 template <class ArrivalOf>
-FlowTime directionTime(std::span<const std::uint8_t> rec, const Direction& d, int count, ArrivalOf&& arrivalOf) {
+FlowTime directionTime(std::span<const std::uint8_t> rec, const FlowDirection& d, int count, ArrivalOf&& arrivalOf) {
     const FlowTime t1 = triggerTime(readTrigger(rec, d.trigger1), count, arrivalOf);
     const FlowTime t2 = triggerTime(readTrigger(rec, d.trigger2), count, arrivalOf);
     FlowTime t = joined(t1, t2, rec[d.link.offset] == kLinkOr);
@@ -91,7 +79,7 @@ FlowTime directionTime(std::span<const std::uint8_t> rec, const Direction& d, in
 }
 
 // The groups a direction waits for, ascending, without repeats.
-std::vector<int> namedBy(std::span<const std::uint8_t> rec, const Direction& d) {
+std::vector<int> namedBy(std::span<const std::uint8_t> rec, const FlowDirection& d) {
     std::vector<int> out;
     for (std::size_t base : {d.trigger1, d.trigger2})
         if (const int fg = readTrigger(rec, base).fg) out.push_back(fg);
@@ -149,14 +137,14 @@ std::string flowClock(std::int64_t seconds) {
 }
 
 std::vector<int> arrivalWaitsFor(std::span<const std::uint8_t> rec) {
-    return rec.size() < block::kFlightGroup ? std::vector<int>{} : namedBy(rec, kArrival);
+    return rec.size() < block::kFlightGroup ? std::vector<int>{} : namedBy(rec, kFlowArrival);
 }
 
 bool arrivalNames(std::span<const std::uint8_t> rec, int fg) {
     if (rec.size() < block::kFlightGroup) return false;
-    for (std::size_t base : {kArrival.trigger1, kArrival.trigger2})
+    for (std::size_t base : {kFlowArrival.trigger1, kFlowArrival.trigger2})
         if (readTrigger(rec, base).fg == fg) return true;
-    return rec[kArrival.via.offset] != 0 && rec[kArrival.mothership.offset] + 1 == fg;
+    return rec[kFlowArrival.via.offset] != 0 && rec[kFlowArrival.mothership.offset] + 1 == fg;
 }
 
 // ------------------------------------------------------------------ compute
@@ -186,19 +174,19 @@ void MissionFlow::reset(const MissionDocument& doc) {
 void MissionFlow::readLinks(const MissionDocument& doc, int fg) {
     const std::span<const std::uint8_t> rec = doc.record(fg);
     const int n = size();
-    waits_[idx(fg)] = namedBy(rec, kArrival);
+    waits_[idx(fg)] = namedBy(rec, kFlowArrival);
     ArrivalRule& r = rules_[idx(fg)];
-    const std::size_t bases[] = {kArrival.trigger1, kArrival.trigger2};
+    const std::size_t bases[] = {kFlowArrival.trigger1, kFlowArrival.trigger2};
     for (int t = 0; t < 2; ++t) {
         const TriggerRead read = readTrigger(rec, bases[t]);
         r.condition[t] = static_cast<std::uint8_t>(read.condition);
         r.otherClass[t] = read.otherClass;
         r.target[t] = read.fg;
     }
-    r.orLink = rec[kArrival.link.offset] == kLinkOr;
-    r.delay = static_cast<std::int32_t>(timeOf(rec, kArrival));
-    r.ship = rec[kArrival.via.offset] != 0 ? rec[kArrival.mothership.offset] + 1 : 0;
-    depWaits_[idx(fg)] = namedBy(rec, kDeparture);
+    r.orLink = rec[kFlowArrival.link.offset] == kLinkOr;
+    r.delay = static_cast<std::int32_t>(timeOf(rec, kFlowArrival));
+    r.ship = rec[kFlowArrival.via.offset] != 0 ? rec[kFlowArrival.mothership.offset] + 1 : 0;
+    depWaits_[idx(fg)] = namedBy(rec, kFlowDeparture);
     for (int h : waits_[idx(fg)])
         if (h <= n) dependents_[idx(h)].push_back(fg);
     for (int h : depWaits_[idx(fg)])
@@ -239,7 +227,7 @@ void MissionFlow::computeDeparture(const MissionDocument& doc, int fg) {
     const FlowTime a = arrival_[idx(fg)];
     FlowTime d = kNeverTime;
     if (!a.never()) {
-        d = directionTime(doc.record(fg), kDeparture, size(), [this](int h) { return arrival_[idx(h)]; });
+        d = directionTime(doc.record(fg), kFlowDeparture, size(), [this](int h) { return arrival_[idx(h)]; });
         // Not before it is there.
         if (!d.never() && d.seconds < a.seconds) d = FlowTime::at(a.seconds, false);
         else if (!d.never()) d.exact = d.exact && a.exact;
@@ -453,7 +441,7 @@ namespace {
 
 // The first reason a direction of fg can never happen, given the arrivals.
 template <class ArrivalOf>
-FlowCause firstCause(std::span<const std::uint8_t> rec, const Direction& d, int count, ArrivalOf&& arrivalOf) {
+FlowCause firstCause(std::span<const std::uint8_t> rec, const FlowDirection& d, int count, ArrivalOf&& arrivalOf) {
     const std::size_t bases[] = {d.trigger1, d.trigger2};
     const bool orLink = rec[d.link.offset] == kLinkOr;
     FlowTime times[2];
@@ -494,7 +482,7 @@ std::vector<FlowCause> MissionFlow::neverChain(const MissionDocument& doc, int f
             chain.push_back({FlowCause::Kind::Onward, at, 0});
             break;
         }
-        const FlowCause c = firstCause(doc.record(at), kArrival, size(), arrivalOf);
+        const FlowCause c = firstCause(doc.record(at), kFlowArrival, size(), arrivalOf);
         chain.push_back(c);
         if (c.kind != FlowCause::Kind::WaitsFor && c.kind != FlowCause::Kind::Mothership) break;
         if (seen_[idx(c.fg)] == seenStamp_) break;
@@ -555,13 +543,13 @@ std::vector<int> MissionFlow::arrivalChain(const MissionDocument& doc, int fg) c
         // the mothership when it holds the group back, else the trigger
         // that decided the link (on a tie, the first that names a group).
         int next = 0;
-        if (rec[kArrival.via.offset] != 0) {
-            const int ship = rec[kArrival.mothership.offset] + 1;
+        if (rec[kFlowArrival.via.offset] != 0) {
+            const int ship = rec[kFlowArrival.mothership.offset] + 1;
             if (ship <= n && arrival_[idx(ship)].seconds == mine.seconds && ship != at) next = ship;
         }
         if (!next) {
-            const std::int64_t want = mine.seconds - timeOf(rec, kArrival);
-            for (std::size_t base : {kArrival.trigger1, kArrival.trigger2}) {
+            const std::int64_t want = mine.seconds - timeOf(rec, kFlowArrival);
+            for (std::size_t base : {kFlowArrival.trigger1, kFlowArrival.trigger2}) {
                 const TriggerRead r = readTrigger(rec, base);
                 const FlowTime t = triggerTime(r, n, [this](int h) { return arrival_[idx(h)]; });
                 if (!t.never() && t.seconds == want && r.fg && !next) next = r.fg;

@@ -20,9 +20,24 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
+
 namespace vessik {
 
 class MissionDocument;
+
+// The bytes of one direction of a group's flow: its two triggers, their
+// link, its time and its method (the Flow window words them from the same).
+struct FlowDirection {
+    std::size_t trigger1, trigger2;
+    ByteField link, minutes, seconds, mothership, via;
+};
+inline constexpr FlowDirection kFlowArrival{
+    fgrec::ArrivalTrigger1,     fgrec::ArrivalTrigger2,     fgrec::ArrivalAndOr,        fgrec::ArrivalDelayMinutes,
+    fgrec::ArrivalDelaySeconds, fgrec::ArrivalMothership,   fgrec::ArrivalViaMothership};
+inline constexpr FlowDirection kFlowDeparture{
+    fgrec::DepartureTrigger1,     fgrec::DepartureTrigger2,    fgrec::DepartureAndOr,        fgrec::DepartureTimerMinutes,
+    fgrec::DepartureTimerSeconds, fgrec::DepartureMothership,  fgrec::DepartureViaMothership};
 
 // An earliest time: never, or seconds from the start, exact or a lower bound.
 struct FlowTime {

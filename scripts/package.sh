@@ -16,14 +16,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 # The packaging tools, then the package's own Build-Depends from debian/control.
 tools=(debhelper dpkg-dev lintian help2man xdg-utils man-db)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh "${tools[@]}"
 if [ "${VESSIK_DEB_CHECK:-0}" = 1 ]; then profiles=(); options="parallel=$jobs"
 else profiles=(-Pnocheck); options="nocheck parallel=$jobs"; fi
 if ! dpkg-checkbuilddeps "${profiles[@]}" >/dev/null 2>&1; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the editor, its tests and its tools need.
-# Safe to run again: apt-get skips what is already there.
+# Installs the Debian packages the editor, its tests and its tools need, or,
+# given package names, just those (the other scripts install their own tools
+# so). Safe to run again: only what is missing is installed.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,8 @@ packages=(
   xvfb xauth
   desktop-file-utils appstream shared-mime-info libxml2-utils  # checks of the installed desktop files
 )
+
+if [ $# -gt 0 ]; then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do

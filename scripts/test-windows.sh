@@ -9,16 +9,7 @@ cd "$(dirname "$0")/.."
 
 step() { printf '%s: %ss\n' "$1" "$2"; }
 start=$SECONDS
-missing=()
-for p in wine wine64; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh wine wine64
 bash scripts/build-windows.sh
 step "Windows toolchain and build" $((SECONDS - start))
 

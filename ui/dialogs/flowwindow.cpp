@@ -84,35 +84,24 @@ QString triggerPhrase(const MissionDocument& doc, std::span<const std::uint8_t> 
     return QStringLiteral("when %1 meets \"%2\"").arg(target, condition);
 }
 
-struct DirectionBytes {
-    std::size_t t1, t2;
-    ByteField link, minutes, seconds, ship, via;
-};
-const DirectionBytes kArrive{fgrec::ArrivalTrigger1,     fgrec::ArrivalTrigger2,     fgrec::ArrivalAndOr,
-                             fgrec::ArrivalDelayMinutes, fgrec::ArrivalDelaySeconds, fgrec::ArrivalMothership,
-                             fgrec::ArrivalViaMothership};
-const DirectionBytes kLeave{fgrec::DepartureTrigger1,     fgrec::DepartureTrigger2,      fgrec::DepartureAndOr,
-                            fgrec::DepartureTimerMinutes, fgrec::DepartureTimerSeconds, fgrec::DepartureMothership,
-                            fgrec::DepartureViaMothership};
-
 // "when FG 2 Second has arrived, and 1:15 later; through hyperspace"
-QString conditions(const MissionDocument& doc, int fg, const DirectionBytes& d, bool arriving) {
+QString conditions(const MissionDocument& doc, int fg, const FlowDirection& d, bool arriving) {
     const std::span<const std::uint8_t> rec = doc.record(fg);
     const bool orLink = rec[d.link.offset] == 1;
-    const bool start1 = rec[d.t1 + trigger::Condition.offset] == kConditionAlwaysTrue;
-    const bool start2 = rec[d.t2 + trigger::Condition.offset] == kConditionAlwaysTrue;
+    const bool start1 = rec[d.trigger1 + trigger::Condition.offset] == kConditionAlwaysTrue;
+    const bool start2 = rec[d.trigger2 + trigger::Condition.offset] == kConditionAlwaysTrue;
     QString text;
     if (!orLink && start1 != start2)  // "at the start and X" is X
-        text = triggerPhrase(doc, rec, start1 ? d.t2 : d.t1);
+        text = triggerPhrase(doc, rec, start1 ? d.trigger2 : d.trigger1);
     else if (start1 && start2)
         text = QStringLiteral("at the start");
     else
-        text = triggerPhrase(doc, rec, d.t1) + (orLink ? QStringLiteral(" or ") : QStringLiteral(" and ")) +
-               triggerPhrase(doc, rec, d.t2);
+        text = triggerPhrase(doc, rec, d.trigger1) + (orLink ? QStringLiteral(" or ") : QStringLiteral(" and ")) +
+               triggerPhrase(doc, rec, d.trigger2);
     const int later = rec[d.minutes.offset] * 60 + rec[d.seconds.offset];
     if (later > 0) text += QStringLiteral(", and %1 later").arg(clock(later));
     if (rec[d.via.offset] != 0)
-        text += (arriving ? QStringLiteral("; through %1") : QStringLiteral("; to %1")).arg(title(doc, rec[d.ship.offset] + 1));
+        text += (arriving ? QStringLiteral("; through %1") : QStringLiteral("; to %1")).arg(title(doc, rec[d.mothership.offset] + 1));
     else
         text += arriving ? QStringLiteral("; through hyperspace") : QStringLiteral("; to hyperspace");
     return text;
@@ -542,7 +531,7 @@ void FlowWindow::refreshDetails() {
     if (a.never())
         row(details_, QStringLiteral("Never arrives: ") + fromBytes(flow_.neverReason(doc, fg, kChainShown)), fg, trigger1);
     else
-        row(details_, QStringLiteral("Arrives %1: %2").arg(when(a), conditions(doc, fg, kArrive, true)), fg, trigger1);
+        row(details_, QStringLiteral("Arrives %1: %2").arg(when(a), conditions(doc, fg, kFlowArrival, true)), fg, trigger1);
     // Each trigger that looks at something, to its control.
     const std::span<const std::uint8_t> rec = doc.record(fg);
     for (int t = 1; t <= 2; ++t) {
@@ -582,10 +571,10 @@ void FlowWindow::refreshDetails() {
     if (d.never())
         row(details_,
             a.never() ? QStringLiteral("Never leaves: it never arrives")
-                      : QStringLiteral("Never leaves: ") + conditions(doc, fg, kLeave, false),
+                      : QStringLiteral("Never leaves: ") + conditions(doc, fg, kFlowDeparture, false),
             fg, leave1);
     else
-        row(details_, QStringLiteral("Leaves %1: %2").arg(when(d), conditions(doc, fg, kLeave, false)), fg, leave1);
+        row(details_, QStringLiteral("Leaves %1: %2").arg(when(d), conditions(doc, fg, kFlowDeparture, false)), fg, leave1);
     const std::vector<int> brings = flow_.bringsIn(fg);
     int listed = 0;
     for (int b : brings) {
