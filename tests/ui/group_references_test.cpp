@@ -65,6 +65,7 @@ TEST_F(GroupReferencesTest, CutAndPasteMovesAGroupWithEveryReferenceToIt) {
     key(fgList(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(doc.flightGroupCount(), 20);
     EXPECT_EQ(doc.text(20, fgrec::Name), "Beta 1");  // a move keeps its name
+    EXPECT_EQ(window->edits().undoStack()->undoText(), "Paste Beta 1");
     save(fgList());
     // The same references by name as before: the move changed none.
     EXPECT_EQ(referencesByName(readBytes(path)), before);

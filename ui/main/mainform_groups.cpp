@@ -38,6 +38,22 @@ QStringList linesOf(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The groups of a paste by the names they were copied with ("Beta 1, Red 1"),
+// as group steps name a few groups; more, or nameless ones, by their count.
+QString pastedText(const GroupFragment& fragment) {
+    constexpr int kNamed = 3;
+    const int n = fragment.count();
+    QStringList names;
+    for (int i = 0; i < n && n <= kNamed; ++i) {
+        const char* rec = reinterpret_cast<const char*>(fragment.records.data()) + std::size_t(i) * block::kFlightGroup;
+        const char* name = rec + fgrec::Name.offset;
+        names.append(fromBytes(std::string(name, std::find(name, name + fgrec::Name.width, '\0'))));
+    }
+    if (names.isEmpty() || names.contains(QString()))
+        return n == 1 ? QStringLiteral("1 flight group") : QStringLiteral("%1 flight groups").arg(n);
+    return names.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 QString Tfrmmain::groupsText(const std::vector<int>& groups) const {
@@ -282,8 +298,7 @@ void Tfrmmain::pasteGroups() {
     }
     const int after = currentFg() > 0 ? currentFg() : doc_.flightGroupCount();
     GroupEdit edit;
-    const QString name = QStringLiteral("Paste %1").arg(fragment.count() == 1 ? QStringLiteral("1 flight group")
-                                                                             : QStringLiteral("%1 flight groups").arg(fragment.count()));
+    const QString name = QStringLiteral("Paste %1").arg(pastedText(fragment));
     // Cleared references the user has just agreed to are not said again.
     if (!runGroupEdit(name, [&](MissionDocument& d, GroupEdit& e) { return vessik::pasteGroups(d, fragment, after, options, e); },
                       edit, 0, !asked))
