@@ -83,12 +83,13 @@ void Tfrmmain::buildGroupActions(QMenu* edit) {
         const char* name;
         QKeySequence key;
         std::function<void()> run;
+        bool asks = false;  // may open a question: run once the key or menu handling has returned
     };
     const Item items[] = {
         {&actDuplicate_, "&Duplicate", "Duplicate", QKeySequence(Qt::CTRL | Qt::Key_D), [this] { duplicateGroups(); }},
         {&actCopy_, "&Copy", "Copy", QKeySequence::Copy, [this] { copyGroups(); }},
-        {&actCut_, "Cu&t", "Cut", QKeySequence::Cut, [this] { cutGroups(); }},
-        {&actPaste_, "&Paste", "Paste", QKeySequence::Paste, [this] { pasteGroups(); }},
+        {&actCut_, "Cu&t", "Cut", QKeySequence::Cut, [this] { cutGroups(); }, true},
+        {&actPaste_, "&Paste", "Paste", QKeySequence::Paste, [this] { pasteGroups(); }, true},
         {&actMoveUp_, "Move &up", "Move up", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up), [this] { moveGroupsBy(-1); }},
         {&actMoveDown_, "Move do&wn", "Move down", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
          [this] { moveGroupsBy(1); }},
@@ -114,7 +115,9 @@ void Tfrmmain::buildGroupActions(QMenu* edit) {
         // list has the focus, and from the menus.
         a->setShortcutContext(Qt::WidgetShortcut);
         ListFG->addAction(a);
-        connect(a, &QAction::triggered, this, i.run);
+        // A question is a box with its own event loop: Cut and Paste, which
+        // may ask, start once the action's own handling has returned.
+        connect(a, &QAction::triggered, this, i.run, i.asks ? Qt::QueuedConnection : Qt::AutoConnection);
         *i.action = a;
     }
     connect(ListFG, &FlightGroupList::itemSelectionChanged, this, &Tfrmmain::updateSelectionStatus);
