@@ -13,9 +13,6 @@ namespace vessik {
 
 namespace {
 
-// Trigger conditions that do not look at their target.
-constexpr int kConditionAlwaysTrue = 0;
-constexpr int kConditionNeverTrue = 10;
 constexpr int kOrderNone = 0;
 constexpr int kOrderCircleWaypoints = 2;
 // The Orders tab leaves an order target of class 255 alone: files use it for
@@ -182,7 +179,7 @@ private:
             // the list may, so its target is checked too.
             if (inList(listSize(vocab::triggerConditionLabels()), {cond},
                        "condition") &&
-                (at(cond) == kConditionAlwaysTrue || at(cond) == kConditionNeverTrue))
+                (at(cond) == vocab::kConditionAlwaysTrue || at(cond) == vocab::kConditionNeverTrue))
                 continue;
             const std::size_t cls = base + trigger::TargetClass.offset;
             if (inList(listSize(vocab::targetClassLabels()), {cls},
@@ -301,8 +298,8 @@ std::string fgList(const std::vector<int>& fgs, int except) {
 // A group that never arrives: its two arrival triggers joined so that they
 // can never both (or either) hold.
 bool neverArrives(std::span<const std::uint8_t> rec) {
-    const bool never1 = rec[fgrec::ArrivalTrigger1 + trigger::Condition.offset] == kConditionNeverTrue;
-    const bool never2 = rec[fgrec::ArrivalTrigger2 + trigger::Condition.offset] == kConditionNeverTrue;
+    const bool never1 = rec[fgrec::ArrivalTrigger1 + trigger::Condition.offset] == vocab::kConditionNeverTrue;
+    const bool never2 = rec[fgrec::ArrivalTrigger2 + trigger::Condition.offset] == vocab::kConditionNeverTrue;
     const bool joinedByOr = rec[fgrec::ArrivalAndOr.offset] == 1;
     return joinedByOr ? (never1 && never2) : (never1 || never2);
 }
@@ -407,7 +404,7 @@ void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, s
     }
     for (const GoalNeverMet& g : flow.goalsNeverMet(fg)) {
         const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g.goal - 1));
-        const bool neverTrue = doc.record(fg)[base + goal::GoalCondition.offset] == kConditionNeverTrue;
+        const bool neverTrue = doc.record(fg)[base + goal::GoalCondition.offset] == vocab::kConditionNeverTrue;
         Problem& p = out.emplace_back();
         p.severity = g.bonus ? Severity::Warning : Severity::Error;
         p.kind = CheckKind::GoalNeverMet;
@@ -415,7 +412,7 @@ void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, s
         p.recordOffset = base + goal::GoalCondition.offset;
         placeAt(p, p.recordOffset);
         p.message = std::string("the \"") + (g.bonus ? "bonus must" : "must") + "\" goal can never be met: " +
-                    (neverTrue ? "its condition is \"" + vocab::goalConditionLabels()[kConditionNeverTrue] + "\""
+                    (neverTrue ? "its condition is \"" + vocab::goalConditionLabels()[vocab::kConditionNeverTrue] + "\""
                                : std::string("the flight group never arrives"));
     }
 }

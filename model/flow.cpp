@@ -12,9 +12,6 @@ namespace vessik {
 
 namespace {
 
-constexpr int kConditionAlwaysTrue = 0;
-constexpr int kConditionArrive = 1;
-constexpr int kConditionNeverTrue = 10;
 constexpr int kLinkOr = 1;
 constexpr int kGoalMust = 0;
 constexpr int kGoalBonusMust = 2;
@@ -31,7 +28,7 @@ struct TriggerRead {
 TriggerRead readTrigger(std::span<const std::uint8_t> rec, std::size_t base) {
     TriggerRead t;
     t.condition = rec[base + trigger::Condition.offset];
-    if (t.condition == kConditionAlwaysTrue || t.condition == kConditionNeverTrue) return t;
+    if (t.condition == vocab::kConditionAlwaysTrue || t.condition == vocab::kConditionNeverTrue) return t;
     if (rec[base + trigger::TargetClass.offset] == vocab::kClassFlightGroup)
         t.fg = rec[base + trigger::TargetIndex.offset] + 1;
     else
@@ -42,13 +39,13 @@ TriggerRead readTrigger(std::span<const std::uint8_t> rec, std::size_t base) {
 // When a trigger holds, given the arrivals known so far.
 template <class ArrivalOf>
 FlowTime triggerTime(const TriggerRead& t, int count, ArrivalOf&& arrivalOf) {
-    if (t.condition == kConditionAlwaysTrue) return FlowTime::at(0, true);
-    if (t.condition == kConditionNeverTrue) return kNeverTime;
+    if (t.condition == vocab::kConditionAlwaysTrue) return FlowTime::at(0, true);
+    if (t.condition == vocab::kConditionNeverTrue) return kNeverTime;
     if (t.otherClass) return FlowTime::at(0, false);
     if (t.fg < 1 || t.fg > count) return kNeverTime;
     const FlowTime a = arrivalOf(t.fg);
     if (a.never()) return a;
-    return FlowTime::at(a.seconds, a.exact && t.condition == kConditionArrive);
+    return FlowTime::at(a.seconds, a.exact && t.condition == vocab::kConditionArrive);
 }
 
 FlowTime joined(FlowTime a, FlowTime b, bool orLink) {
@@ -245,7 +242,7 @@ void MissionFlow::computeGoals(const MissionDocument& doc, int fg) {
         const int kind = rec[base + goal::GoalKind.offset];
         const int condition = rec[base + goal::GoalCondition.offset];
         if (kind != kGoalMust && kind != kGoalBonusMust) continue;
-        if (condition == kConditionNeverTrue || (condition != kConditionAlwaysTrue && never)) {
+        if (condition == vocab::kConditionNeverTrue || (condition != vocab::kConditionAlwaysTrue && never)) {
             out.never |= static_cast<std::uint8_t>(1u << (g - 1));
             if (kind == kGoalBonusMust) out.bonus |= static_cast<std::uint8_t>(1u << (g - 1));
         }
@@ -451,7 +448,7 @@ FlowCause firstCause(std::span<const std::uint8_t> rec, const FlowDirection& d, 
         // Or: both hold it back, the first is told; And: the first that does.
         const int t = times[0].never() ? 0 : 1;
         const TriggerRead r = readTrigger(rec, bases[t]);
-        if (r.condition == kConditionNeverTrue) return {FlowCause::Kind::NeverTrue, 0, t + 1};
+        if (r.condition == vocab::kConditionNeverTrue) return {FlowCause::Kind::NeverTrue, 0, t + 1};
         if (r.fg > count) return {FlowCause::Kind::Missing, r.fg, t + 1};
         return {FlowCause::Kind::WaitsFor, r.fg, t + 1};
     }
@@ -506,7 +503,7 @@ std::string MissionFlow::neverReasonText(const MissionDocument& doc, int fg, con
         if (!out.empty()) out += ", which ";
         const char* verb = c.trigger == 0 ? "arrives through " : "waits for ";
         switch (c.kind) {
-        case FlowCause::Kind::NeverTrue: out += "waits for \"" + vocab::triggerConditionLabels()[kConditionNeverTrue] + "\""; break;
+        case FlowCause::Kind::NeverTrue: out += "waits for \"" + vocab::triggerConditionLabels()[vocab::kConditionNeverTrue] + "\""; break;
         case FlowCause::Kind::Missing: out += verb + ("FG " + std::to_string(c.fg)) + ", which is not in the mission"; break;
         case FlowCause::Kind::NotArrived: out += "never arrives"; break;
         case FlowCause::Kind::Onward: out.resize(out.size() - std::string(", which ").size()); out += ", and so on"; break;

@@ -48,5 +48,10 @@ Rows targetIndexRows(int targetClass, const std::vector<std::string>& displayNam
 inline constexpr int kClassFlightGroup = 1;
 inline constexpr int kClassShipType = 2;
 inline constexpr int kClassIff = 5;
+// Trigger conditions the check and the flow read by their meaning: met at the
+// start, met when the target arrives, never met.
+inline constexpr int kConditionAlwaysTrue = 0;
+inline constexpr int kConditionArrive = 1;
+inline constexpr int kConditionNeverTrue = 10;
 
 }  // namespace vessik::vocab

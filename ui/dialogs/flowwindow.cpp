@@ -29,9 +29,6 @@ namespace vessik::ui {
 
 namespace {
 
-constexpr int kConditionAlwaysTrue = 0;
-constexpr int kConditionArrive = 1;
-constexpr int kConditionNeverTrue = 10;
 // Rows of groups a group brings in listed at most; the rest are counted.
 constexpr int kListedAtMost = 200;
 // Steps of a chain shown at most: the first two and the last ones.
@@ -67,14 +64,14 @@ QString triggerPhrase(const MissionDocument& doc, std::span<const std::uint8_t> 
     const int cond = rec[base + trigger::Condition.offset];
     const int cls = rec[base + trigger::TargetClass.offset];
     const int index = rec[base + trigger::TargetIndex.offset];
-    if (cond == kConditionAlwaysTrue) return QStringLiteral("at the start");
-    if (cond == kConditionNeverTrue) return QStringLiteral("never (\"*NEVER TRUE*\")");
+    if (cond == vocab::kConditionAlwaysTrue) return QStringLiteral("at the start");
+    if (cond == vocab::kConditionNeverTrue) return QStringLiteral("never (\"*NEVER TRUE*\")");
     const QString condition = label(vocab::triggerConditionLabels(), cond, "condition");
     if (cls == vocab::kClassFlightGroup) {
         const int fg = index + 1;
         QString who = title(doc, fg);
         if (!doc.hasFlightGroup(fg)) who += QStringLiteral(" (not in the mission)");
-        if (cond == kConditionArrive) return QStringLiteral("when %1 has arrived").arg(who);
+        if (cond == vocab::kConditionArrive) return QStringLiteral("when %1 has arrived").arg(who);
         return QStringLiteral("when %1 meets \"%2\"").arg(who, condition);
     }
     QString target = label(vocab::targetClassLabels(), cls, "class");
@@ -88,8 +85,8 @@ QString triggerPhrase(const MissionDocument& doc, std::span<const std::uint8_t> 
 QString conditions(const MissionDocument& doc, int fg, const FlowDirection& d, bool arriving) {
     const std::span<const std::uint8_t> rec = doc.record(fg);
     const bool orLink = rec[d.link.offset] == 1;
-    const bool start1 = rec[d.trigger1 + trigger::Condition.offset] == kConditionAlwaysTrue;
-    const bool start2 = rec[d.trigger2 + trigger::Condition.offset] == kConditionAlwaysTrue;
+    const bool start1 = rec[d.trigger1 + trigger::Condition.offset] == vocab::kConditionAlwaysTrue;
+    const bool start2 = rec[d.trigger2 + trigger::Condition.offset] == vocab::kConditionAlwaysTrue;
     QString text;
     if (!orLink && start1 != start2)  // "at the start and X" is X
         text = triggerPhrase(doc, rec, start1 ? d.trigger2 : d.trigger1);
@@ -536,7 +533,7 @@ void FlowWindow::refreshDetails() {
     const std::span<const std::uint8_t> rec = doc.record(fg);
     for (int t = 1; t <= 2; ++t) {
         const std::size_t base = t == 1 ? fgrec::ArrivalTrigger1 : fgrec::ArrivalTrigger2;
-        if (rec[base + trigger::Condition.offset] == kConditionAlwaysTrue) continue;
+        if (rec[base + trigger::Condition.offset] == vocab::kConditionAlwaysTrue) continue;
         row(details_, QStringLiteral("Arrival trigger %1: %2").arg(t).arg(triggerPhrase(doc, rec, base)), fg,
             static_cast<long>(base + trigger::Condition.offset));
     }
