@@ -80,6 +80,8 @@ TEST_F(GroupReferencesTest, CutAndPasteMovesAGroupWithEveryReferenceToIt) {
     EXPECT_EQ(doc.text(3, fgrec::Name), "Beta 1");
     EXPECT_EQ(doc.byte(2, trigger::TargetClass + fgrec::ArrivalTrigger1), vocab::kClassFlightGroup);
     EXPECT_EQ(doc.byte(2, trigger::TargetIndex + fgrec::ArrivalTrigger1), 2);
+    save(fgList());
+    EXPECT_EQ(referencesByName(readBytes(path)), before);
 }
 
 TEST_F(GroupReferencesTest, DeleteClearsWhatNamedTheGroupAndIssuesKeepsTheListForTheSession) {
@@ -98,6 +100,14 @@ TEST_F(GroupReferencesTest, DeleteClearsWhatNamedTheGroupAndIssuesKeepsTheListFo
     for (const std::string& r : after) EXPECT_EQ(r.find("Frig"), std::string::npos) << r;
     for (const std::string& r : after) EXPECT_NE(r.substr(0, r.find(':')), r.substr(r.find("-> ") + 3)) << r;
     EXPECT_EQ(after.size(), 2u * 4u);  // each package keeps its other four references
+    // Undone with the keys, from wherever the focus went: the file names what it named before.
+    const auto opened = referencesByName(packages(2).serialize());
+    key(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    save(fgList());
+    EXPECT_EQ(referencesByName(readBytes(path)), opened);
+    key(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    save(fgList());
+    EXPECT_EQ(referencesByName(readBytes(path)), after);
 
     const QStringList rows = clearedRows();
     ASSERT_EQ(rows.size(), 2);
@@ -204,6 +214,12 @@ TEST_F(GroupReferencesTest, MoveUpWithAScatteredSelectionKeepsTheGaps) {
     // Again: the first block reaches FG 1's neighbour, the gaps stay.
     key(fgList(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(selected(), (std::vector<int>{3, 8, 13, 18}));
+    save(fgList());
+    EXPECT_EQ(referencesByName(readBytes(path)), before);
+    // Both moves undone with the keys: the groups are back in their places.
+    key(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    key(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    for (int fg : {5, 10, 15, 20}) EXPECT_EQ(doc.text(fg, fgrec::Name).substr(0, 4), "Gold") << fg;
     save(fgList());
     EXPECT_EQ(referencesByName(readBytes(path)), before);
 }
