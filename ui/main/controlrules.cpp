@@ -102,7 +102,10 @@ void onSelect(QListWidget* list, std::function<void(int)> handler) { connectSele
 
 void onSelect(FlightGroupList* list, std::function<void(int)> handler) { connectSelect(list, std::move(handler)); }
 
-void showRow(FlightGroupList* list, int row) {
+namespace {
+// Both lists have the same row calls, not a common base that has them.
+template <class List>
+void showRowOf(List* list, int row) {
     const QSignalBlocker quiet(list);
     if (row >= 0 && row < list->count()) {
         list->setCurrentRow(row);
@@ -111,16 +114,11 @@ void showRow(FlightGroupList* list, int row) {
         list->clearSelection();
     }
 }
+}  // namespace
 
-void showRow(QListWidget* list, int row) {
-    const QSignalBlocker quiet(list);
-    if (row >= 0 && row < list->count()) {
-        list->setCurrentRow(row);
-    } else {
-        list->setCurrentRow(-1);
-        list->clearSelection();
-    }
-}
+void showRow(FlightGroupList* list, int row) { showRowOf(list, row); }
+
+void showRow(QListWidget* list, int row) { showRowOf(list, row); }
 
 void setRows(QListWidget* list, const QStringList& rows) {
     const QSignalBlocker quiet(list);
