@@ -142,7 +142,9 @@ void Tfrmmain::selectGroups(const std::vector<int>& groups, int current) {
 }
 
 void Tfrmmain::updateSelectionStatus() {
-    const int n = static_cast<int>(ListFG->selectedRows().size());
+    std::vector<int> groups = selectedGroups();
+    selection_->setGroups(groups);
+    const int n = static_cast<int>(groups.size());
     statusSelection_->setText(n > 1 ? QStringLiteral("%1 selected").arg(n) : QString());
 }
 

@@ -18,7 +18,21 @@ void Selection::setFg(int fg) {
     fg = std::max(0, fg);
     if (fg == fg_) return;
     fg_ = fg;
+    // A group chosen alone is the whole selection until the list says more.
+    const bool regroup = !std::binary_search(groups_.begin(), groups_.end(), fg_) || fg_ == 0;
+    if (regroup) groups_ = fg_ > 0 ? std::vector<int>{fg_} : std::vector<int>{};
     emit fgChanged(fg_);
+    if (regroup) emit groupsChanged();
+}
+
+void Selection::setGroups(std::vector<int> groups) {
+    groups.erase(std::remove_if(groups.begin(), groups.end(), [](int g) { return g < 1; }), groups.end());
+    if (fg_ > 0) groups.push_back(fg_);
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    if (groups == groups_) return;
+    groups_ = std::move(groups);
+    emit groupsChanged();
 }
 
 void Selection::setOrder(int region, int order) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <vector>
 
 namespace vessik::ui {
 
@@ -20,6 +21,10 @@ public:
     int orderSlot() const;  // 1..16
     int goal() const { return goal_; }      // 1..8
     int sector() const { return sector_; }  // row of the region list, -1 for none
+    // Every flight group selected in the list, ascending; the group on the
+    // pages is one of them. Empty when none is shown.
+    const std::vector<int>& groups() const { return groups_; }
+    bool isMulti() const { return groups_.size() > 1; }
 
     // Each says so only when the value changes; values out of range are
     // clamped (fg: below 0 is none).
@@ -28,12 +33,17 @@ public:
     void setOrderSlot(int slot);
     void setGoal(int goal);
     void setSector(int row);
+    // The selected groups (any order, duplicates and numbers below 1 dropped).
+    // The group on the pages always belongs to them: when it is not among
+    // them it is added. Says groupsChanged only when the set changes.
+    void setGroups(std::vector<int> groups);
 
 signals:
     void fgChanged(int fg);
     void orderChanged(int region, int order);
     void goalChanged(int goal);
     void sectorChanged(int row);
+    void groupsChanged();
 
 private:
     int fg_ = 0;
@@ -41,6 +51,7 @@ private:
     int order_ = 1;
     int goal_ = 1;
     int sector_ = -1;
+    std::vector<int> groups_;
 };
 
 }  // namespace vessik::ui
