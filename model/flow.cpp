@@ -91,10 +91,11 @@ void shiftFrom(std::vector<int>& fgs, int position, int delta) {
         if (fg >= position) fg += delta;
 }
 
-std::string title(const MissionDocument& doc, int fg, bool withName) {
+// With the group's name when doc is given.
+std::string title(const MissionDocument* doc, int fg) {
     std::string t = "FG " + std::to_string(fg);
-    if (withName && doc.hasFlightGroup(fg)) {
-        const std::string name = doc.text(fg, fgrec::Name);
+    if (doc && doc->hasFlightGroup(fg)) {
+        const std::string name = doc->text(fg, fgrec::Name);
         if (!name.empty()) t += " " + name;
     }
     return t;
@@ -457,11 +458,45 @@ FlowCause firstCause(std::span<const std::uint8_t> rec, const FlowDirection& d, 
     return {FlowCause::Kind::Mothership, ship, 0};
 }
 
+std::string reasonText(const MissionDocument* doc, int fg, const std::vector<FlowCause>& chain) {
+    std::string out;
+    int subject = fg;
+    std::vector<int> named{fg};
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const FlowCause& c = chain[i];
+        if (!out.empty()) out += ", which ";
+        const char* verb = c.trigger == 0 ? "arrives through " : "waits for ";
+        switch (c.kind) {
+        case FlowCause::Kind::NeverTrue: out += "waits for \"" + vocab::triggerConditionLabels()[vocab::kConditionNeverTrue] + "\""; break;
+        case FlowCause::Kind::Missing: out += verb + ("FG " + std::to_string(c.fg)) + ", which is not in the mission"; break;
+        case FlowCause::Kind::NotArrived: out += "never arrives"; break;
+        case FlowCause::Kind::Onward: out.resize(out.size() - std::string(", which ").size()); out += ", and so on"; break;
+        case FlowCause::Kind::WaitsFor:
+        case FlowCause::Kind::Mothership: {
+            out += verb;
+            if (c.fg == subject) {
+                out += "itself";
+            } else {
+                // Only the last step can name a group named before (the walk ends there).
+                const bool again =
+                    i + 1 == chain.size() && std::find(named.begin(), named.end(), c.fg) != named.end();
+                out += title(again ? nullptr : doc, c.fg);
+                named.push_back(c.fg);
+            }
+            subject = c.fg;
+            break;
+        }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<FlowCause> MissionFlow::neverChain(const MissionDocument& doc, int fg, std::size_t steps) const {
     std::vector<FlowCause> chain;
     if (!valid(fg) || !arrival_[idx(fg)].never()) return chain;
+    if (steps) chain.reserve(steps + 1);
     // The groups named so far, by stamp: a walk costs its length, not its square.
     if (seen_.size() != arrival_.size()) {
         seen_.assign(arrival_.size(), 0);
@@ -495,36 +530,11 @@ std::string MissionFlow::neverReason(const MissionDocument& doc, int fg, std::si
 
 std::string MissionFlow::neverReasonText(const MissionDocument& doc, int fg, const std::vector<FlowCause>& chain,
                                          bool withNames) {
-    std::string out;
-    int subject = fg;
-    std::vector<int> named{fg};
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        const FlowCause& c = chain[i];
-        if (!out.empty()) out += ", which ";
-        const char* verb = c.trigger == 0 ? "arrives through " : "waits for ";
-        switch (c.kind) {
-        case FlowCause::Kind::NeverTrue: out += "waits for \"" + vocab::triggerConditionLabels()[vocab::kConditionNeverTrue] + "\""; break;
-        case FlowCause::Kind::Missing: out += verb + ("FG " + std::to_string(c.fg)) + ", which is not in the mission"; break;
-        case FlowCause::Kind::NotArrived: out += "never arrives"; break;
-        case FlowCause::Kind::Onward: out.resize(out.size() - std::string(", which ").size()); out += ", and so on"; break;
-        case FlowCause::Kind::WaitsFor:
-        case FlowCause::Kind::Mothership: {
-            out += verb;
-            if (c.fg == subject) {
-                out += "itself";
-            } else {
-                // Only the last step can name a group named before (the walk ends there).
-                const bool again =
-                    i + 1 == chain.size() && std::find(named.begin(), named.end(), c.fg) != named.end();
-                out += title(doc, c.fg, withNames && !again);
-                named.push_back(c.fg);
-            }
-            subject = c.fg;
-            break;
-        }
-        }
-    }
-    return out;
+    return reasonText(withNames ? &doc : nullptr, fg, chain);
+}
+
+std::string MissionFlow::neverReasonText(int fg, const std::vector<FlowCause>& chain) {
+    return reasonText(nullptr, fg, chain);
 }
 
 std::vector<int> MissionFlow::arrivalChain(const MissionDocument& doc, int fg) const {

@@ -72,6 +72,7 @@ struct FlowCause {
     Kind kind = Kind::NeverTrue;
     int fg = 0;       // the group named (Missing, WaitsFor, Mothership)
     int trigger = 0;  // 1-2 for a trigger, 0 for the mothership
+    friend bool operator==(const FlowCause&, const FlowCause&) = default;
 };
 
 // A "must" or "bonus must" goal that can never be met.
@@ -128,6 +129,8 @@ public:
     // check, whose messages name no group by its name) without.
     static std::string neverReasonText(const MissionDocument& doc, int fg, const std::vector<FlowCause>& chain,
                                        bool withNames);
+    // Without the names, as the check words it: reads no document.
+    static std::string neverReasonText(int fg, const std::vector<FlowCause>& chain);
     // The group whose time decided fg's arrival, followed back to one that
     // waits for nobody: "FG 1 Lead (0:00) > FG 2 Second (0:30) > FG 3 Third (1:45)".
     std::vector<int> arrivalChain(const MissionDocument& doc, int fg) const;
