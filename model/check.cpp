@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <span>
 
@@ -635,7 +636,6 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
     // Groups whose arrival, departure or goals the change moved, or that stay
     // away for what may be another reason now.
     const std::vector<int> flowMoved = flow_.update(doc, changed);
-    affected.insert(affected.end(), flowMoved.begin(), flowMoved.end());
     if (players_ != playersBefore) {
         affected.push_back(0);
         affected.insert(affected.end(), playersBefore.begin(), playersBefore.end());
@@ -644,7 +644,20 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
     sortUnique(affected, n);
     for (const int fg : affected)
         if (fg >= 0 && fg <= n) problemsFor(doc, fg, byGroup_[static_cast<std::size_t>(fg)]);
-    return affected;
+    // A group only the flow moved keeps its other problems (a delay early in
+    // a chain moves every group after it): only its flow's are made again.
+    std::vector<int> all;
+    all.reserve(affected.size() + flowMoved.size());
+    std::set_union(affected.begin(), affected.end(), flowMoved.begin(), flowMoved.end(), std::back_inserter(all));
+    for (const int fg : flowMoved)
+        if (fg >= 1 && fg <= n && !std::binary_search(affected.begin(), affected.end(), fg)) {
+            std::vector<Finding>& out = byGroup_[static_cast<std::size_t>(fg)];
+            // The flow's problems come last.
+            while (!out.empty() && (out.back().kind == CheckKind::NeverArrives || out.back().kind == CheckKind::GoalNeverMet))
+                out.pop_back();
+            flowProblems(doc, flow_, fg, out);
+        }
+    return all;
 }
 
 std::vector<Problem> checkMission(const MissionDocument& doc) {

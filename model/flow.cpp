@@ -58,23 +58,6 @@ std::int64_t timeOf(std::span<const std::uint8_t> rec, const FlowDirection& d) {
     return std::int64_t{rec[d.minutes.offset]} * 60 + rec[d.seconds.offset];
 }
 
-// Triggers joined, the time added, and the mothership in use waited for.
-template <class ArrivalOf>
-FlowTime directionTime(std::span<const std::uint8_t> rec, const FlowDirection& d, int count, ArrivalOf&& arrivalOf) {
-    const FlowTime t1 = triggerTime(readTrigger(rec, d.trigger1), count, arrivalOf);
-    const FlowTime t2 = triggerTime(readTrigger(rec, d.trigger2), count, arrivalOf);
-    FlowTime t = joined(t1, t2, rec[d.link.offset] == kLinkOr);
-    if (t.never()) return t;
-    t.seconds += timeOf(rec, d);
-    if (rec[d.via.offset] == 0) return t;
-    const int ship = rec[d.mothership.offset] + 1;
-    if (ship > count) return kNeverTime;
-    const FlowTime m = arrivalOf(ship);
-    if (m.never()) return m;
-    // The mothership coming in later holds the group back to a time the bytes do not give.
-    return FlowTime::at(std::max(t.seconds, m.seconds), t.exact && m.exact && m.seconds <= t.seconds);
-}
-
 // The groups a direction waits for, ascending, without repeats.
 std::vector<int> namedBy(std::span<const std::uint8_t> rec, const FlowDirection& d) {
     std::vector<int> out;
@@ -152,6 +135,7 @@ void MissionFlow::reset(const MissionDocument& doc) {
     arrival_.assign(n + 1, kNeverTime);
     departure_.assign(n + 1, kNeverTime);
     rules_.assign(n + 1, {});
+    depRules_.assign(n + 1, {});
     waits_.assign(n + 1, {});
     depWaits_.assign(n + 1, {});
     dependents_.assign(n + 1, {});
@@ -173,17 +157,8 @@ void MissionFlow::readLinks(const MissionDocument& doc, int fg) {
     const std::span<const std::uint8_t> rec = doc.record(fg);
     const int n = size();
     waits_[idx(fg)] = namedBy(rec, kFlowArrival);
-    ArrivalRule& r = rules_[idx(fg)];
-    const std::size_t bases[] = {kFlowArrival.trigger1, kFlowArrival.trigger2};
-    for (int t = 0; t < 2; ++t) {
-        const TriggerRead read = readTrigger(rec, bases[t]);
-        r.condition[t] = static_cast<std::uint8_t>(read.condition);
-        r.otherClass[t] = read.otherClass;
-        r.target[t] = read.fg;
-    }
-    r.orLink = rec[kFlowArrival.link.offset] == kLinkOr;
-    r.delay = static_cast<std::int32_t>(timeOf(rec, kFlowArrival));
-    r.ship = rec[kFlowArrival.via.offset] != 0 ? rec[kFlowArrival.mothership.offset] + 1 : 0;
+    rules_[idx(fg)] = readRule(rec, kFlowArrival);
+    depRules_[idx(fg)] = readRule(rec, kFlowDeparture);
     depWaits_[idx(fg)] = namedBy(rec, kFlowDeparture);
     for (int h : waits_[idx(fg)])
         if (h <= n) dependents_[idx(h)].push_back(fg);
@@ -201,11 +176,26 @@ void MissionFlow::dropLinks(int fg) {
     depWaits_[idx(fg)].clear();
 }
 
+MissionFlow::ArrivalRule MissionFlow::readRule(std::span<const std::uint8_t> rec, const FlowDirection& d) {
+    ArrivalRule r;
+    const std::size_t bases[] = {d.trigger1, d.trigger2};
+    for (int t = 0; t < 2; ++t) {
+        const TriggerRead read = readTrigger(rec, bases[t]);
+        r.condition[t] = static_cast<std::uint8_t>(read.condition);
+        r.otherClass[t] = read.otherClass;
+        r.target[t] = read.fg;
+    }
+    r.orLink = rec[d.link.offset] == kLinkOr;
+    r.delay = static_cast<std::int32_t>(timeOf(rec, d));
+    r.ship = rec[d.via.offset] != 0 ? rec[d.mothership.offset] + 1 : 0;
+    return r;
+}
+
 FlowTime MissionFlow::evalArrival(const MissionDocument&, int fg) const { return evalRule(fg); }
 
-// The same rules as directionTime, read from the kept bytes.
-FlowTime MissionFlow::evalRule(int fg) const {
-    const ArrivalRule& r = rules_[idx(fg)];
+// Triggers joined, the time added, and the mothership in use waited for,
+// read from the kept bytes.
+FlowTime MissionFlow::evalRule(const ArrivalRule& r) const {
     const int count = size();
     auto arrivalOf = [this](int h) { return arrival_[idx(h)]; };
     FlowTime times[2];
@@ -221,11 +211,11 @@ FlowTime MissionFlow::evalRule(int fg) const {
     return FlowTime::at(std::max(time.seconds, m.seconds), time.exact && m.exact && m.seconds <= time.seconds);
 }
 
-void MissionFlow::computeDeparture(const MissionDocument& doc, int fg) {
+void MissionFlow::computeDeparture(const MissionDocument&, int fg) {
     const FlowTime a = arrival_[idx(fg)];
     FlowTime d = kNeverTime;
     if (!a.never()) {
-        d = directionTime(doc.record(fg), kFlowDeparture, size(), [this](int h) { return arrival_[idx(h)]; });
+        d = evalRule(depRules_[idx(fg)]);
         // Not before it is there.
         if (!d.never() && d.seconds < a.seconds) d = FlowTime::at(a.seconds, false);
         else if (!d.never()) d.exact = d.exact && a.exact;
@@ -316,6 +306,7 @@ void MissionFlow::renumber(int position, int delta) {
         arrival_.erase(arrival_.begin() + at);
         departure_.erase(departure_.begin() + at);
         rules_.erase(rules_.begin() + at);
+        depRules_.erase(depRules_.begin() + at);
         waits_.erase(waits_.begin() + at);
         depWaits_.erase(depWaits_.begin() + at);
         dependents_.erase(dependents_.begin() + at);
@@ -325,6 +316,7 @@ void MissionFlow::renumber(int position, int delta) {
         arrival_.insert(arrival_.begin() + at, kNeverTime);
         departure_.insert(departure_.begin() + at, kNeverTime);
         rules_.insert(rules_.begin() + at, ArrivalRule{});
+        depRules_.insert(depRules_.begin() + at, ArrivalRule{});
         waits_.insert(waits_.begin() + at, std::vector<int>{});
         depWaits_.insert(depWaits_.begin() + at, std::vector<int>{});
         dependents_.insert(dependents_.begin() + at, std::vector<int>{});

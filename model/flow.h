@@ -147,8 +147,9 @@ private:
     // the settled ones outside it.
     void settle(const MissionDocument& doc, const std::vector<int>& region);
 
-    // The bytes of a group's arrival that its time reads, kept together so
-    // that working out many groups does not walk their records.
+    // The bytes of a group's arrival (or departure) that its time reads,
+    // kept together so that working out many groups does not walk their
+    // records.
     struct ArrivalRule {
         std::uint8_t condition[2] = {0, 0};
         bool otherClass[2] = {false, false};
@@ -157,10 +158,12 @@ private:
         std::int32_t delay = 0;
         int ship = 0;            // the mothership in use (0: by hyperspace)
     };
-    FlowTime evalRule(int fg) const;
+    FlowTime evalRule(int fg) const { return evalRule(rules_[idx(fg)]); }
+    FlowTime evalRule(const ArrivalRule& r) const;
+    static ArrivalRule readRule(std::span<const std::uint8_t> rec, const FlowDirection& d);
 
     std::vector<FlowTime> arrival_, departure_;          // index fg; 0 unused
-    std::vector<ArrivalRule> rules_;                     // index fg
+    std::vector<ArrivalRule> rules_, depRules_;          // index fg: arrival, departure
     std::vector<std::vector<int>> waits_, depWaits_;     // index fg
     std::vector<std::vector<int>> dependents_;           // index fg: groups whose arrival names it
     std::vector<std::vector<int>> depDependents_;        // index fg: groups whose departure names it

@@ -326,6 +326,8 @@ void Tfrmmain::showHistory() {
 }
 
 Tfrmmain::~Tfrmmain() {
+    // The recent files this window recorded are in the settings when it goes.
+    settings::waitForWrites();
     // The map has no parent to take it along, and works on this window.
     delete map_;
     map_ = nullptr;
