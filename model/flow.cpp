@@ -94,10 +94,10 @@ void sortUnique(std::vector<int>& fgs, int n) {
         fgs.erase(std::unique(fgs.begin(), fgs.end()), fgs.end());
         return;
     }
-    std::vector<bool> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, false);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
     std::vector<int> outside;  // numbers past n, if any, sorted the ordinary way
     for (int fg : fgs) {
-        if (fg >= 0 && fg <= n) seen[static_cast<std::size_t>(fg)] = true;
+        if (fg >= 0 && fg <= n) seen[static_cast<std::size_t>(fg)] = 1;
         else outside.push_back(fg);
     }
     fgs.clear();
@@ -255,10 +255,33 @@ void MissionFlow::settle(const MissionDocument& doc, const std::vector<int>& reg
         arrival_[idx(fg)] = kNeverTime;
         mark_[idx(fg)] = stamp_;
     }
+    // A group none of whose inputs is left to settle has its final time at
+    // once. Groups mostly wait along chains and trees: those are settled in
+    // one pass, in the order they come ready, with no ordering by time.
+    if (unsettledInputs_.size() != n) unsettledInputs_.assign(n, 0);
+    const int count = size();
+    std::vector<int> ready;
+    for (int fg : region) {
+        int inputs = 0;
+        for (int h : waits_[idx(fg)])
+            if (h <= count && mark_[idx(h)] == stamp_) ++inputs;
+        unsettledInputs_[idx(fg)] = inputs;
+        if (inputs == 0) ready.push_back(fg);
+    }
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+        const int fg = ready[i];
+        arrival_[idx(fg)] = evalArrival(doc, fg);
+        mark_[idx(fg)] = 0;
+        for (int d : dependents_[idx(fg)])
+            if (mark_[idx(d)] == stamp_ && --unsettledInputs_[idx(d)] == 0) ready.push_back(d);
+    }
+    // What is left waits, through a circle, on itself (or on such a group):
+    // ordered by time.
     using Entry = std::pair<FlowTime, int>;
     auto later = [](const Entry& a, const Entry& b) { return b.first < a.first || (!(a.first < b.first) && a.second > b.second); };
     std::vector<Entry> heap;
     for (int fg : region) {
+        if (mark_[idx(fg)] != stamp_) continue;
         const FlowTime t = evalArrival(doc, fg);
         tentative_[idx(fg)] = t;
         if (!t.never()) heap.emplace_back(t, fg);

@@ -178,6 +178,7 @@ private:
     bool stale_ = true;
     // Scratch of settle(), kept to reuse its memory.
     std::vector<FlowTime> tentative_;
+    std::vector<int> unsettledInputs_;
     std::vector<std::uint32_t> mark_;
     std::uint32_t stamp_ = 0;
     // Scratch of neverChain: the groups its walk has named.
