@@ -167,7 +167,14 @@ FlowTimeline::FlowTimeline(const MissionDocument& doc, const MissionFlow& flow, 
 }
 
 int FlowTimeline::rowHeight() const { return fontMetrics().height() + 4; }
-int FlowTimeline::labelWidth() const { return fontMetrics().horizontalAdvance(QStringLiteral("FG 32767 MMMMMMMMMMMM")); }
+int FlowTimeline::labelWidth() const {
+    // Every position on the axis reads it: measured again only for another font.
+    if (labelWidth_ < 0 || font() != labelFont_) {
+        labelFont_ = font();
+        labelWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("FG 32767 MMMMMMMMMMMM"));
+    }
+    return labelWidth_;
+}
 int FlowTimeline::rulerHeight() const { return fontMetrics().height() + 6; }
 
 double FlowTimeline::xOf(std::int64_t seconds) const {
