@@ -262,9 +262,13 @@ void MissionFlow::settle(const MissionDocument& doc, const std::vector<int>& reg
     const int count = size();
     std::vector<int> ready;
     for (int fg : region) {
+        // The groups it waits for (as waits_ holds them), read from the kept rule.
+        const ArrivalRule& r = rules_[idx(fg)];
+        const int named[] = {r.target[0], r.target[1] != r.target[0] ? r.target[1] : 0,
+                             r.ship != r.target[0] && r.ship != r.target[1] ? r.ship : 0};
         int inputs = 0;
-        for (int h : waits_[idx(fg)])
-            if (h <= count && mark_[idx(h)] == stamp_) ++inputs;
+        for (int h : named)
+            if (h >= 1 && h <= count && mark_[idx(h)] == stamp_) ++inputs;
         unsettledInputs_[idx(fg)] = inputs;
         if (inputs == 0) ready.push_back(fg);
     }
@@ -396,6 +400,8 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
                 mark_[idx(d)] = stamp_;
                 region.push_back(d);
             }
+    // In number order, every pass over the region reads its groups' data in turn.
+    sortUnique(region, n);
     std::vector<FlowTime> before(region.size());
     for (std::size_t i = 0; i < region.size(); ++i) before[i] = arrival_[idx(region[i])];
     settle(doc, region);
