@@ -390,10 +390,21 @@ void FlowTimeline::paintEvent(QPaintEvent*) {
         const double bend = std::clamp(std::abs(to.y() - from.y()) / 2 + 10, 30.0, 60.0);
         // Only what can show, a little past the edges so that the cut is out of sight.
         const double margin = 2 * rh;
-        const std::array<QPointF, 4> curve =
-            cubicWithin({from, from + QPointF(bend, 0), to - QPointF(bend, 0), to}, top - margin, bottom + margin);
+        const std::array<QPointF, 4> whole{from, from + QPointF(bend, 0), to - QPointF(bend, 0), to};
+        const std::array<QPointF, 4> curve = cubicWithin(whole, top - margin, bottom + margin);
         QPainterPath path(curve[0]);
-        path.cubicTo(curve[1], curve[2], curve[3]);
+        if (curve == whole) {
+            path.cubicTo(curve[1], curve[2], curve[3]);
+        } else {
+            // Cut short at an edge: the piece as short lines, which the
+            // stroker takes at a fraction of a curve's cost (a group that
+            // brings in hundreds of others has as many arrows leaving the view).
+            constexpr int kSteps = 12;
+            for (int i = 1; i <= kSteps; ++i) {
+                const double t = static_cast<double>(i) / kSteps, u = 1 - t;
+                path.lineTo(u * u * u * curve[0] + 3 * u * u * t * curve[1] + 3 * u * t * t * curve[2] + t * t * t * curve[3]);
+            }
+        }
         p.drawPath(path);
         // The curve ends heading right, into the mark's left side.
         if (to.y() < top - margin || to.y() > bottom + margin) return;
