@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "change.h"
+#include "history.h"
+#include "groupops.h"
 #include "layout.h"
 #include "mission.h"
 #include "missionfactory.h"
@@ -72,13 +74,13 @@ TEST(ChangeRecord, UndoGivesTheOriginalBytesAndRedoTheEditedOnes) {
              d.setFgName(n, "Buoy");
              d.setByte(n, fgrec::Status, 2);
          }},
-        {"delete the first", [](MissionDocument& d) { d.deleteFlightGroup(1); }},
-        {"delete the last", [](MissionDocument& d) { d.deleteFlightGroup(d.flightGroupCount()); }},
+        {"delete the first", [](MissionDocument& d) { deleteFlightGroup(d, 1); }},
+        {"delete the last", [](MissionDocument& d) { deleteFlightGroup(d, d.flightGroupCount()); }},
         {"delete with references renumbered",
          [](MissionDocument& d) {
              referTo(d, 1, 5);  // lowered to 4 by the delete
              referTo(d, 4, 2);  // the deleted group itself: left as it is
-             d.deleteFlightGroup(2);
+             deleteFlightGroup(d, 2);
          }},
         {"wizard: two groups and their fields",
          [](MissionDocument& d) {
@@ -126,9 +128,9 @@ TEST(ChangeRecord, ASequenceUndoneInReverseGivesTheOpenedMissionBack) {
         [](MissionDocument& d) { d.setFgName(2, "Gold"); },
         [](MissionDocument& d) { d.addFlightGroup(); },
         [](MissionDocument& d) { referTo(d, 5, 3); },
-        [](MissionDocument& d) { d.deleteFlightGroup(1); },
+        [](MissionDocument& d) { deleteFlightGroup(d, 1); },
         [](MissionDocument& d) { d.setRegionName(0, "Home"); },
-        [](MissionDocument& d) { d.deleteFlightGroup(d.flightGroupCount()); },
+        [](MissionDocument& d) { deleteFlightGroup(d, d.flightGroupCount()); },
         [](MissionDocument& d) { d.setPlayerStartLocation(3); },
     };
     for (const auto& edit : edits) {
@@ -235,7 +237,7 @@ TEST(ChangeRecord, NamesTheGroupAndTheFieldItChanges) {
         {[](MissionDocument& d) { d.setRegionName(1, "Zed"); }, "Region 2 name"},
         {[](MissionDocument& d) { d.setPlayerStartLocation(99); }, "Start location"},
         {[](MissionDocument& d) { d.addFlightGroup(); }, "Add flight group"},
-        {[](MissionDocument& d) { d.deleteFlightGroup(1); }, "Delete FG 1 Zed"},
+        {[](MissionDocument& d) { deleteFlightGroup(d, 1); }, "Delete FG 1 Zed"},
     };
     for (const auto& [edit, name] : cases) {
         ChangeRecord r;
@@ -256,8 +258,8 @@ TEST(ChangeRecord, FollowGivesAGroupsNumberAfterTheChange) {
     ChangeRecord del;  // groups 6 and then 2 taken out
     {
         const RecordingScope recording(doc, del);
-        doc.deleteFlightGroup(6);
-        doc.deleteFlightGroup(2);
+        deleteFlightGroup(doc, 6);
+        deleteFlightGroup(doc, 2);
     }
     ChangeRecord add;  // one put in at the end
     {
@@ -265,8 +267,8 @@ TEST(ChangeRecord, FollowGivesAGroupsNumberAfterTheChange) {
         doc.addFlightGroup();
     }
 
-    const ChangeSummary done = del.summary(true), undone = del.summary(false);
-    const ChangeSummary added = add.summary(true), unadded = add.summary(false);
+    const ChangeSummary done = summarize(del, true), undone = summarize(del, false);
+    const ChangeSummary added = summarize(add, true), unadded = summarize(add, false);
     struct Case {
         const ChangeSummary& what;
         int before, after;
@@ -317,7 +319,7 @@ TEST(BriefingEntries, WritingSetsTheLengthAndUndoBringsTheEntryBack) {
         EXPECT_EQ(doc.serialize().size(), before.size() + 8 - std::max<int>(c.length, 0));
         EXPECT_EQ(describeChange(record, doc),
                   (c.table == Block::BriefingTag ? "Briefing tag " : "Briefing string ") + std::to_string(c.entry));
-        const ChangeSummary what = record.summary(true);
+        const ChangeSummary what = summarize(record, true);
         EXPECT_TRUE(what.briefing);
         EXPECT_EQ(what.briefingEntry, c.entry);
         EXPECT_EQ(what.feeds, 0u) << "nothing else reads the tables";

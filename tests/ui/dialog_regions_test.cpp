@@ -17,6 +17,7 @@
 #include "fakelink.h"
 
 using vessik::testkit::pickRow;
+#include "groupops.h"
 #include "layout.h"
 #include "missionfactory.h"
 #include "vocab.h"
@@ -330,7 +331,7 @@ TEST_F(WizardFixture, NoPairPassesTheLargestFlightGroupCount) {
 
     // One place left is still too few.
     dlg.hide();
-    link.doc.deleteFlightGroup(1);
+    deleteFlightGroup(link.doc, 1);
     dlg.show();
     pickRow(from, 0);
     pickRow(to, 1);
