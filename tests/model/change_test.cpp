@@ -2,7 +2,9 @@
 // bytes from before exactly, and redoing the bytes after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -341,4 +343,123 @@ TEST(BriefingEntries, WritingSetsTheLengthAndUndoBringsTheEntryBack) {
     EXPECT_FALSE(doc.setBriefingText(Block::FlightGroup, 1, "x"));
     // An image that is no entry's is refused.
     EXPECT_FALSE(doc.writeBytes(Block::BriefingTag, 1, 0, std::vector<std::uint8_t>(10)));
+}
+
+// Every listener keeps per-group state by replaying a change's renumbering
+// (Renumbering::apply). A listener holding each group's identity, replayed
+// through group operations done and undone, must end up holding the
+// document's identities in the document's order; the groups put in must be
+// those the operation placed.
+TEST(ChangeSummary, ReplayingTheRenumberingKeepsAListenerInStepWithTheDocument) {
+    struct Op {
+        const char* name;
+        std::function<Result(MissionDocument&, GroupEdit&)> run;
+    };
+    const Op ops[] = {
+        {"delete scattered", [](MissionDocument& d, GroupEdit& e) { return deleteGroups(d, {2, 5, 6, 9}, e); }},
+        {"move down", [](MissionDocument& d, GroupEdit& e) { return moveGroups(d, {1, 4}, 7, e); }},
+        {"move up", [](MissionDocument& d, GroupEdit& e) { return moveGroups(d, {8, 9}, 2, e); }},
+        {"shift keeping the gaps", [](MissionDocument& d, GroupEdit& e) { return shiftGroups(d, {3, 5}, -1, e); }},
+        {"duplicate", [](MissionDocument& d, GroupEdit& e) { return duplicateGroups(d, {2, 3, 7}, e); }},
+        {"paste in the middle",
+         [](MissionDocument& d, GroupEdit& e) { return pasteGroups(d, takeGroups(d, {1, 10}), 4, {}, e); }},
+    };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        MissionDocument doc = randomMission(10);
+        ChangeRecord record;
+        GroupEdit edit;
+        {
+            const RecordingScope recording(doc, record);
+            ASSERT_TRUE(op.run(doc, edit));
+        }
+        const std::vector<std::uint64_t> after = [&] {
+            std::vector<std::uint64_t> ids;
+            for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) ids.push_back(doc.groupId(fg));
+            return ids;
+        }();
+        ASSERT_TRUE(undoChange(doc, record));
+        std::vector<std::uint64_t> before;
+        for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) before.push_back(doc.groupId(fg));
+
+        // Replayed forwards onto the state before, and backwards onto the state after.
+        const struct {
+            bool forward;
+            const std::vector<std::uint64_t>& from;
+            const std::vector<std::uint64_t>& to;
+        } ways[] = {{true, before, after}, {false, after, before}};
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.forward ? "done" : "undone");
+            const ChangeSummary what = summarize(record, way.forward);
+            std::vector<std::uint64_t> held = way.from;
+            std::vector<int> putIn;  // positions put in, as numbered when they were
+            const bool followed = what.renumbered.apply(
+                [&](int position) {
+                    if (position < 1 || position > static_cast<int>(held.size()) + 1) return false;
+                    held.insert(held.begin() + (position - 1), 0);  // filled from the document below
+                    putIn.push_back(position);
+                    return true;
+                },
+                [&](int position) {
+                    if (position < 1 || position > static_cast<int>(held.size())) return false;
+                    held.erase(held.begin() + (position - 1));
+                    return true;
+                });
+            ASSERT_TRUE(followed);
+            ASSERT_EQ(held.size(), way.to.size());
+            // Every group the listener kept stands where the document has it;
+            // the places left empty are exactly the groups put in.
+            std::vector<int> empty;
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                if (held[i] == 0)
+                    empty.push_back(static_cast<int>(i) + 1);
+                else
+                    EXPECT_EQ(held[i], way.to[i]) << "position " << i + 1;
+            }
+            EXPECT_EQ(what.renumbered.placed(), empty);
+            if (way.forward && !edit.placed.empty() && !std::holds_alternative<FgRemove>(record.steps.front())) {
+                std::vector<int> placed = edit.placed;
+                std::sort(placed.begin(), placed.end());
+                EXPECT_EQ(what.renumbered.placed(), placed);
+            }
+            // Numbers a listener holds follow in place, the groups taken out dropped.
+            std::vector<int> numbers;
+            for (int fg = 1; fg <= static_cast<int>(way.from.size()); ++fg) numbers.push_back(fg);
+            what.renumbered.follow(numbers);
+            for (int fg : numbers) {
+                ASSERT_GE(fg, 1);
+                ASSERT_LE(fg, static_cast<int>(way.to.size()));
+                EXPECT_NE(held[static_cast<std::size_t>(fg - 1)], 0u) << fg << " is a group put in, not one followed";
+            }
+            const int first = what.renumbered.firstMoved();
+            for (int fg = 1; fg < first && fg <= static_cast<int>(way.from.size()); ++fg)
+                EXPECT_EQ(way.from[static_cast<std::size_t>(fg - 1)], way.to[static_cast<std::size_t>(fg - 1)]);
+        }
+    }
+}
+
+// The display name is made of the craft type and the name: a write that
+// covers either (or only part of either, or starts before one) makes it again.
+TEST(ChangeRecord, TheDisplayNameFollowsEveryWriteOfItsFields) {
+    const struct {
+        std::size_t offset;
+        std::vector<std::uint8_t> bytes;
+        const char* shown;
+    } cases[] = {
+        {fgrec::Name.offset, {'Z', 'e', 'd'}, "Zedamed"},
+        {fgrec::Name.offset + 2, {'x'}, "Unxamed"},
+        {fgrec::CraftType.offset - 3, {0, 0, 0, 2}, ""},
+        {fgrec::CraftType.offset, {2, 9}, ""},
+        {fgrec::Name.offset, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 7, 7},
+         "ABCDEFGHIJKLMNOPQRST"},
+    };
+    for (const auto& c : cases) {
+        MissionDocument doc;
+        doc.newMission();
+        ASSERT_TRUE(doc.writeBytes(Block::FlightGroup, 1, c.offset, c.bytes));
+        const std::string name = doc.text(1, fgrec::Name);
+        EXPECT_EQ(doc.displayName(1), vocab::craftName(doc.byte(1, fgrec::CraftType)) + " " + name)
+            << "write at " << c.offset;
+        if (*c.shown) EXPECT_EQ(name, c.shown);
+    }
 }
