@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "editsession.h"
+#include "fields.h"
 #include "mission.h"
 #include "qtext.h"
 
@@ -101,6 +102,8 @@ void RosterModel::changed(const ChangeSummary& what) {
     // Rows after a group put in or taken out show new numbers.
     const int firstMoved = what.renumbered.empty() ? rows_ : what.renumbered.firstMoved() - 1;
     if (firstMoved < rows_) emit dataChanged(index(firstMoved), index(rows_ - 1), {Qt::DisplayRole});
+    // A row shows the number and the display name, nothing else of the group.
+    if (!what.touches(fields::kFeedDisplayName)) return;
     for (int fg : what.flightGroups)
         if (fg >= 1 && fg <= rows_ && fg - 1 < firstMoved) emit dataChanged(index(fg - 1), index(fg - 1), {Qt::DisplayRole});
 }
