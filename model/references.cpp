@@ -1,5 +1,7 @@
 #include "references.h"
 
+#include <utility>
+
 #include "fields.h"
 #include "mission.h"
 
