@@ -198,7 +198,7 @@ void IssuesModel::changed(const ChangeSummary& what) {
         // renamed, start it again; an edited group already checked is
         // checked again in the next slice.
         if (what.structure || doc.flightGroupCount() + 1 != static_cast<int>(full_->own.size()) ||
-            (what.header && doc.regionNames() != regionNames_)) {
+            (what.touches(fields::kFeedRegionName) && doc.regionNames() != regionNames_)) {
             startFullCheck();
         } else {
             for (int fg : what.flightGroups)
@@ -210,7 +210,7 @@ void IssuesModel::changed(const ChangeSummary& what) {
     if (what.structure && !pendingAll_) renumber(what);
     if (doc.flightGroupCount() + 1 != static_cast<int>(own_.size())) pendingAll_ = true;
     // A renamed region changes what every group's points are checked against.
-    if (what.header && doc.regionNames() != regionNames_) pendingAll_ = true;
+    if (what.touches(fields::kFeedRegionName) && doc.regionNames() != regionNames_) pendingAll_ = true;
     if (!pendingAll_) pending_.insert(pending_.end(), what.flightGroups.begin(), what.flightGroups.end());
     // Only the fields that feed them can change what the checks across groups find.
     if (what.touches(fields::kFeedAcrossGroups)) pendingAcross_ = true;
