@@ -470,7 +470,9 @@ std::vector<int> playersOf(const MissionDocument& doc) {
 
 }  // namespace
 
-std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
+namespace {
+
+std::vector<Finding> acrossFindings(const MissionDocument& doc) {
     std::vector<Finding> out;
     const std::vector<int> players = playersOf(doc);
     playerProblems(players, 0, out);
@@ -482,8 +484,12 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) flowProblems(doc, flow, fg, out);
     // Each group's problems together, as AcrossGroupsCheck keeps them.
     std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) { return a.fg < b.fg; });
-    return described(out);
+    return out;
 }
+
+}  // namespace
+
+std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) { return described(acrossFindings(doc)); }
 
 // ------------------------------------------------------------ kept up to date
 
@@ -669,11 +675,18 @@ std::vector<Problem> checkMission(const MissionDocument& doc) {
     std::vector<Finding> own;
     const RegionsNamed regions(doc);
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) GroupChecker(doc, regions, fg, own).run();
-    std::vector<Problem> out = described(own);
-    std::vector<Problem> across = checkAcrossGroups(doc);
-    out.insert(out.end(), std::make_move_iterator(across.begin()), std::make_move_iterator(across.end()));
-    // The mission first, then each group's problems together, each in the order found.
-    std::stable_sort(out.begin(), out.end(), [](const Problem& a, const Problem& b) { return a.fg < b.fg; });
+    const std::vector<Finding> across = acrossFindings(doc);
+    // The mission first, then each group's problems together, each in the
+    // order found: the two lists, each in group order, merged (a group's own
+    // before its problems across groups), and only then written out.
+    std::vector<Problem> out;
+    out.reserve(own.size() + across.size());
+    auto a = own.begin();
+    auto b = across.begin();
+    while (a != own.end() || b != across.end()) {
+        if (b == across.end() || (a != own.end() && a->fg <= b->fg)) out.push_back(describe(*a++));
+        else out.push_back(describe(*b++));
+    }
     return out;
 }
 
