@@ -105,7 +105,8 @@ int autosaveSeconds() {
 void setAutosaveSeconds(int seconds) { store(kAutosave, std::max(1, seconds)); }
 
 QStringList recentFiles() {
-    QStringList list = RecentWriter::instance().pending().value_or(QSettings().value(kRecent).toStringList());
+    const std::optional<QStringList> pending = RecentWriter::instance().pending();
+    QStringList list = pending ? *pending : QSettings().value(kRecent).toStringList();
     list.removeAll(QString());
     list.removeDuplicates();
     while (list.size() > kMaxRecentFiles) list.removeLast();
