@@ -34,21 +34,6 @@
 #define VESSIK_TEXT_CHECK_SHARE 1
 #endif
 
-namespace {
-
-// Whether an input whose hash is h is one of the share picked by salt; each
-// salt picks its own inputs, so the costly checks do not all fall on one.
-bool picked(std::uint64_t h, std::uint64_t salt, unsigned share) {
-    if (share <= 1) return true;
-    h ^= salt * 0x9e3779b97f4a7c15ull;
-    h ^= h >> 31;
-    h *= 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 29;
-    return h % share == 0;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Every run allocates and frees a few 100 KB buffers. By default the C
     // library hands such memory back to the system at each free and faults it
@@ -79,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t h = 0;
     const auto depthOf = [&] {
         h = std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size});
-        return vessik::fuzzcheck::Depth{.check = picked(h, 1, VESSIK_CHECK_SHARE),
-                                        .reread = picked(h, 2, VESSIK_REREAD_SHARE)};
+        return vessik::fuzzcheck::Depth{.check = vessik::fuzzcheck::inShare(h, 1, VESSIK_CHECK_SHARE),
+                                        .reread = vessik::fuzzcheck::inShare(h, 2, VESSIK_REREAD_SHARE)};
     };
     // The text round trip starts from the document the round trip read: the
     // same check as reading the file once more.
     vessik::MissionDocument doc;
     std::string problem = vessik::fuzzcheck::checkRoundTripWith(exact, doc, depthOf);
-    if (problem.empty() && doc.loaded() && picked(h, 3, VESSIK_TEXT_CHECK_SHARE))
+    if (problem.empty() && doc.loaded() && vessik::fuzzcheck::inShare(h, 3, VESSIK_TEXT_CHECK_SHARE))
         problem = vessik::fuzzcheck::checkTextOf(doc);
     if (!problem.empty()) {
         std::fprintf(stderr, "round trip broken: %s\n", problem.c_str());

@@ -28,6 +28,19 @@ struct Depth {
     bool reread = true;
 };
 
+// Whether an input whose hash is h is one of the share (one in share) that
+// salt picks; each salt picks its own inputs, so the costly checks do not all
+// fall on the same ones.
+inline bool inShare(std::uint64_t h, std::uint64_t salt, unsigned share) {
+    if (share <= 1) return true;
+    // splitmix64's finish: every bit of h and salt reaches the low bits.
+    h += salt * 0x9e3779b97f4a7c15ull;
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+    h ^= h >> 31;
+    return h % share == 0;
+}
+
 namespace detail {
 
 // Where the file written for doc first differs from bytes (which it must
