@@ -21,9 +21,9 @@
 // mission check (VESSIK_CHECK_SHARE), reading the output again
 // (VESSIK_REREAD_SHARE) and the text round trip (VESSIK_TEXT_CHECK_SHARE), a
 // full export and import of up to megabytes of text. Which inputs is chosen by
-// their bytes, so a finding repeats. The builds that run.sh uses check every
-// input but for the text round trip under the sanitizers; the volume build
-// spends most of its time in the reader (see CMakeLists.txt).
+// their bytes, so a finding repeats. The builds that run.sh uses run all of
+// it on every input, but for the text round trip under the sanitizers (one in
+// 16); the volume build spends most of its time in the reader (see CMakeLists.txt).
 #ifndef VESSIK_CHECK_SHARE
 #define VESSIK_CHECK_SHARE 1
 #endif
