@@ -208,6 +208,18 @@ std::string describeChange(const ChangeRecord& change, const MissionDocument& do
     if (change.steps.empty()) return "Edit";
     const auto& e = std::get<ByteEdit>(change.steps.front());
     const fields::Field* f = fields::fieldAt(e.block, e.offset);
+    // One value set in several groups at once is named for all of them.
+    if (e.block == Block::FlightGroup) {
+        std::vector<int> groups;
+        for (const ChangeStep& s : change.steps)
+            if (const auto* b = std::get_if<ByteEdit>(&s); b && b->block == Block::FlightGroup &&
+                                                           (groups.empty() || groups.back() != b->fg))
+                groups.push_back(b->fg);
+        std::sort(groups.begin(), groups.end());
+        groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+        if (groups.size() > 1)
+            return (f ? fields::shortPath(*f) : "Value") + " of " + std::to_string(groups.size()) + " flight groups";
+    }
     switch (e.block) {
     case Block::Header:
     case Block::HeaderRest: return f ? f->label() : "Mission value";
