@@ -217,8 +217,10 @@ std::string describeChange(const ChangeRecord& change, const MissionDocument& do
                 groups.push_back(b->fg);
         std::sort(groups.begin(), groups.end());
         groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-        if (groups.size() > 1)
-            return (f ? fields::shortPath(*f) : "Value") + " of " + std::to_string(groups.size()) + " flight groups";
+        if (groups.size() > 1) {
+            const int n = static_cast<int>(groups.size());
+            return f ? fields::inGroups(*f, n) : "Value of " + std::to_string(n) + " flight groups";
+        }
     }
     switch (e.block) {
     case Block::Header:

@@ -503,6 +503,10 @@ std::string shortPath(const Field& f) {
     return placePath(f);
 }
 
+std::string inGroups(const Field& f, int groups) {
+    return shortPath(f) + " of " + std::to_string(groups) + " flight groups";
+}
+
 std::vector<std::string> tableProblems() {
     std::vector<std::string> all;
     for (const Record* r :

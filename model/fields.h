@@ -119,6 +119,10 @@ std::string placePath(const Field& f);
 // Selections): "IFF", "Orders > Region 2, Order 3 > Target 1".
 std::string shortPath(const Field& f);
 
+// A field set in several flight groups at once, as the history names the
+// step: "IFF of 4 flight groups".
+std::string inGroups(const Field& f, int groups);
+
 // Faults in the tables themselves: a byte named by two fields, a field
 // outside its record, a key path given twice. Empty when the tables are sound.
 std::vector<std::string> tableProblems();

@@ -99,13 +99,15 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
     fillRegions();
     // A start point's position is the group's own: with several groups
     // selected the grid says it sets the one on the pages only.
-    connect(&selection(), &Selection::groupsChanged, this, [this] {
+    const auto explain = [this] {
         SGWps->setToolTip(selection().isMulti() && selection().fg() > 0
                               ? QStringLiteral("Set for FG %1 only: each flight group keeps its own start points' "
                                                "positions.")
                                     .arg(selection().fg())
                               : QString());
-    });
+    };
+    connect(&selection(), &Selection::groupsChanged, this, explain);
+    connect(&selection(), &Selection::fgChanged, this, explain);
 }
 
 void CoordinatesPage::labelGrid() {

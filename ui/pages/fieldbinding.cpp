@@ -370,10 +370,16 @@ void FieldBinding::explain() {
 
 // ------------------------------------------------------------------ storing
 
+QString FieldBinding::stepName(std::size_t groups) const {
+    // Named for every group it is meant for, whether or not each needed the change.
+    if (groups < 2) return QString();
+    return QString::fromLatin1(fields::inGroups(field(), static_cast<int>(groups)));
+}
+
 void FieldBinding::store(int value, EditSession::Typing typing) {
     const std::vector<int> to = targets();
     const fields::Field& f = field();
-    page_.store([&](MissionDocument& d) {
+    page_.host_.edits().edit(&page_, [&](MissionDocument& d) {
         for (int g : to) {
             if (write_)
                 write_(d, g, value);
@@ -382,7 +388,7 @@ void FieldBinding::store(int value, EditSession::Typing typing) {
             else
                 d.setByte(g, ByteField{f.offset}, static_cast<std::uint8_t>(value & 0xff));
         }
-    }, typing);
+    }, typing, stepName(to.size()));
     // Every selected group holds the value now.
     if (to.size() > 1 && mixed_) {
         mixed_ = false;
@@ -395,9 +401,9 @@ void FieldBinding::store(int value, EditSession::Typing typing) {
 void FieldBinding::storeText(const QString& text) {
     const std::vector<int> to = targets();
     const std::string bytes = toBytes(text);
-    page_.store([&](MissionDocument& d) {
+    page_.host_.edits().edit(&page_, [&](MissionDocument& d) {
         for (int g : to) writeText_(d, g, bytes);
-    }, EditSession::Typing::Merge);
+    }, EditSession::Typing::Merge, stepName(to.size()));
     if (to.size() > 1 && mixed_) {
         mixed_ = false;
         edit_->setPlaceholderText(QString());

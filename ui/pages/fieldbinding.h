@@ -109,6 +109,7 @@ private:
     int shownRow(int value) const { return rowOf_ ? rowOf_(value) : value; }
     bool differs() const;
     std::vector<int> targets() const;
+    QString stepName(std::size_t groups) const;
     QString storedNumber() const;
     void showMixed(bool on);
     void explain();
