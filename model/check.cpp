@@ -68,6 +68,23 @@ Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offs
 
 namespace {
 
+// The fields of the General and Selections pages whose value is a row of
+// their list, in the table's order: each is checked against its list. The
+// craft type has a check of its own, and the player's rows are no values
+// (every row but "Player 1" stores 0).
+const std::vector<std::size_t>& identityLists() {
+    static const std::vector<std::size_t> offsets = [] {
+        std::vector<std::size_t> out;
+        for (const fields::Field& f : fields::flightGroupRecord().fields) {
+            if ((f.place != Place::General && f.place != Place::Selections) || !f.values()) continue;
+            if (f.offset == fgrec::CraftType.offset || f.offset == fgrec::PlayerNumber.offset) continue;
+            out.push_back(f.offset);
+        }
+        return out;
+    }();
+    return offsets;
+}
+
 // Collects the problems of one flight group; reads its record, the number
 // of groups and which regions have a name.
 class GroupChecker {
@@ -168,9 +185,7 @@ private:
             add(Severity::Warning, CheckKind::EmptyName, {fgrec::Name.offset},
                 "the name is empty");
 
-        for (ByteField f : {fgrec::Iff, fgrec::AiRank, fgrec::Team, fgrec::Status, fgrec::Warhead, fgrec::Beam,
-                            fgrec::Role})
-            inList(f.offset);
+        for (std::size_t offset : identityLists()) inList(offset);
     }
 
     void arrivalDeparture(std::size_t trigger1, std::size_t trigger2, ByteField mothership, ByteField via) {
