@@ -1752,9 +1752,10 @@ void changeInGroups(benchmark::State& state, int n) {
         QAbstractItemView* view = box->view();
         view->setCurrentIndex(view->model()->index(row, box->modelColumn()));
         settle();
-        const int steps = e.window->edits().undoStack()->count();
+        // The steps before the present one (steps undone before are dropped by a new one).
+        const int steps = e.window->edits().undoStack()->index();
         state.SetIterationTime(timed([&] { QTest::keyClick(view, Qt::Key_Return); }));
-        if (e.window->edits().undoStack()->count() != steps + 1) state.SkipWithError("the pick made no step");
+        if (e.window->edits().undoStack()->index() != steps + 1) state.SkipWithError("the pick made no step");
         const int last = e.window->selection().groups().back();
         if (e.doc.byte(1, fgrec::Iff) != row || e.doc.byte(last, fgrec::Iff) != row)
             state.SkipWithError("the pick did not reach every selected group");

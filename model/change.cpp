@@ -15,9 +15,6 @@ bool sameBytes(const ByteEdit& a, const ByteEdit& b) {
     return a.block == b.block && a.fg == b.fg && a.offset == b.offset && a.before.size() == b.before.size();
 }
 
-void addFg(std::vector<int>& fgs, int fg) {
-    if (fg > 0 && std::find(fgs.begin(), fgs.end(), fg) == fgs.end()) fgs.push_back(fg);
-}
 
 }  // namespace
 
@@ -95,11 +92,22 @@ void addFieldsOf(const ByteEdit& e, ChangeSummary& s) {
 
 ChangeSummary ChangeRecord::summary(bool forward) const {
     ChangeSummary s;
+    // Each group once, in the order first edited: a change may set a field
+    // in every group of the mission.
+    std::vector<bool> seen;
+    auto addFg = [&](int fg) {
+        if (fg <= 0) return;
+        const auto i = static_cast<std::size_t>(fg);
+        if (i >= seen.size()) seen.resize(std::max(i + 1, 2 * seen.size()));
+        if (seen[i]) return;
+        seen[i] = true;
+        s.flightGroups.push_back(fg);
+    };
     for (const ChangeStep& step : steps) {
         if (const auto* e = std::get_if<ByteEdit>(&step)) {
             if (e->block == Block::Header) s.header = true;
             if (e->block == Block::HeaderRest) s.headerRest = true;
-            if (e->block == Block::FlightGroup) addFg(s.flightGroups, e->fg);
+            if (e->block == Block::FlightGroup) addFg(e->fg);
             if (e->block == Block::BriefingTag || e->block == Block::BriefingString) {
                 // Shown by the briefing window alone; nothing else reads the tables.
                 s.briefing = true;

@@ -138,7 +138,7 @@ private:
     bool inList(std::size_t offset) {
         const fields::Field* f = fields::fieldAt(Block::FlightGroup, offset);
         const vocab::Rows* rows = f ? f->values() : nullptr;
-        if (!rows) return true;
+        if (!rows || at(offset) < listSize(*rows)) return true;  // the word is built for a problem only
         return inList(listSize(*rows), {offset}, f->label());
     }
 

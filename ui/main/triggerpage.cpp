@@ -146,8 +146,13 @@ void TriggerPage::showSelectors() {
 }
 
 void TriggerPage::fillIndexLists() {
-    for (const Trigger& t : triggers_) fillTargetIndexList(t.index, t.classField->mixed() ? t.classField->value()
-                                                                                         : t.targetClass->currentIndex());
+    // A class that differs among the selected groups shows none: the index
+    // list is the one of the group on the pages.
+    for (const Trigger& t : triggers_) {
+        int shown = t.targetClass->currentIndex();
+        if (t.classField->mixed()) shown = t.classField->value() < t.targetClass->count() ? t.classField->value() : -1;
+        fillTargetIndexList(t.index, shown);
+    }
 }
 
 void TriggerPage::showIndexRows() {

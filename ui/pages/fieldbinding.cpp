@@ -172,13 +172,17 @@ FieldBinding& FieldBinding::notShown() {
 
 // ------------------------------------------------------------------ values
 
-int FieldBinding::valueIn(int fg) const {
-    const fields::Field& f = field();
-    const std::span<const std::uint8_t> r = page_.doc().record(fg);
+namespace {
+
+int valueAt(std::span<const std::uint8_t> r, const fields::Field& f) {
     if (r.size() < f.offset + f.width) return 0;
     if (f.width == 2) return static_cast<std::int16_t>(static_cast<std::uint16_t>(r[f.offset] | r[f.offset + 1] << 8));
     return r[f.offset];
 }
+
+}  // namespace
+
+int FieldBinding::valueIn(int fg) const { return valueAt(page_.doc().record(fg), field()); }
 
 int FieldBinding::value() const { return valueIn(page_.fg()); }
 
@@ -206,13 +210,13 @@ bool FieldBinding::differs() const {
     }
     // Compared as shown (a list whose rows are no values shows several
     // values alike); the plain compare of bytes when nothing maps them.
-    const int mine = shownRow(value());
+    const int mine = shownRow(valueAt(here, f));
     for (int g : groups) {
         const std::span<const std::uint8_t> r = d.record(g);
         if (r.size() < end) continue;
-        if (!rowOf_ && f.width == 1) {
-            if (r[f.offset] != here[f.offset]) return true;
-        } else if (shownRow(valueIn(g)) != mine) {
+        if (!rowOf_) {
+            if (r[f.offset] != here[f.offset] || (f.width == 2 && r[f.offset + 1] != here[f.offset + 1])) return true;
+        } else if (shownRow(valueAt(r, f)) != mine) {
             return true;
         }
     }
