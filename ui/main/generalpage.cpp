@@ -38,26 +38,24 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     fgRow->addWidget(make::upDown(QStringLiteral("UpDown1")));
     fgRow->addWidget(label(QStringLiteral("Waves of:"), QStringLiteral("Label8")));
     // The count is kept in two bytes, both set together; at most 255 craft.
-    count_ = &bind("CraftCount")
-                  .writeWith([](MissionDocument& d, int fg, int v) {
-                      ops::setCraftCount(d, fg, static_cast<std::uint8_t>(v & 0xff));
-                  })
-                  .accept([this](int v) {
-                      if (v <= 255) return true;
-                      host_.showMessage(QStringLiteral("Error!"), QStringLiteral("Maximum number of ships in FG is 255"));
-                      return false;
-                  });
-    EditFGCount = count_->number(3);
-    fgRow->addWidget(EditFGCount);
+    FieldBinding& count = bind("CraftCount")
+                              .writeWith([](MissionDocument& d, int fg, int v) {
+                                  ops::setCraftCount(d, fg, static_cast<std::uint8_t>(v & 0xff));
+                              })
+                              .accept([this](int v) {
+                                  if (v <= 255) return true;
+                                  host_.showMessage(QStringLiteral("Error!"),
+                                                    QStringLiteral("Maximum number of ships in FG is 255"));
+                                  return false;
+                              });
+    fgRow->addWidget(count.number(3));
     fgRow->addWidget(make::upDown(QStringLiteral("UpDown2")));
     // The document rebuilds the display name of a group whose craft type changes.
-    ComboShipType = bind("CraftType").list(20, RowStore::SharedList);
-    fgRow->addWidget(ComboShipType, 1);
-    EditFGName = bind("Name")
-                     .ownValue()
-                     .writeTextWith([](MissionDocument& d, int fg, const std::string& t) { d.setFgName(fg, t); })
-                     .text(20);
-    fgRow->addWidget(EditFGName, 1);
+    fgRow->addWidget(bind("CraftType").list(20, RowStore::SharedList), 1);
+    // The name is the group's own, whatever is selected.
+    FieldBinding& name =
+        bind("Name").ownValue().writeTextWith([](MissionDocument& d, int fg, const std::string& t) { d.setFgName(fg, t); });
+    fgRow->addWidget(name.text(20), 1);
     fgRow->addStretch(1);
     v->addWidget(fgBox);
 
@@ -97,12 +95,12 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     global->setEnabled(false);
     auto* gg = new QGridLayout(global);
     FieldBinding& globalGroup = bind("GlobalGroup");
-    EditFGGG = globalGroup.number(3);  // shown only
+    QLineEdit* shownOnly = globalGroup.number(3);
     auto* unit = edit(QStringLiteral("EditFGGU"), 0, 3);
-    EditFGGG->setEnabled(false);
+    shownOnly->setEnabled(false);
     unit->setEnabled(false);
     gg->addWidget(label(globalGroup.caption()), 0, 0);
-    gg->addWidget(EditFGGG, 0, 1);
+    gg->addWidget(shownOnly, 0, 1);
     gg->addWidget(label(QStringLiteral("Global unit:")), 1, 0);
     gg->addWidget(unit, 1, 1);
     lower->addWidget(global);

@@ -21,11 +21,6 @@ public:
     void showProperties();  // rank, allegiance, status, arms, player, global group
     void showNone() override;
     void showGroup() override;
-
-private:
-    FieldBinding* count_;
-    QLineEdit *EditFGCount, *EditFGName, *EditFGGG;
-    QComboBox* ComboShipType;
 };
 
 class SelectionsPage : public FgPage {
