@@ -38,14 +38,14 @@ FgPage::~FgPage() = default;
 
 FieldBinding& FgPage::bind(const char* keyPath, int count, std::function<int()> item) {
     bindings_.push_back(std::make_unique<FieldBinding>(*this, keyPath, count, std::move(item)));
-    byKey_.insert(QString::fromLatin1(keyPath), bindings_.back().get());
+    byKey_.emplace(keyPath, bindings_.back().get());
     return *bindings_.back();
 }
 
 FieldBinding& FgPage::binding(const char* keyPath) const {
-    FieldBinding* b = byKey_.value(QString::fromLatin1(keyPath));
-    if (!b) qFatal("vessik: page %s binds no field %s", qPrintable(objectName()), keyPath);
-    return *b;
+    const auto it = byKey_.find(std::string_view(keyPath));
+    if (it == byKey_.end()) qFatal("vessik: page %s binds no field %s", qPrintable(objectName()), keyPath);
+    return *it->second;
 }
 
 void FgPage::showFields(std::initializer_list<const char*> keyPaths) {

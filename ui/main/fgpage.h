@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -98,7 +100,7 @@ private:
     void documentChanged(const ChangeSummary& what, const QObject* origin);
 
     std::vector<std::unique_ptr<FieldBinding>> bindings_;
-    QHash<QString, FieldBinding*> byKey_;
+    std::map<std::string, FieldBinding*, std::less<>> byKey_;  // found without making a string
     bool markPending_ = false;
 
     std::uint32_t places_ = 0;

@@ -353,23 +353,21 @@ void FieldBinding::showMixed(bool on) {
 
 void FieldBinding::explain() {
     // Only the tooltips set here are taken back here: a number box keeps
-    // its own about a value not stored.
-    for (QWidget* w : {widget(), kind_ == Kind::Radio ? static_cast<QWidget*>(radio_[1]) : nullptr}) {
-        if (!w) continue;
-        const int n = static_cast<int>(page_.selection().groups().size());
-        QString tip;
-        const QString fg = QStringLiteral("FG %1").arg(page_.fg());
-        if (mixed_)
-            tip = QStringLiteral("Differs among the %1 selected flight groups; a value set here goes into all of them.")
-                      .arg(n);
-        else if (!shared_ && n > 1 && page_.doc().hasFlightGroup(page_.fg()))
-            tip = QStringLiteral("Set for %1 only: each flight group keeps its own %2.")
-                      .arg(fg, QString::fromStdString(field().label()).toLower());
-        const bool mine = w->property("vessikExplained").toBool();
-        if (tip.isEmpty() && !mine) continue;
-        w->setToolTip(tip);
-        w->setProperty("vessikExplained", !tip.isEmpty());
-    }
+    // its own about a value not stored. Cheap when there is nothing to say,
+    // as with one group selected.
+    const int n = static_cast<int>(page_.selection().groups().size());
+    const bool own = !shared_ && n > 1 && page_.doc().hasFlightGroup(page_.fg());
+    if (!mixed_ && !own && !explained_) return;
+    QString tip;
+    if (mixed_)
+        tip = QStringLiteral("Differs among the %1 selected flight groups; a value set here goes into all of them.").arg(n);
+    else if (own)
+        tip = QStringLiteral("Set for FG %1 only: each flight group keeps its own %2.")
+                  .arg(page_.fg())
+                  .arg(QString::fromStdString(field().label()).toLower());
+    for (QWidget* w : {widget(), kind_ == Kind::Radio ? static_cast<QWidget*>(radio_[1]) : nullptr})
+        if (w) w->setToolTip(tip);
+    explained_ = !tip.isEmpty();
 }
 
 // ------------------------------------------------------------------ storing

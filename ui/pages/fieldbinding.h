@@ -133,6 +133,7 @@ private:
     bool shared_ = true;
     bool shown_ = true;
     bool mixed_ = false;
+    bool explained_ = false;  // the control's tooltip is one set here
 };
 
 }  // namespace vessik::ui
