@@ -68,6 +68,18 @@ Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offs
 
 namespace {
 
+// Per byte of a flight group record: the rows of the list of the field
+// there (the table's), or -1 where no field with a list lies.
+const std::vector<int>& listSizes() {
+    static const std::vector<int> sizes = [] {
+        std::vector<int> out(block::kFlightGroup, -1);
+        for (const fields::Field& f : fields::flightGroupRecord().fields)
+            if (const vocab::Rows* rows = f.values(); rows && f.offset < out.size()) out[f.offset] = listSize(*rows);
+        return out;
+    }();
+    return sizes;
+}
+
 // The fields of the General and Selections pages whose value is a row of
 // their list, in the table's order: each is checked against its list. The
 // craft type has a check of its own, and the player's rows are no values
@@ -136,10 +148,9 @@ private:
     // The same for a field whose selector offers the field table's rows,
     // which give the list and the word for the value.
     bool inList(std::size_t offset) {
-        const fields::Field* f = fields::fieldAt(Block::FlightGroup, offset);
-        const vocab::Rows* rows = f ? f->values() : nullptr;
-        if (!rows || at(offset) < listSize(*rows)) return true;  // the word is built for a problem only
-        return inList(listSize(*rows), {offset}, f->label());
+        const int size = listSizes()[offset];
+        if (size < 0 || at(offset) < size) return true;  // the word is built for a problem only
+        return inList(size, {offset}, fields::fieldAt(Block::FlightGroup, offset)->label());
     }
 
     // The index of a target whose class chooses its list: flight groups,
