@@ -27,8 +27,8 @@ const std::size_t kGoal1 = fgrec::goalBase(0);
 const std::size_t kOrder1 = fgrec::orderBase(1);
 
 // Five groups "Group 1" to "Group 5" whose IFF, goal points, arrival link,
-// first order's "both" box and count differ from group to group, and whose
-// team is the same in all.
+// first arrival trigger's class, first order's "both" box and count differ
+// from group to group, and whose team is the same in all.
 std::vector<std::uint8_t> mission() {
     MissionDocument d;
     d.newMission();
@@ -42,6 +42,7 @@ std::vector<std::uint8_t> mission() {
         d.setByte(fg, fgrec::CraftCount, static_cast<std::uint8_t>(fg));
         d.setByte(fg, fgrec::CraftCountCopy, static_cast<std::uint8_t>(fg));
         d.setByte(fg, fgrec::Team, 2);
+        d.setByte(fg, trigger::TargetClass + fgrec::ArrivalTrigger1, static_cast<std::uint8_t>(fg % 2));
     }
     return d.serialize();
 }
@@ -227,6 +228,16 @@ TEST_F(MultiEditTest, ValuesThatDifferAmongTheSelectedGroupsShowAsMixed) {
     click(ctl<QCheckBox>("CheckOrderE1"));
     EXPECT_EQ(ctl<QCheckBox>("CheckOrderE1")->checkState(), Qt::Unchecked) << "two states again, not three";
     for (int fg : {2, 3, 4}) EXPECT_EQ(wordOf(fg, order::Targets12Both + kOrder1), 0) << fg;
+
+    // The class the group on the pages has, picked from the mixed list,
+    // goes into the others too.
+    QComboBox* cls = combo("ComboFGArrC1");
+    EXPECT_EQ(cls->currentIndex(), -1);
+    showTabOf(cls);
+    pickRow(cls, 0);
+    for (int fg : {2, 3, 4}) EXPECT_EQ(byteOf(fg, trigger::TargetClass + fgrec::ArrivalTrigger1), 0) << fg;
+    EXPECT_EQ(byteOf(5, trigger::TargetClass + fgrec::ArrivalTrigger1), 1);
+    EXPECT_EQ(cls->currentIndex(), 0);
 
     // One group chosen alone shows its own values, nothing mixed.
     selectGroups({3});
