@@ -2,11 +2,13 @@
 // The drop-down lists of the pages: how they are sized, how their rows are
 // kept, and that lists refilled from shared rows always show what the
 // document and the vocabularies say.
+#include <QAbstractItemView>
 #include <QStringListModel>
 
 #include "main/controlrules.h"
 #include "main/qtext.h"
 #include "main/widgets.h"
+#include "map/mapwindow.h"
 #include "maindriver.h"
 #include "vocab.h"
 
@@ -61,6 +63,69 @@ TEST_F(ListsTest, PageListsAreSizedAsTheMinimumContentsLengthPolicySizesThem) {
     const QSize before = index->sizeHint();
     rules::setRows(index, {QString(200, QLatin1Char('W'))});
     EXPECT_EQ(index->sizeHint(), before);
+}
+
+// The lists outside the pages that are as wide as a number of characters:
+// sized as Qt's policy sizes them, in every case that policy distinguishes,
+// and with no popup built until one is needed.
+TEST_F(ListsTest, ListsSizedByCharactersMatchThePolicyAndBuildNoPopupEarly) {
+    auto expectSizedAsPolicy = [](QComboBox* box) {
+        QComboBox reference;
+        reference.setFont(box->font());
+        reference.setIconSize(box->iconSize());
+        reference.setPlaceholderText(box->placeholderText());
+        reference.setMinimumContentsLength(box->minimumContentsLength());
+        reference.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        reference.addItems(rowsOf(box));
+        EXPECT_EQ(box->sizeHint(), reference.sizeHint());
+        EXPECT_EQ(box->minimumSizeHint(), reference.minimumSizeHint());
+    };
+    QList<QComboBox*> outside;
+    outside << window->mapWindow()->findChild<QComboBox*>("MapRegion");
+    for (QComboBox* box : window->findChildren<QComboBox*>())
+        if (box->objectName() == "ComboBox1" || box->objectName() == "ComboBox2") outside << box;
+    ASSERT_EQ(outside.size(), 3);
+    for (QComboBox* box : outside) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->findChild<QAbstractItemView*>(), nullptr) << "popup built before it was needed";
+        expectSizedAsPolicy(box);
+    }
+
+    struct Case {
+        int chars;
+        int pointSize;  // 0: the application's font
+        QSize icon;     // empty: the style's icon size
+        const char* placeholder;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {0, 0, {}, "", {}},
+        {0, 0, {}, "", {"A row far longer than no characters at all"}},
+        {1, 0, {}, "", {"ab"}},
+        {10, 0, {}, "", {"Region 1", QString(60, QLatin1Char('W'))}},
+        {10, 22, {}, "", {"Region 1"}},
+        {12, 0, {40, 40}, "", {}},
+        {3, 0, {}, "A placeholder much wider than three", {}},
+        {40, 0, {}, "short", {"x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chars << " chars, " << c.pointSize << " pt, placeholder \"" << c.placeholder
+                                        << "\"");
+        ui::ContentsLengthBox box;
+        if (c.pointSize > 0) {
+            QFont f = box.font();
+            f.setPointSize(c.pointSize);
+            box.setFont(f);
+        }
+        if (!c.icon.isEmpty()) box.setIconSize(c.icon);
+        box.setPlaceholderText(QString::fromLatin1(c.placeholder));
+        box.setMinimumContentsLength(c.chars);
+        box.addItems(c.rows);
+        expectSizedAsPolicy(&box);
+        // (A new font or icon size makes Qt build the popup whatever the sizing.)
+        if (c.pointSize == 0 && c.icon.isEmpty()) EXPECT_EQ(box.findChild<QAbstractItemView*>(), nullptr);
+    }
 }
 
 TEST_F(ListsTest, SharedRowListsFollowTheFillRules) {

@@ -10,6 +10,7 @@
 #include "main/editorlink.h"
 #include "main/editsession.h"
 #include "main/regionsmodel.h"
+#include "main/widgets.h"
 #include "mission.h"
 #include "groupops.h"
 
@@ -28,19 +29,20 @@ Tfrmhpwizard::Tfrmhpwizard(EditorLink& link, QWidget* parent) : QDialog(parent),
 
     Label1 = new QLabel("From sector:", this);
     Label1->setObjectName("Label1");
-    ComboBox1 = new QComboBox(this);
+    ComboBox1 = new ContentsLengthBox(this);
     ComboBox1->setObjectName("ComboBox1");
     Label1->setBuddy(ComboBox1);
     Label2 = new QLabel("To sector:", this);
     Label2->setObjectName("Label2");
-    ComboBox2 = new QComboBox(this);
+    ComboBox2 = new ContentsLengthBox(this);
     ComboBox2->setObjectName("ComboBox2");
     Label2->setBuddy(ComboBox2);
     for (QComboBox* box : {ComboBox1, ComboBox2}) {
         // The mission's regions, renamed in the lists as they are renamed.
         box->setModel(&RegionsModel::of(link_.edits()));
+        // As wide as half a region's name; sized so without Qt's policy,
+        // which would build both popups now.
         box->setMinimumContentsLength(static_cast<int>(hdr::kRegionNameWidth) / 2);
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
     Button1 = new QPushButton("Add", this);
     Button1->setObjectName("Button1");

@@ -28,7 +28,7 @@
 
 namespace vessik::ui {
 
-ChoiceBox::ChoiceBox(RowStore store, QWidget* parent) : QComboBox(parent) {
+ChoiceBox::ChoiceBox(RowStore store, QWidget* parent) : ContentsLengthBox(parent) {
     if (store == RowStore::SharedList) setModel(new QStringListModel(this));
     namePopupList(this);
     // The focus comes by click or Tab, never by the wheel.
@@ -187,11 +187,15 @@ void CellGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     QTableWidget::closeEditor(editor, hint);
 }
 
-QSize ChoiceBox::sizeHint() const {
+QSize ContentsLengthBox::sizeHint() const {
     const QFontMetrics& fm = fontMetrics();
     const QSize icon = iconSize();
-    QSize hint(minimumContentsLength() * fm.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4,
+    // The policy counts the characters only when there are some; without,
+    // the width stays unset (-1) as Qt leaves it.
+    const int chars = minimumContentsLength();
+    QSize hint(chars > 0 ? chars * fm.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4 : -1,
                std::max(qCeil(QFontMetricsF(fm).height()), 14) + 2);
+    if (!placeholderText().isEmpty()) hint.setWidth(std::max(hint.width(), fm.boundingRect(placeholderText()).width()));
     hint.setHeight(std::max(hint.height(), icon.height() + 2));
     QStyleOptionComboBox option;
     initStyleOption(&option);

@@ -21,17 +21,23 @@ namespace vessik::ui {
 // the list, and the same rows again cost nothing).
 enum class RowStore { Items, SharedList };
 
-// The drop-down list of the pages. It is as wide as minimumContentsLength
-// characters whatever its rows, exactly as the
-// AdjustToMinimumContentsLengthWithIcon policy sizes one, without setting
-// that policy: doing so makes Qt build the list's popup at once, and the
-// window has some fifty lists whose popups are rarely opened.
-class ChoiceBox : public QComboBox {
+// A drop-down list as wide as minimumContentsLength characters whatever its
+// rows, exactly as the AdjustToMinimumContentsLengthWithIcon policy sizes
+// one, without setting that policy: doing so makes Qt build the list's popup
+// at once, and the editor has some fifty lists whose popups are rarely opened.
+class ContentsLengthBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ContentsLengthBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The drop-down list of the pages.
+class ChoiceBox : public ContentsLengthBox {
     Q_OBJECT
 public:
     explicit ChoiceBox(RowStore store = RowStore::Items, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     // The wheel changes the choice only while the list has the keyboard

@@ -23,6 +23,7 @@
 #include "main/editsession.h"
 #include "main/qtext.h"
 #include "main/regionsmodel.h"
+#include "main/widgets.h"
 #include "mapview.h"
 #include "fields.h"
 #include "mission.h"
@@ -69,11 +70,10 @@ MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     placeSave_->setInterval(500);
     connect(placeSave_, &QTimer::timeout, this, &MapWindow::savePlace);
 
-    region_ = new QComboBox;
-    region_->setObjectName(QStringLiteral("MapRegion"));
     // As wide as a region's name, not as the longest row: the window fits
     // beside the editor on a small screen.
-    region_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    region_ = new ContentsLengthBox;
+    region_->setObjectName(QStringLiteral("MapRegion"));
     region_->setMinimumContentsLength(10);
     region_->setToolTip(QStringLiteral("The region the map shows. Region 1 is drawn with circles, 2 with squares, "
                                        "3 with diamonds, 4 with triangles; \"All regions\" draws the regions ticked "
