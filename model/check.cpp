@@ -68,6 +68,35 @@ Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offs
 
 namespace {
 
+// Per byte of a flight group record: the rows of the list of the field
+// there (the table's), or -1 where no field with a list lies.
+const std::vector<int>& listSizes() {
+    static const std::vector<int> sizes = [] {
+        std::vector<int> out(block::kFlightGroup, -1);
+        for (const fields::Field& f : fields::flightGroupRecord().fields)
+            if (const vocab::Rows* rows = f.values(); rows && f.offset < out.size()) out[f.offset] = listSize(*rows);
+        return out;
+    }();
+    return sizes;
+}
+
+// The fields of the General and Selections pages whose value is a row of
+// their list, in the table's order: each is checked against its list. The
+// craft type has a check of its own, and the player's rows are no values
+// (every row but "Player 1" stores 0).
+const std::vector<std::size_t>& identityLists() {
+    static const std::vector<std::size_t> offsets = [] {
+        std::vector<std::size_t> out;
+        for (const fields::Field& f : fields::flightGroupRecord().fields) {
+            if ((f.place != Place::General && f.place != Place::Selections) || !f.values()) continue;
+            if (f.offset == fgrec::CraftType.offset || f.offset == fgrec::PlayerNumber.offset) continue;
+            out.push_back(f.offset);
+        }
+        return out;
+    }();
+    return offsets;
+}
+
 // Collects the problems of one flight group; reads its record, the number
 // of groups and which regions have a name.
 class GroupChecker {
@@ -109,12 +138,19 @@ private:
     }
 
     // A value beyond the list of its selector. Returns false when reported.
-    bool inList(int size, const Where& w, const char* what) {
+    bool inList(int size, const Where& w, const std::string& what) {
         const int v = at(w.offset);
         if (v < size) return true;
         add(Severity::Error, CheckKind::ValueRange, w,
-            what + std::string(" ") + num(v) + " is beyond its list (0 to " + num(size - 1) + ")");
+            what + " " + num(v) + " is beyond its list (0 to " + num(size - 1) + ")");
         return false;
+    }
+    // The same for a field whose selector offers the field table's rows,
+    // which give the list and the word for the value.
+    bool inList(std::size_t offset) {
+        const int size = listSizes()[offset];
+        if (size < 0 || at(offset) < size) return true;  // the word is built for a problem only
+        return inList(size, {offset}, fields::fieldAt(Block::FlightGroup, offset)->label());
     }
 
     // The index of a target whose class chooses its list: flight groups,
@@ -160,14 +196,7 @@ private:
             add(Severity::Warning, CheckKind::EmptyName, {fgrec::Name.offset},
                 "the name is empty");
 
-        inList(listSize(vocab::iffNames()), {fgrec::Iff.offset}, "IFF");
-        inList(listSize(vocab::aiRankLabels()), {fgrec::AiRank.offset}, "A.I. rank");
-        inList(listSize(vocab::teamLabels()), {fgrec::Team.offset}, "team");
-        inList(listSize(vocab::statusLabels()), {fgrec::Status.offset}, "status");
-        inList(listSize(vocab::warheadLabels()), {fgrec::Warhead.offset},
-               "warhead");
-        inList(listSize(vocab::beamLabels()), {fgrec::Beam.offset}, "beam");
-        inList(listSize(vocab::roleLabels()), {fgrec::Role.offset}, "role");
+        for (std::size_t offset : identityLists()) inList(offset);
     }
 
     void arrivalDeparture(std::size_t trigger1, std::size_t trigger2, ByteField mothership, ByteField via) {
@@ -177,16 +206,12 @@ private:
             const std::size_t cond = base + trigger::Condition.offset;
             // "Always" and "never" do not look at the target; a condition beyond
             // the list may, so its target is checked too.
-            if (inList(listSize(vocab::triggerConditionLabels()), {cond},
-                       "condition") &&
+            if (inList(cond) &&
                 (at(cond) == vocab::kConditionAlwaysTrue || at(cond) == vocab::kConditionNeverTrue))
                 continue;
             const std::size_t cls = base + trigger::TargetClass.offset;
-            if (inList(listSize(vocab::targetClassLabels()), {cls},
-                       "target class"))
-                targetIndex(at(cls), {base + trigger::TargetIndex.offset});
-            inList(listSize(vocab::amountLabels()), {base + trigger::Amount.offset},
-                   "amount");
+            if (inList(cls)) targetIndex(at(cls), {base + trigger::TargetIndex.offset});
+            inList(base + trigger::Amount.offset);
         }
 
         if (at(via.offset) == 0) return;  // by hyperspace: the mothership byte is not used
@@ -205,13 +230,8 @@ private:
                 const std::size_t base = fgrec::orderBase(
                     fgrec::orderSlot(static_cast<std::size_t>(region - 1), static_cast<std::size_t>(ord - 1)));
                 const std::size_t type = base + order::OrderType.offset;
-                if (inList(listSize(vocab::orderTypeLabels()),
-                           {type}, "order type") &&
-                    at(type) == kOrderNone)
-                    continue;  // an empty order: nothing else in it is read
-                inList(listSize(vocab::throttleLabels()),
-                       {base + order::Throttle.offset},
-                       "throttle");
+                if (inList(type) && at(type) == kOrderNone) continue;  // an empty order: nothing else in it is read
+                inList(base + order::Throttle.offset);
                 for (int t = 1; t <= 4; ++t) orderTarget(base, t);
                 orderPoints(base, at(type), region);
             }
@@ -221,11 +241,9 @@ private:
     void orderTarget(std::size_t base, int t) {
         const std::size_t cls = base + order::targetClass(t).offset;
         if (at(cls) == kOrderClassNoTarget) return;
-        // Target 1 picks its class from the narrow list, the others from the wide one.
-        const int classes = listSize(t == 1 ? vocab::targetClassLabels() : vocab::targetClassLabelsWide());
-        if (inList(classes, {cls}, "target class"))
-            targetIndex(at(cls),
-                        {base + order::targetIndex(t).offset});
+        // Target 1 picks its class from the narrow list, the others from the
+        // wide one: the table gives each its own.
+        if (inList(cls)) targetIndex(at(cls), {base + order::targetIndex(t).offset});
     }
 
     void orderPoints(std::size_t base, int type, int region) {
@@ -247,12 +265,7 @@ private:
     void goals() {
         for (int g = 1; g <= static_cast<int>(fgrec::kGoals); ++g) {
             const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g - 1));
-            inList(listSize(vocab::goalTypeLabels()), {base + goal::GoalKind.offset},
-                   "goal kind");
-            inList(listSize(vocab::goalConditionLabels()),
-                   {base + goal::GoalCondition.offset}, "condition");
-            inList(listSize(vocab::amountLabels()),
-                   {base + goal::GoalAmount.offset}, "amount");
+            for (ByteField f : {goal::GoalKind, goal::GoalCondition, goal::GoalAmount}) inList(base + f.offset);
         }
     }
 
@@ -261,7 +274,7 @@ private:
             const std::size_t enabled = fgrec::startPointBase(static_cast<std::size_t>(n)) + point::Enabled.offset;
             if (word(enabled) != 1) continue;  // a start point not in use is not read
             const Where w{fgrec::startPointRegion(static_cast<std::size_t>(n)).offset};
-            if (!inList(static_cast<int>(hdr::kRegionCount), w, "region")) continue;
+            if (!inList(w.offset)) continue;
             const int region = at(w.offset);
             if (!regions_.named[region])
                 add(Severity::Warning, CheckKind::UnnamedRegion, w,

@@ -1484,9 +1484,12 @@ private:
         EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
     }
 
-    // An edit in c may change the current flight group, or the start location.
+    // An edit in c may change the current flight group, or the start location;
+    // an edit on the pages goes into every selected group.
     void allowEdit(QWidget* c) {
         may_.fgs.insert(w_.currentFg());
+        if (c->window() == &w_)
+            for (int g : w_.selection().groups()) may_.fgs.insert(g);
         if (c->window()->objectName() == "TfrmMission") may_.playerStart = true;
     }
 

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <string>
+#include <memory>
+#include <vector>
 
 #include "editorlink.h"
 #include "editsession.h"
@@ -22,6 +26,8 @@ class QComboBox;
 class QLineEdit;
 
 namespace vessik::ui {
+
+class FieldBinding;
 
 // The main window as the pages see it.
 class TabHost : public EditorLink {
@@ -38,6 +44,7 @@ class FgPage : public QWidget {
 public:
     // places: where the fields the page shows are (the field table's places).
     FgPage(TabHost& host, const QString& name, std::initializer_list<Place> places);
+    ~FgPage() override;
 
     // Empties the page's fields: no flight group is shown.
     virtual void showNone() = 0;
@@ -71,10 +78,17 @@ protected:
     // one that never can shows the error box.
     enum class Conversion { Valid, Incomplete, Invalid };
     Conversion convertInteger(const QString& text, std::int32_t& value);
-    // A number box storing the low 8 bits of field() as the user types. While
-    // its text is not what is stored it is marked, and when the user leaves
-    // it, it shows the stored value again.
-    void numberBox(QLineEdit* box, std::function<ByteField()> field);
+    // The page's binding of the field at keyPath (see FieldBinding), kept
+    // for the page's life; a page shows, clears and marks its fields through
+    // these.
+    FieldBinding& bind(const char* keyPath, int count = 1, std::function<int()> item = {});
+    FieldBinding& binding(const char* keyPath) const;  // bound before
+    // Shows the bound fields of those key paths, in that order.
+    void showFields(std::initializer_list<const char*> keyPaths);
+    // Empties every bound control.
+    void clearFields();
+    // Marks again every bound control whose value differs among the selected groups.
+    void markFields();
     // Rows of a target index list for a class (-1: none selected).
     void fillTargetIndexList(QComboBox* index, int targetClass);
     const QStringList& fixedTargetIndexRows(int targetClass);
@@ -82,7 +96,12 @@ protected:
     TabHost& host_;
 
 private:
+    friend class FieldBinding;
     void documentChanged(const ChangeSummary& what, const QObject* origin);
+
+    std::vector<std::unique_ptr<FieldBinding>> bindings_;
+    std::map<std::string, FieldBinding*, std::less<>> byKey_;  // found without making a string
+    bool markPending_ = false;
 
     std::uint32_t places_ = 0;
     QHash<QString, QWidget*> controls_;

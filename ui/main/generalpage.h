@@ -21,18 +21,6 @@ public:
     void showProperties();  // rank, allegiance, status, arms, player, global group
     void showNone() override;
     void showGroup() override;
-
-private:
-    void EditFGCountKeyUp(const QString& text);
-    QString storedCount() const;
-    void EditFGNameKeyUp(const QString& text);
-    void EditFGPcargoKeyUp(const QString& text);
-    void ComboShipTypeClick(int row);
-    void ComboFGPlayerClick(int row);
-
-    QLineEdit *EditFGCount, *EditFGName, *EditFGPcargo, *EditFGGG;
-    QComboBox *ComboShipType, *ComboFGIFF, *ComboFGAI, *ComboFGTeam, *ComboFGStatus, *ComboFGWarHead, *ComboFGBeam,
-        *ComboFGPlayer;
 };
 
 class SelectionsPage : public FgPage {
@@ -46,7 +34,6 @@ public:
     void showGroup() override;
 
 private:
-    QComboBox* ComboFGSelRole;
     std::array<QComboBox*, 3> ComboRoleU{};
 };
 

@@ -22,7 +22,6 @@ public:
     bool showField(const fields::Field& f) override;
 
 private:
-    std::size_t goalBase() const;
     // The selection's goal becomes goal (1-based), and is shown.
     void chooseGoal(int goal);
 

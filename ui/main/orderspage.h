@@ -38,14 +38,10 @@ private:
     void showSelectors();
     // The selection's order becomes region, order (1-based), and is shown.
     void chooseOrder(int region, int order);
-    std::size_t orderBase() const;
     void targetClassClick(int target, int row);
 
-    QComboBox *ComboFGOrdersector, *ComboFGOrderlist, *ComboFGOrderType, *ComboFGOrderThrottle;
-    QLineEdit *EditFGOrderDelay, *EditFGorderAttempts;
+    QComboBox *ComboFGOrdersector, *ComboFGOrderlist;
     std::array<QComboBox*, 4> ComboFGOrderTC{}, ComboFGOrderTI{};
-    QCheckBox *CheckOrderE1, *CheckOrderE2;
-    std::array<QLineEdit*, 4> EditOrderU{};
     QPushButton* cmdFGEditTC;
 };
 
