@@ -30,7 +30,7 @@ WordField enabledOf(int startPoint) { return point::Enabled + fgrec::startPointB
 
 }  // namespace
 
-CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGWps"), {Place::Coordinates}) {
+CoordinatesPage::CoordinatesPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGWps"), {Place::Coordinates}) {
     auto* h = new QHBoxLayout(this);
 
     auto* side = new QGridLayout;

@@ -31,7 +31,7 @@ const ByteField kUnknowns[] = {order::OrderU1, order::OrderU2, order::OrderU3, o
 
 }  // namespace
 
-OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrders"), {Place::Orders}) {
+OrdersPage::OrdersPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGOrders"), {Place::Orders}) {
     auto* v = new QVBoxLayout(this);
     auto* which = named(new QGroupBox(QStringLiteral("Show orders in sector             Order list")),
                         QStringLiteral("GroupBox5"));

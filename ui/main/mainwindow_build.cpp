@@ -1,5 +1,6 @@
 // Construction of the main window's frame: menu, top strip, flight group
-// area with the pages, and the mission information strip.
+// area with the list and the flight group editor, and the mission
+// information strip.
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
@@ -11,24 +12,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <string_view>
 #include <QStyle>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "coordinatespage.h"
 #include "fglist.h"
-#include "generalpage.h"
 #include "glyphs.h"
-#include "goalspage.h"
-#include "mainform.h"
-#include "mnemonics.h"
-#include "orderspage.h"
-#include "pagescroll.h"
-#include "triggerpage.h"
+#include "mainwindow.h"
 #include "widgets.h"
 
 namespace vessik::ui {
@@ -36,7 +28,7 @@ namespace vessik::ui {
 using make::label;
 using make::named;
 
-void Tfrmmain::buildMenu() {
+void MainWindow::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MMMain"));
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
@@ -61,10 +53,10 @@ void Tfrmmain::buildMenu() {
     const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
     if (!saveAs.contains(ctrlShiftS)) saveAs.prepend(ctrlShiftS);
     actSaveAs_->setShortcuts(saveAs);
-    connect(actNew_, &QAction::triggered, this, &Tfrmmain::NewMissionCommand);
-    connect(actOpen_, &QAction::triggered, this, &Tfrmmain::OpenMissionCommand);
-    connect(actSave_, &QAction::triggered, this, [this] { SaveMissionCommand(); });
-    connect(actSaveAs_, &QAction::triggered, this, [this] { SaveMissionAsCommand(); });
+    connect(actNew_, &QAction::triggered, session_, &MissionSession::NewMissionCommand);
+    connect(actOpen_, &QAction::triggered, session_, &MissionSession::OpenMissionCommand);
+    connect(actSave_, &QAction::triggered, session_, [this] { session_->SaveMissionCommand(); });
+    connect(actSaveAs_, &QAction::triggered, session_, [this] { session_->SaveMissionAsCommand(); });
     file->addSeparator();
     actExit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     QAction* exit = actExit_;
@@ -98,17 +90,17 @@ void Tfrmmain::buildMenu() {
     actFlow_ = view->addAction(QStringLiteral("&Flow"));
     actFlow_->setObjectName(QStringLiteral("Flow"));
     actFlow_->setCheckable(true);
-    connect(actFlow_, &QAction::toggled, this, &Tfrmmain::setFlowShown);
+    connect(actFlow_, &QAction::toggled, this, &MainWindow::setFlowShown);
     // Checked while the window is shown; unchecking hides it.
     actMap_->setCheckable(true);
     actIssues_->setCheckable(true);
     actReferences_->setCheckable(true);
-    connect(actReferences_, &QAction::toggled, this, &Tfrmmain::setReferencesShown);
+    connect(actReferences_, &QAction::toggled, this, &MainWindow::setReferencesShown);
     actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
 
-QWidget* Tfrmmain::buildTopStrip() {
+QWidget* MainWindow::buildTopStrip() {
     auto* strip = new QWidget;
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(4, 2, 4, 2);
@@ -141,7 +133,7 @@ QWidget* Tfrmmain::buildTopStrip() {
     return strip;
 }
 
-QWidget* Tfrmmain::buildFlightGroupArea() {
+QWidget* MainWindow::buildFlightGroupArea() {
     auto* panel = named(new QFrame, QStringLiteral("PanelFG"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* h = new QHBoxLayout(panel);
@@ -200,35 +192,12 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
         filterNote->setVisible(!groups.isEmpty());
     });
 
-    TCFG = named(new QTabWidget, QStringLiteral("TCFG"));
-    general_ = new GeneralPage(*this);
-    selections_ = new SelectionsPage(*this);
-    goals_ = new GoalsPage(*this);
-    orders_ = new OrdersPage(*this);
-    arrival_ = new TriggerPage(*this, TriggerPage::Direction::Arrival);
-    departure_ = new TriggerPage(*this, TriggerPage::Direction::Departure);
-    coordinates_ = new CoordinatesPage(*this);
-    pages_ = {general_, selections_, goals_, orders_, arrival_, departure_, coordinates_};
-    const char* const tabs[] = {"General", "Selections", "FG Goals", "Orders", "Arrival", "Departure", "Co-ordinates"};
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        // Each page scrolls when the window is smaller than it (a small
-        // screen), and says what to do while no flight group is chosen.
-        auto* scroll = new PageScroll(pages_[i]);
-        scroll->setAccessibleName(QStringLiteral("%1 page").arg(QString::fromLatin1(tabs[i])));
-        auto* none = label(QStringLiteral("Select a flight group in the list"), QStringLiteral("NoFlightGroup"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setEnabled(false);
-        auto* stack = new QStackedWidget;
-        stack->addWidget(none);
-        stack->addWidget(scroll);
-        pageStacks_[i] = stack;
-        assignMnemonics(pages_[i], QStringLiteral("FEVHR"));
-        TCFG->addTab(stack, QString::fromLatin1(tabs[i]));
-    }
+    // The pages of the group chosen in the list.
+    editor_ = new FlightGroupEditor(*session_, *ListFG, *FilterFG);
 
     auto* splitter = named(new QSplitter(Qt::Horizontal), QStringLiteral("FgSplitter"));
     splitter->addWidget(leftPane);
-    splitter->addWidget(TCFG);
+    splitter->addWidget(editor_);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
@@ -236,7 +205,7 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     return panel;
 }
 
-void Tfrmmain::buildStatusBar() {
+void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     // Left to right: the file, the flight groups, then room for the map's
@@ -257,7 +226,7 @@ void Tfrmmain::buildStatusBar() {
     }
 }
 
-QWidget* Tfrmmain::buildInfoStrip() {
+QWidget* MainWindow::buildInfoStrip() {
     auto* panel = named(new QFrame, QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* h = new QHBoxLayout(panel);
