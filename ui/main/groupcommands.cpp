@@ -130,6 +130,8 @@ GroupCommands::GroupCommands(MissionSession& session, FlightGroupEditor& editor,
             Qt::QueuedConnection);
 }
 
+void GroupCommands::setIssues(IssuesWindow* issues) { issues_ = issues; }
+
 QList<QAction*> GroupCommands::selectionKeys() const {
     return {actDuplicate_, actCopy_, actCut_, actPaste_, actMoveUp_, actMoveDown_};
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -36,7 +35,7 @@ public:
                   QObject* parent = nullptr);
 
     // Where the references a command cleared are listed for the session.
-    void setIssues(IssuesWindow* issues) { issues_ = issues; }
+    void setIssues(IssuesWindow* issues);
     // The keys of the list that act on the selection wherever it was made (the map).
     QList<QAction*> selectionKeys() const;
 
@@ -68,7 +67,7 @@ private:
     MissionSession& session_;
     FlightGroupEditor& editor_;
     FlightGroupList& list_;
-    QPointer<IssuesWindow> issues_;
+    IssuesWindow* issues_ = nullptr;  // the window's, which outlives the commands
     QAction *actDuplicate_ = nullptr, *actCopy_ = nullptr, *actCut_ = nullptr, *actPaste_ = nullptr;
     QAction *actMoveUp_ = nullptr, *actMoveDown_ = nullptr;
 };
