@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -46,6 +45,7 @@
 #include "groupcommands.h"
 #include "historykeys.h"
 #include "map/mapwindow.h"
+#include "missionstrip.h"
 #include "mission.h"
 #include "orderspage.h"
 #include "preferences.h"
@@ -58,9 +58,6 @@
 namespace vessik::ui {
 
 namespace {
-
-// The room for a region name in the strip, in average characters.
-constexpr int kRegionNameChars = 16;
 
 bool isMissionFile(const QString& path) { return path.endsWith(QStringLiteral(".tie"), Qt::CaseInsensitive); }
 
@@ -85,7 +82,8 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
     v->setContentsMargins(4, 2, 4, 4);
     v->addWidget(buildTopStrip());
     v->addWidget(buildFlightGroupArea(), 1);
-    v->addWidget(buildInfoStrip());
+    strip_ = new MissionStrip(*session_);
+    v->addWidget(strip_);
     setCentralWidget(central);
     buildStatusBar();
 
@@ -148,7 +146,6 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
     buildFileExtras();
     // What a screen reader says for the controls that show no words of their own.
     ListFG->setAccessibleName(QStringLiteral("Flight groups"));
-    ListSectors->setAccessibleName(QStringLiteral("Regions"));
     nameForScreenReaders(this);
     nameForScreenReaders(map_);
     shareMapKeys();
@@ -173,8 +170,8 @@ void MainWindow::connectParts() {
         });
     };
     shows(SpeedButton5, &QToolButton::clicked, frmHpwizard_);
-    shows(Button1, &QPushButton::clicked, frmMission_);
-    shows(cmdEditSectors, &QPushButton::clicked, frmSecprop_);
+    shows(strip_->missionButton(), &QPushButton::clicked, frmMission_);
+    shows(strip_->regionsButton(), &QPushButton::clicked, frmSecprop_);
     shows(editor_->orders(), &OrdersPage::editCoordinatesClicked, frmOrderCO_);
     shows(actBriefing_, &QAction::triggered, frmBriefing_);
     shows(actAbout_, &QAction::triggered, frmAbout_);
@@ -201,15 +198,14 @@ void MainWindow::connectParts() {
         else
             hideMap();
     });
-    onWidgetClicked(imgSectorprev, [this] { showMap(); });
+    connect(strip_, &MissionStrip::mapRequested, this, &MainWindow::showMap);
     connect(map_, &MapWindow::picked, this, &MainWindow::showMapPick);
     connect(map_, &MapWindow::cursorText, statusCursor_, &QLabel::setText);
     Selection* selection = &session_->selection();
     connect(selection, &Selection::fgChanged, map_, &MapWindow::setSelectedFg);
     connect(selection, &Selection::groupsChanged, this, &MainWindow::updateSelectionStatus);
-    for (QCheckBox* box : chkShowS)
-        connect(box, &QCheckBox::toggled, this, [this] { map_->setOverlaidRegions(overlaidRegions()); });
-    map_->setOverlaidRegions(overlaidRegions());
+    connect(strip_, &MissionStrip::overlaidRegionsChanged, map_, &MapWindow::setOverlaidRegions);
+    map_->setOverlaidRegions(strip_->overlaidRegions());
     // Ctrl+Tab and Ctrl+PageDown show the next tab page, Ctrl+Shift+Tab and
     // Ctrl+PageUp the previous one, from every control of the window. As
     // shortcuts they come before the control: a drop-down list would take
@@ -236,18 +232,6 @@ void MainWindow::connectParts() {
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         cellEditing_ = rules::isCellEditor(now);
         updateUndoActions();
-    });
-    // The region list and the selection's region follow each other.
-    connect(ListSectors, &QListWidget::itemSelectionChanged, this, [this] {
-        const QList<QListWidgetItem*> selected = ListSectors->selectedItems();
-        session_->selection().setSector(selected.isEmpty() ? -1 : ListSectors->row(selected.constFirst()));
-    });
-    connect(selection, &Selection::sectorChanged, this, [this](int row) {
-        const QSignalBlocker quiet(ListSectors);
-        if (row < 0)
-            ListSectors->clearSelection();
-        else
-            ListSectors->setCurrentRow(row);
     });
     updateUndoActions();
     // Kept as it changes, not only at exit, so a crash loses no more than this moment.
@@ -281,13 +265,6 @@ MainWindow::~MainWindow() {
 void MainWindow::AddFlightGroupCommand() { commands_->AddFlightGroupCommand(); }
 
 void MainWindow::DeleteFlightGroupCommand() { commands_->DeleteFlightGroupCommand(); }
-
-unsigned MainWindow::overlaidRegions() const {
-    unsigned mask = 0;
-    for (std::size_t r = 0; r < chkShowS.size(); ++r)
-        if (chkShowS[r]->isChecked()) mask |= 1u << r;
-    return mask;
-}
 
 void MainWindow::showMapPick(const MapPick& pick) {
     if (!editor_->selectFlightGroup(pick.fg)) return;
@@ -360,55 +337,10 @@ QLabel* MainWindow::statusField(const QString& name) const {
     return nullptr;
 }
 
-void MainWindow::updateShowCaptions() {
-    // A long region name would widen the strip until the buttons beside it
-    // leave the window: it is cut short, and said whole in the tooltip and
-    // to a screen reader.
-    const QStringList names = session_->sectorNames();
-    for (std::size_t r = 0; r < 4; ++r) {
-        const QString prefix = QStringLiteral("Show objects in: ");
-        const QString& name = names.at(static_cast<int>(r));
-        QCheckBox* box = chkShowS[r];
-        const QFontMetrics fm = box->fontMetrics();
-        const int room = fm.horizontalAdvance(QLatin1Char('x')) * kRegionNameChars;
-        box->setText(prefix + fm.elidedText(name, Qt::ElideRight, room));
-        box->setAccessibleName(prefix + name);
-        box->setToolTip(QStringLiteral("%1%2\nDraw this region's objects when the map shows all regions overlaid")
-                            .arg(prefix, name));
-    }
-}
-
-void MainWindow::RefreshMissionView() {
-    RefreshRegionLists();
-    updateShowCaptions();
-    lblTFGs->setText(QString::number(document().flightGroupCount()));
-    lblTmsgs->setText(QString::number(document().messageCount()));
-}
-
-void MainWindow::RefreshRegionLists() {
-    // The pages and dialogs refill their own lists of regions.
-    const QStringList names = session_->sectorNames();
-    rules::setRows(ListSectors, names);
-    for (int r = 0; r < ListSectors->count(); ++r) ListSectors->item(r)->setToolTip(names.at(r));
-    // The refill dropped the list's selection.
-    session_->selection().setSector(-1);
-}
+void MainWindow::RefreshMissionView() { strip_->refresh(); }
 
 void MainWindow::documentChanged(const ChangeSummary& what) {
-    if (what.structure) {
-        lblTFGs->setText(QString::number(document().flightGroupCount()));
-        updateStatus();
-    }
-    if (what.header) {
-        const QStringList names = session_->sectorNames();
-        bool renamed = ListSectors->count() != names.size();
-        for (int r = 0; !renamed && r < names.size(); ++r) renamed = ListSectors->item(r)->text() != names.at(r);
-        if (renamed) {
-            RefreshRegionLists();
-            // The captions follow a rename at once, so no window shows a stale name.
-            updateShowCaptions();
-        }
-    }
+    if (what.structure) updateStatus();
 }
 
 void MainWindow::problemsAfterSave() {

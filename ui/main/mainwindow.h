@@ -1,27 +1,22 @@
 // The editor's main window: the menus, the tool buttons, the flight group
-// list beside the flight group editor, the mission information strip, the
-// status bar, the docks and the auxiliary windows, and the window's size and
-// place. The work is done by its parts: the mission session (the document,
+// list beside the flight group editor, the status bar, the docks and the
+// auxiliary windows, and the window's size and place. The work is done by its parts: the mission session (the document,
 // its edits and its file), the flight group editor (the pages) and the group
 // commands.
 #pragma once
 
 #include <QMainWindow>
 #include <QStringList>
-#include <array>
 #include <memory>
 
 #include "pages/flightgroupeditor.h"
 #include "session/missionsession.h"
 
 class QAction;
-class QCheckBox;
 class QDockWidget;
 class QLabel;
-class QListWidget;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QTimer;
 class QToolButton;
 
@@ -36,6 +31,7 @@ class FlowWindow;
 class GroupCommands;
 class IssuesWindow;
 class MapWindow;
+class MissionStrip;
 struct MapPick;
 class PreferencesWindow;
 class ReferencesWindow;
@@ -120,16 +116,13 @@ private:
     void buildMenu();
     QWidget* buildTopStrip();
     QWidget* buildFlightGroupArea();
-    QWidget* buildInfoStrip();
     void buildStatusBar();
     void buildFileExtras();
     void connectParts();
 
     void updateTitle();
     void updateStatus();
-    void updateShowCaptions();
     void updateSelectionStatus();
-    void RefreshRegionLists();
     void documentChanged(const ChangeSummary& what);
     void updateUndoActions();
     void showHistory();
@@ -137,7 +130,6 @@ private:
     void problemsAfterSave();
     // A marker clicked on the map: its flight group and the row of its point.
     void showMapPick(const MapPick& pick);
-    unsigned overlaidRegions() const;
 
     // The other windows and docks (mainwindow_windows.cpp).
     void buildIssues();
@@ -195,19 +187,13 @@ private:
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,
                 *SpeedButton6 = nullptr, *SpeedButton7 = nullptr;
     QLabel* lblinfo = nullptr;
-    QLabel* imgSectorprev = nullptr;
     // The status bar's fields (see statusField).
     QLabel *statusFile_ = nullptr, *statusCount_ = nullptr, *statusSelection_ = nullptr, *statusCursor_ = nullptr,
            *statusProblems_ = nullptr;
     QTimer* Timer1 = nullptr;
     FlightGroupList* ListFG = nullptr;
     QLineEdit* FilterFG = nullptr;
-    QListWidget* ListSectors = nullptr;
-    std::array<QCheckBox*, 4> chkShowS{};
-    QPushButton* cmdEditSectors = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* lblTFGs = nullptr;
-    QLabel* lblTmsgs = nullptr;
+    MissionStrip* strip_ = nullptr;
 };
 
 }  // namespace vessik::ui

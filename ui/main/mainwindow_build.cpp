@@ -1,16 +1,11 @@
-// Construction of the main window's frame: menu, top strip, flight group
-// area with the list and the flight group editor, and the mission
-// information strip.
+// Construction of the main window's frame: menu, top strip, the flight
+// group area with the list and the flight group editor, and the status bar.
 #include <QAction>
-#include <QCheckBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <string_view>
@@ -224,63 +219,6 @@ void MainWindow::buildStatusBar() {
             bar->addPermanentWidget(field);
         *member = field;
     }
-}
-
-QWidget* MainWindow::buildInfoStrip() {
-    auto* panel = named(new QFrame, QStringLiteral("Panel1"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* h = new QHBoxLayout(panel);
-    // Tight: every line the strip takes is one the pages above do not get.
-    h->setContentsMargins(4, 2, 4, 2);
-    ListSectors = named(new QListWidget, QStringLiteral("ListSectors"));
-    ListSectors->setMaximumHeight(ListSectors->fontMetrics().height() * 4 + 2 * ListSectors->frameWidth() + 6);
-    ListSectors->setMinimumWidth(ListSectors->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
-    h->addWidget(ListSectors);
-
-    auto* shows = new QVBoxLayout;
-    shows->setSpacing(0);
-    for (std::size_t i = 0; i < 4; ++i) {
-        chkShowS[i] = named(new QCheckBox, QStringLiteral("chkShowS%1").arg(i + 1));
-        chkShowS[i]->setChecked(true);
-        chkShowS[i]->setToolTip(QStringLiteral("Draw this region's objects when the map shows all regions overlaid"));
-        shows->addWidget(chkShowS[i]);
-    }
-    h->addLayout(shows);
-
-    auto* sectors = new QVBoxLayout;
-    cmdEditSectors = named(new QPushButton(QStringLiteral("Edit sector properties")), QStringLiteral("cmdEditSectors"));
-    sectors->addWidget(cmdEditSectors);
-    imgSectorprev = label(QString(), QStringLiteral("imgSectorprev"));
-    imgSectorprev->setPixmap(glyphs::sectorPreview(48));
-    imgSectorprev->setToolTip(QStringLiteral("Open the map"));
-    sectors->addWidget(imgSectorprev, 0, Qt::AlignHCenter);
-    h->addLayout(sectors);
-    h->addStretch(1);
-
-    auto* info = named(new QFrame, QStringLiteral("PanelMissionInfo"));
-    info->setStyleSheet(QStringLiteral("#PanelMissionInfo { background-color: teal; } "
-                                       "#PanelMissionInfo QLabel { color: white; }"));
-    auto* g = new QGridLayout(info);
-    g->setContentsMargins(6, 3, 6, 3);
-    g->setVerticalSpacing(1);
-    auto* heading = label(QStringLiteral("Mission info:"));
-    QFont uf = heading->font();
-    uf.setUnderline(true);
-    heading->setFont(uf);
-    g->addWidget(heading, 0, 0, 1, 2);
-    g->addWidget(label(QStringLiteral("Total number of flight groups:")), 1, 0);
-    lblTFGs = label(QStringLiteral("0"), QStringLiteral("lblTFGs"));
-    g->addWidget(lblTFGs, 1, 1);
-    g->addWidget(label(QStringLiteral("Total number of rmessages:")), 2, 0);
-    lblTmsgs = label(QStringLiteral("0"), QStringLiteral("lblTmsgs"));
-    g->addWidget(lblTmsgs, 2, 1);
-    Button1 = named(new QPushButton(QStringLiteral("Edit mission preferences")), QStringLiteral("Button1"));
-    g->addWidget(Button1, 3, 0, 1, 2);
-    h->addWidget(info);
-    // Its height never depends on the mission: fixed, so new region names or
-    // counts after an open do not make the whole window lay out and repaint.
-    panel->setFixedHeight(panel->sizeHint().height());
-    return panel;
 }
 
 }  // namespace vessik::ui
