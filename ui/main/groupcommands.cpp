@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
 #include <algorithm>
 
 #include "controlrules.h"
