@@ -108,8 +108,8 @@ TEST_F(WindowPartsTest, EachGroupCommandLoadsThePagesOnceWithTheGroupItShows) {
     }
 }
 
-TEST_F(WindowPartsTest, GroupCommandsActOnTheSelectionsGroups) {
-    // Groups chosen on the map join the selection, not through the list's items.
+TEST_F(WindowPartsTest, GroupCommandsActOnTheGroupsChosenOnTheMap) {
+    // Groups chosen on the map are the list's selection and the selection's groups.
     MissionDocument want;
     ASSERT_TRUE(MissionDocument::parse(doc.serialize(), want));
     GroupEdit made;

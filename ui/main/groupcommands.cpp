@@ -1,5 +1,5 @@
-// The group commands read the selection's groups, whichever window made it
-// (the list or the map), and choose what the pages show afterwards.
+// The group commands act on the groups chosen in the list or on the map (the
+// flight group editor's), and choose what the pages show afterwards.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -135,13 +135,7 @@ QList<QAction*> GroupCommands::selectionKeys() const {
     return {actDuplicate_, actCopy_, actCut_, actPaste_, actMoveUp_, actMoveDown_};
 }
 
-std::vector<int> GroupCommands::selectedGroups() const {
-    // Copied: the command changes the selection as it goes.
-    std::vector<int> groups;
-    for (int fg : session_.selection().groups())
-        if (session_.document().hasFlightGroup(fg)) groups.push_back(fg);
-    return groups;
-}
+std::vector<int> GroupCommands::selectedGroups() const { return editor_.chosenGroups(); }
 
 void GroupCommands::AddFlightGroupCommand() { addFlightGroupAfter(0); }
 

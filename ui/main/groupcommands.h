@@ -1,7 +1,7 @@
 // The commands on whole flight groups: add, delete, duplicate, copy, cut,
-// paste, move and drop, on the groups of the selection. Each is one step of
-// the history; every reference follows the group it names (by identity), and
-// what names no group afterwards is listed to the user.
+// paste, move and drop, on the groups chosen in the list or on the map. Each
+// is one step of the history; every reference follows the group it names (by
+// identity), and what names no group afterwards is listed to the user.
 #pragma once
 
 #include <QObject>

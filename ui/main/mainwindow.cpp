@@ -341,6 +341,7 @@ void MainWindow::RefreshMissionView() { strip_->refresh(); }
 
 void MainWindow::documentChanged(const ChangeSummary& what) {
     if (what.structure) updateStatus();
+    strip_->documentChanged(what);
 }
 
 void MainWindow::problemsAfterSave() {

@@ -100,13 +100,9 @@ MissionStrip::MissionStrip(MissionSession& session, QWidget* parent) : QFrame(pa
         else
             ListSectors->setCurrentRow(row);
     });
-    connect(&session_.edits(), &EditSession::changed, this,
-            [this](const ChangeSummary& what, const QObject*) { documentChanged(what); });
     connect(&session_, &MissionSession::replaced, this, &MissionStrip::refresh);
     ListSectors->setAccessibleName(QStringLiteral("Regions"));
 }
-
-MissionStrip::~MissionStrip() { disconnect(&session_.edits(), nullptr, this, nullptr); }
 
 unsigned MissionStrip::overlaidRegions() const {
     unsigned mask = 0;

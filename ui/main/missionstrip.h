@@ -24,7 +24,6 @@ class MissionStrip : public QFrame {
     Q_OBJECT
 public:
     explicit MissionStrip(MissionSession& session, QWidget* parent = nullptr);
-    ~MissionStrip() override;
 
     QPushButton* missionButton() const { return Button1; }
     QPushButton* regionsButton() const { return cmdEditSectors; }
@@ -32,6 +31,10 @@ public:
     unsigned overlaidRegions() const;
     // Shows the mission afresh: regions, captions, counts.
     void refresh();
+    // Follows a change: the count, the region names. The window calls it
+    // after the dialogs have seen the change, as a rename refills the list
+    // and drops the selection's region.
+    void documentChanged(const ChangeSummary& what);
 
 signals:
     void overlaidRegionsChanged(unsigned regions);
@@ -41,7 +44,6 @@ signals:
 private:
     void showRegions();
     void showCaptions();
-    void documentChanged(const ChangeSummary& what);
 
     MissionSession& session_;
     QListWidget* ListSectors = nullptr;

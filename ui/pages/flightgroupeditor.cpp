@@ -254,12 +254,14 @@ void FlightGroupEditor::reloadPages() {
     if (session_.document().hasFlightGroup(session_.currentFg())) load();
 }
 
-void FlightGroupEditor::takeListGroups() {
+std::vector<int> FlightGroupEditor::chosenGroups() const {
     std::vector<int> groups;
     for (int row : list_.selectedRows())
         if (session_.document().hasFlightGroup(row + 1)) groups.push_back(row + 1);
-    session_.selection().setGroups(std::move(groups));
+    return groups;
 }
+
+void FlightGroupEditor::takeListGroups() { session_.selection().setGroups(chosenGroups()); }
 
 void FlightGroupEditor::selectGroups(const std::vector<int>& groups, int current) {
     if (groups.empty()) return;
@@ -279,7 +281,7 @@ bool FlightGroupEditor::selectAfterRemoving(int first) {
 }
 
 void FlightGroupEditor::toggleGroup(int fg) {
-    std::vector<int> groups = session_.selection().groups();
+    std::vector<int> groups = chosenGroups();
     const int current = session_.currentFg();
     if (const auto at = std::find(groups.begin(), groups.end(), fg); at != groups.end()) {
         groups.erase(at);
@@ -295,7 +297,7 @@ void FlightGroupEditor::toggleGroup(int fg) {
 
 void FlightGroupEditor::selectBand(std::vector<int> groups, bool adding) {
     if (adding) {
-        const std::vector<int>& before = session_.selection().groups();
+        const std::vector<int> before = chosenGroups();
         groups.insert(groups.end(), before.begin(), before.end());
         std::sort(groups.begin(), groups.end());
         groups.erase(std::unique(groups.begin(), groups.end()), groups.end());

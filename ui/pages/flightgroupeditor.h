@@ -51,6 +51,10 @@ public:
     // Selects flight group fg in the list and shows it on the pages, as a
     // click on its entry does; false when it does not exist.
     bool selectFlightGroup(int fg);
+    // The groups chosen in the list or on the map, ascending: the rows the
+    // list has selected, which the selection's groups follow. None while the
+    // list has no row selected, though a group may be on the pages.
+    std::vector<int> chosenGroups() const;
     // Selects the groups; current (one of them) is shown on the pages, else the first.
     void selectGroups(const std::vector<int>& groups, int current = 0);
     // Selects the group now at position first (the last when past the end).
