@@ -6,22 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <variant>
 #include <vector>
 
+#include "place.h"
+#include "renumbering.h"
+
 namespace vessik {
-
-class MissionDocument;
-
-// The blocks a user can edit.
-// The briefing tables' "records" are their entries, numbered 1..128 in fg,
-// each edited as the image brief:: describes.
-enum class Block : std::uint8_t { Header, HeaderRest, FlightGroup, BriefingTag, BriefingString };
-
-// Where a field is shown: a tab of the flight group, the order co-ordinates
-// dialog for order points, or the mission's own windows.
-enum class Place { Mission, General, Selections, Orders, OrderPoints, Arrival, Departure, Goals, Coordinates };
 
 // Bytes [offset, offset + before.size()) of a block (of flight group fg for
 // Block::FlightGroup, numbered as at the moment of the edit).
@@ -74,16 +65,13 @@ struct ChangeSummary {
     bool touches(std::uint32_t bits) const { return (feeds & bits) != 0; }
     bool shownOn(Place place) const { return (places & placeBit(place)) != 0; }
     static constexpr std::uint32_t placeBit(Place place) { return 1u << static_cast<unsigned>(place); }
-    // Records put in (+1) or taken out (-1) at a position, in the order they
-    // happened, so a window can keep to the group it shows.
-    struct Renumber {
-        int position = 0;
-        int delta = 0;
-    };
-    std::vector<Renumber> renumbered;
+    // Records put in or taken out at a position, in the order they happened,
+    // so every listener keeps to its groups (Renumbering::apply).
+    using Renumber = Renumbering::Step;
+    Renumbering renumbered;
     // The number flight group fg (numbered before the change) has after it;
     // 0 when it was taken out (or fg was 0).
-    int follow(int fg) const;
+    int follow(int fg) const { return renumbered.follow(fg); }
 };
 
 class ChangeRecord {
@@ -104,23 +92,9 @@ public:
     // Adds a byte edit, joining it to the last one when it covers the same bytes.
     void addByteEdit(Block block, int fg, std::size_t offset, const std::uint8_t* before, const std::uint8_t* after,
                      std::size_t length);
-
-    // What applying the change touches; after an undo (forward = false) the
-    // numbers are those before the change.
-    ChangeSummary summary(bool forward) const;
 };
 
-// Applies a recorded change to a document as it was before (redo) or after
-// (undo) the change, through the document's bounds-checked functions.
-// Returns false (the document may then be partly changed) when the record
-// does not fit the document, which means the history was used on another one.
-bool redoChange(MissionDocument& doc, const ChangeRecord& change);
-bool undoChange(MissionDocument& doc, const ChangeRecord& change);
-
-// A short name of what a change edits, for "Undo <name>", with the group it
-// edits as it is in doc after the change: "FG 3 Gold: IFF", "FG 2 Alpha:
-// Orders > Region 2, Order 3 > Target 1", "Region 2 name", "Delete FG 4 Red".
-// Texts are the mission's own bytes (Latin-1).
-std::string describeChange(const ChangeRecord& change, const MissionDocument& doc);
+// Applying a change to a document, telling what it touched and naming it are
+// above the document and the field table: see history.h.
 
 }  // namespace vessik

@@ -496,6 +496,11 @@ void AcrossGroupsCheck::rebuildIndex(const MissionDocument& doc) {
     indexStale_ = false;
 }
 
+void AcrossGroupsCheck::renumber(const Renumbering& renumbering) {
+    renumbering.apply([this](int position) { renumber(position, 1); return true; },
+                      [this](int position) { renumber(position, -1); return true; });
+}
+
 void AcrossGroupsCheck::renumber(int position, int delta) {
     const auto pos = static_cast<std::size_t>(position);
     if (pos < 1 || pos > byGroup_.size() || (delta < 0 && pos == byGroup_.size())) {

@@ -84,6 +84,8 @@ public:
     void forgetPreparedFlow();
     // A group put in (delta 1) or taken out (-1) at position, before update.
     void renumber(int position, int delta);
+    // Every step of a change's renumbering, in order, before update.
+    void renumber(const Renumbering& renumbering);
     // After the bytes of the changed groups (numbered as now) changed: brings
     // the problems up to date and returns the groups whose problems were
     // made again, in order (0 first when the mission's were).

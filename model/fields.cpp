@@ -234,7 +234,7 @@ Node orderNode(std::size_t slot) {
                          [slot](JsonWriter& w, const std::uint8_t*, std::size_t) {
                              w.field("Slot", static_cast<std::int64_t>(slot));
                          }));
-    f.push_back(byteNode("OrderType", order::OrderType, b, {"Order type", "ComboFGOrderType", vocab::orderTypeLabels}));
+    f.push_back(byteNode("OrderType", order::OrderType, b, {"Order type", "ComboFGOrderType", vocab::orderTypeLabels, kFeedMap}));
     f.push_back(infoNode("OrderTypeName", "The order type's label; ignored on import.",
                          [b](JsonWriter& w, const std::uint8_t* rec, std::size_t) {
                              const auto& labels = vocab::orderTypeLabels();
@@ -266,7 +266,7 @@ Node orderNode(std::size_t slot) {
     }
     std::vector<Node> points;
     for (std::size_t p = 1; p <= order::kPoints; ++p)
-        points.push_back(objectNode("", pointFields(b + order::pointBase(p), "SGOrderCO", "CheckBox%1", 0), true));
+        points.push_back(objectNode("", pointFields(b + order::pointBase(p), "SGOrderCO", "CheckBox%1", kFeedMap), true));
     f.push_back(arrayNode("OrderPoints", std::move(points), Items::OrderPoints));
     return objectNode("", std::move(f));
 }

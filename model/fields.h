@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "change.h"
 #include "layout.h"
+#include "place.h"
 #include "vocab.h"
 
 namespace vessik {
@@ -30,7 +30,7 @@ enum Feed : std::uint32_t {
     kFeedDisplayName = 1u << 1,   // the group's display name in every target list: name, craft type
     kFeedAcrossGroups = 1u << 2,  // the checks that compare groups with each other
     kFeedReference = 1u << 3,     // names another flight group, or decides whether a slot does
-    kFeedMap = 1u << 4,           // what the map draws: start points, allegiance, label
+    kFeedMap = 1u << 4,           // what the map draws: start and order points, order types, allegiance, label
     kFeedRegionName = 1u << 5,    // a region's name (lists of regions, the check of points in use)
     kFeedFlow = 1u << 6,          // when groups arrive and leave: triggers, their link, times, methods, goals
 };

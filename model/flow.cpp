@@ -298,6 +298,11 @@ void MissionFlow::settle(const MissionDocument& doc, const std::vector<int>& reg
 
 // ------------------------------------------------------------ kept up to date
 
+void MissionFlow::renumber(const Renumbering& renumbering) {
+    renumbering.apply([this](int position) { renumber(position, 1); return true; },
+                      [this](int position) { renumber(position, -1); return true; });
+}
+
 void MissionFlow::renumber(int position, int delta) {
     if (stale_) return;
     const int n = size();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "renumbering.h"
 
 namespace vessik {
 
@@ -98,6 +99,8 @@ public:
     // A group put in (delta 1) or taken out (-1) at position, before update;
     // the same calls, in the same order, as the change made them.
     void renumber(int position, int delta);
+    // Every step of a change's renumbering, in order.
+    void renumber(const Renumbering& renumbering);
     // After the bytes of changed groups (numbered as now) changed: brings
     // the flow up to date from those groups outward and returns the groups
     // whose arrival, departure or goals may now read differently, sorted.

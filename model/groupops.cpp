@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "layout.h"
 #include "mission.h"
@@ -530,6 +531,71 @@ Result deleteGroups(MissionDocument& doc, const std::vector<int>& groups, GroupE
         out.cut.push_back({c.holderId, c.offset, static_cast<int>(it - groups.begin()), c.method});
     }
     return Result::success();
+}
+
+std::vector<RefSlot> deleteFlightGroup(MissionDocument& doc, int d) {
+    if (!doc.hasFlightGroup(d)) return {};
+    std::vector<RefSlot> refs;
+    const int count = doc.flightGroupCount();
+    // A byte names groups 1 to 256 only: past them nothing can name d or a
+    // later group, and nothing is walked.
+    if (d - 1 <= kMaxReferencedIndex) {
+        // Lower references to existing later groups so they keep naming the
+        // same group, and collect those to d, in the same walk. Values past the
+        // last group (often "none" markers) are left alone. A record's slots
+        // are read, then written (a write may give it storage of its own).
+        const RefMapping lower = RefMapping::forDelete(d, count);
+        const auto gone = static_cast<std::uint8_t>(d - 1);
+        std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;
+        for (int fg = 1; fg <= count; ++fg) {
+            const std::span<const std::uint8_t> rec = doc.record(fg);
+            writes.clear();
+            forEachReferenceSlot(rec, [&](std::uint32_t offset, bool inUse) {
+                const int v = rec[offset];
+                if (v == gone) {
+                    if (inUse && fg != d) refs.push_back({fg, offset, inUse});
+                    return;
+                }
+                if (lower[v] != v) writes.emplace_back(offset, static_cast<std::uint8_t>(lower[v]));
+            });
+            for (const auto& [offset, value] : writes) doc.setByte(fg, ByteField{offset}, value);
+        }
+    }
+    doc.removeFlightGroup(d);
+    return refs;
+}
+
+namespace {
+
+// Values the game reads to recognise a hyper buoy and the region it leads to.
+constexpr std::uint8_t kCraftHyperBuoy = 85;        // "Hyper buoy" in the craft list
+constexpr std::uint8_t kStatusUseAsHyperBuoy = 20;  // "Use when hyper buoy" in the status list
+constexpr std::uint8_t kRoleAuxNone = 255;
+constexpr std::uint8_t kRoleAuxLeadsToRegion = 16;  // + position of the destination region
+constexpr std::size_t kBuoyStartPoint = 1;
+
+void makeBuoy(MissionDocument& doc, int fg, int region, std::uint8_t roleAux3, std::string_view name) {
+    doc.setByte(fg, fgrec::RoleAux1, 0);
+    doc.setByte(fg, fgrec::RoleAux2, kRoleAuxNone);
+    doc.setByte(fg, fgrec::RoleAux3, roleAux3);
+    doc.setByte(fg, fgrec::CraftType, kCraftHyperBuoy);
+    doc.setByte(fg, fgrec::Status, kStatusUseAsHyperBuoy);
+    doc.setWord(fg, point::Enabled + fgrec::startPointBase(kBuoyStartPoint), 1);
+    doc.setByte(fg, fgrec::startPointRegion(kBuoyStartPoint), static_cast<std::uint8_t>(region));
+    doc.setFgName(fg, name);
+}
+
+}  // namespace
+
+int addHyperBuoyPair(MissionDocument& doc, int fromRegion, int toRegion, std::string_view name) {
+    const int regions = static_cast<int>(hdr::kRegionCount);
+    if (fromRegion < 0 || fromRegion >= regions || toRegion < 0 || toRegion >= regions) return 0;
+    if (doc.flightGroupCount() > MissionDocument::kMaxFlightGroups - 2) return 0;
+    const int first = doc.addFlightGroup();
+    makeBuoy(doc, first, fromRegion, static_cast<std::uint8_t>(kRoleAuxLeadsToRegion + toRegion), name);
+    const int second = doc.addFlightGroup();
+    makeBuoy(doc, second, toRegion, kRoleAuxNone, name);
+    return first;
 }
 
 std::vector<std::string> describeCleared(const MissionDocument& doc, const std::vector<ClearedReference>& refs) {

@@ -154,6 +154,19 @@ inline Result deleteGroups(MissionDocument& doc, const std::vector<int>& groups)
     return deleteGroups(doc, groups, ignored);
 }
 
+// Removes flight group d alone. References to later flight groups are
+// lowered by one so they keep naming the same group; references to d are
+// left as they are and returned (see referencesTo). Returns an empty list and
+// changes nothing if d does not exist. One walk over the mission at most.
+std::vector<RefSlot> deleteFlightGroup(MissionDocument& doc, int d);
+
+// A hyper point: two hyper buoys appended, the first in fromRegion leading to
+// toRegion (regions 0..3), the second in toRegion, both named name (cut to 20
+// bytes); every other byte is that of a newly added group. Both or neither:
+// returns 0, changing nothing, when the mission cannot take two more groups
+// or a region is out of range; else the number of the first buoy.
+int addHyperBuoyPair(MissionDocument& doc, int fromRegion, int toRegion, std::string_view name);
+
 // "FG 6 Red 1: Arrival > Trigger 1 named FG 3 Beta 1 (deleted): cleared", one line each.
 std::vector<std::string> describeCleared(const MissionDocument& doc, const std::vector<ClearedReference>& refs);
 // "Beta 1: Orders > Region 1, Order 1 > Target 1 names Frig 1 (FG 4 of the

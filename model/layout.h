@@ -21,6 +21,13 @@ struct TextField {  // single-byte characters, zero-filled, no terminator at ful
 constexpr ByteField operator+(ByteField f, std::size_t base) { return {f.offset + base}; }
 constexpr WordField operator+(WordField f, std::size_t base) { return {f.offset + base}; }
 
+// Whether bytes [offset, offset + n) share a byte with a field.
+constexpr bool overlaps(ByteField f, std::size_t offset, std::size_t n) { return offset <= f.offset && offset + n > f.offset; }
+constexpr bool overlaps(WordField f, std::size_t offset, std::size_t n) { return offset < f.offset + 2 && offset + n > f.offset; }
+constexpr bool overlaps(TextField f, std::size_t offset, std::size_t n) {
+    return offset < f.offset + f.width && offset + n > f.offset;
+}
+
 namespace block {
 inline constexpr std::size_t kHeader = 628;
 inline constexpr std::size_t kHeaderRest = 8572;
@@ -88,6 +95,13 @@ inline constexpr ByteField AiRank{114};
 inline constexpr ByteField GlobalGroup{119};
 inline constexpr ByteField PlayerNumber{125};
 inline constexpr ByteField Preset129{129};
+
+// A group's display name (craft name, a blank, the name) is made of these
+// two fields: a write of bytes [offset, offset + n) changes it when it
+// touches either.
+constexpr bool touchesDisplayName(std::size_t offset, std::size_t n) {
+    return overlaps(Name, offset, n) || overlaps(CraftType, offset, n);
+}
 
 // Trigger records: base offsets; fields below are relative.
 inline constexpr std::size_t ArrivalTrigger1 = 136;

@@ -117,10 +117,7 @@ bool MissionDocument::replaceBytes(Block block, int fg, std::uint8_t* base, std:
     std::memcpy(p, bytes, n);
     touch();
     // The display text follows the craft type and the name.
-    if (block == Block::FlightGroup &&
-        (offset < fgrec::Name.offset + fgrec::Name.width ||
-         (offset <= fgrec::CraftType.offset && offset + n > fgrec::CraftType.offset)))
-        rebuildDisplayName(fg);
+    if (block == Block::FlightGroup && fgrec::touchesDisplayName(offset, n)) rebuildDisplayName(fg);
     return true;
 }
 
@@ -134,6 +131,13 @@ std::string MissionDocument::regionName(int region) const {
     if (region < 0 || region >= static_cast<int>(hdr::kRegionCount)) return {};
     const TextField f = hdr::regionName(static_cast<std::size_t>(region));
     return loadText(header_.data() + f.offset, f.width);
+}
+
+std::vector<std::string> MissionDocument::regionNames() const {
+    std::vector<std::string> names;
+    names.reserve(hdr::kRegionCount);
+    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) names.push_back(regionName(r));
+    return names;
 }
 
 bool MissionDocument::setRegionName(int region, std::string_view name) {
@@ -381,58 +385,6 @@ std::vector<std::uint8_t> MissionDocument::newFlightGroupRecord() {
     static constexpr char kUnnamed[] = "Unnamed";
     std::memcpy(p + fgrec::Name.offset, kUnnamed, sizeof kUnnamed - 1);
     return rec;
-}
-
-std::vector<RefSlot> MissionDocument::renumberReferences(const RefMapping& mapping) {
-    std::vector<RefSlot> unfit;
-    if (!mapping.changesAny()) return unfit;
-    const int count = flightGroupCount();
-    for (int fg = 1; fg <= count; ++fg) {
-        std::uint8_t* p = fgPtr(fg);
-        forEachReferenceSlot(std::span<const std::uint8_t>(p, block::kFlightGroup), [&](std::uint32_t offset, bool inUse) {
-            const int v = p[offset];
-            const int to = mapping[v];
-            if (to == v) return;
-            if (to < 0 || to > kMaxReferencedIndex) {
-                unfit.push_back({fg, offset, inUse});
-                return;
-            }
-            const auto b = static_cast<std::uint8_t>(to);
-            replaceBytes(Block::FlightGroup, fg, p, offset, &b, 1);
-        });
-    }
-    return unfit;
-}
-
-std::vector<RefSlot> MissionDocument::deleteFlightGroup(int d) {
-    if (!hasFlightGroup(d)) return {};
-    std::vector<RefSlot> refs;
-    const int count = flightGroupCount();
-    // A byte names groups 1 to 256 only: past them nothing can name d or a
-    // later group, and nothing is walked.
-    if (d - 1 <= kMaxReferencedIndex) {
-        // Lower references to existing later groups so they keep naming the
-        // same group, and collect those to d, in the same walk. Values past the
-        // last group (often "none" markers) are left alone.
-        const RefMapping lower = RefMapping::forDelete(d, count);
-        const auto gone = static_cast<std::uint8_t>(d - 1);
-        for (int fg = 1; fg <= count; ++fg) {
-            std::uint8_t* p = fgPtr(fg);
-            forEachReferenceSlot(std::span<const std::uint8_t>(p, block::kFlightGroup),
-                                 [&](std::uint32_t offset, bool inUse) {
-                                     const int v = p[offset];
-                                     if (v == gone) {
-                                         if (inUse && fg != d) refs.push_back({fg, offset, inUse});
-                                         return;
-                                     }
-                                     if (lower[v] == v) return;
-                                     const auto b = static_cast<std::uint8_t>(lower[v]);
-                                     replaceBytes(Block::FlightGroup, fg, p, offset, &b, 1);
-                                 });
-        }
-    }
-    removeFlightGroup(d);
-    return refs;
 }
 
 // ------------------------------------------------------------- new mission

@@ -16,7 +16,6 @@
 #include "change.h"
 #include "fileio.h"
 #include "layout.h"
-#include "references.h"
 #include "result.h"
 
 namespace vessik {
@@ -96,6 +95,8 @@ public:
     std::int16_t headerWord(WordField f) const;
     std::uint8_t headerByte(ByteField f) const;
     std::string regionName(int region) const;  // region 0..3; "" outside
+    // The four region names, region 1 first: every list of regions shows these.
+    std::vector<std::string> regionNames() const;
     bool setRegionName(int region, std::string_view name);  // at most 36 bytes kept
     std::uint8_t playerStartLocation() const;
     void setPlayerStartLocation(std::uint8_t value);
@@ -140,15 +141,8 @@ public:
     int addFlightGroup();
     // The record of an added flight group.
     static std::vector<std::uint8_t> newFlightGroupRecord();
-    // Removes flight group d. References to later flight groups are lowered by
-    // one so they keep naming the same group; references to d are left as they
-    // are and returned (see referencesTo). Returns an empty list and changes
-    // nothing if d does not exist. One walk over the mission at most.
-    std::vector<RefSlot> deleteFlightGroup(int d);
-    // Rewrites every reference slot by mapping, in one walk, none when the
-    // mapping changes no position a slot can hold. Returns the slots whose new
-    // position does not fit in a byte; those keep their value.
-    std::vector<RefSlot> renumberReferences(const RefMapping& mapping);
+    // Deleting a group with the references that follow it, and rewriting
+    // references, are operations on the groups: groupops.h, references.h.
 
     // --- the history's access --------------------------------------------
     // Recording is started and always stopped by a RecordingScope.
@@ -158,7 +152,7 @@ public:
     // header's counts cannot be written this way: they follow the tables.
     bool writeBytes(Block block, int fg, std::size_t offset, std::span<const std::uint8_t> bytes);
     // Puts a whole record in at position 1..count + 1, or takes one out,
-    // without renumbering references (deleteFlightGroup does that). The group
+    // without renumbering references (deleteFlightGroup in groupops.h does that). The group
     // put in gets identity id (an undo gives a group back its own), or a new one for 0.
     bool insertFlightGroup(int position, std::span<const std::uint8_t> record, std::uint64_t id = 0);
     bool removeFlightGroup(int position);

@@ -1,5 +1,7 @@
 #include "references.h"
 
+#include <utility>
+
 #include "fields.h"
 #include "mission.h"
 
@@ -39,6 +41,30 @@ void RefMapping::map(int from, int to) {
     if (from < 0 || from > kMaxReferencedIndex) return;
     to_[static_cast<std::size_t>(from)] = to;
     if (to != from) changesAny_ = true;
+}
+
+std::vector<RefSlot> renumberReferences(MissionDocument& doc, const RefMapping& mapping) {
+    std::vector<RefSlot> unfit;
+    if (!mapping.changesAny()) return unfit;
+    const int count = doc.flightGroupCount();
+    // A record's slots are read, then written: a write may give the record
+    // storage of its own (a snapshot still reads the old).
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;
+    for (int fg = 1; fg <= count; ++fg) {
+        const std::span<const std::uint8_t> rec = doc.record(fg);
+        writes.clear();
+        forEachReferenceSlot(rec, [&](std::uint32_t offset, bool inUse) {
+            const int v = rec[offset];
+            const int to = mapping[v];
+            if (to == v) return;
+            if (to < 0 || to > kMaxReferencedIndex)
+                unfit.push_back({fg, offset, inUse});
+            else
+                writes.emplace_back(offset, static_cast<std::uint8_t>(to));
+        });
+        for (const auto& [offset, value] : writes) doc.setByte(fg, ByteField{offset}, value);
+    }
+    return unfit;
 }
 
 RefMapping RefMapping::forDelete(int d, int count) {

@@ -84,4 +84,9 @@ private:
     bool changesAny_ = false;
 };
 
+// Rewrites every reference slot of the mission by mapping, in one walk, none
+// when the mapping changes no position a slot can hold. Returns the slots
+// whose new position does not fit in a byte; those keep their value.
+std::vector<RefSlot> renumberReferences(MissionDocument& doc, const RefMapping& mapping);
+
 }  // namespace vessik

@@ -2,11 +2,15 @@
 // bytes from before exactly, and redoing the bytes after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <variant>
 #include <string>
 #include <vector>
 
 #include "change.h"
+#include "history.h"
+#include "groupops.h"
 #include "layout.h"
 #include "mission.h"
 #include "missionfactory.h"
@@ -72,13 +76,13 @@ TEST(ChangeRecord, UndoGivesTheOriginalBytesAndRedoTheEditedOnes) {
              d.setFgName(n, "Buoy");
              d.setByte(n, fgrec::Status, 2);
          }},
-        {"delete the first", [](MissionDocument& d) { d.deleteFlightGroup(1); }},
-        {"delete the last", [](MissionDocument& d) { d.deleteFlightGroup(d.flightGroupCount()); }},
+        {"delete the first", [](MissionDocument& d) { deleteFlightGroup(d, 1); }},
+        {"delete the last", [](MissionDocument& d) { deleteFlightGroup(d, d.flightGroupCount()); }},
         {"delete with references renumbered",
          [](MissionDocument& d) {
              referTo(d, 1, 5);  // lowered to 4 by the delete
              referTo(d, 4, 2);  // the deleted group itself: left as it is
-             d.deleteFlightGroup(2);
+             deleteFlightGroup(d, 2);
          }},
         {"wizard: two groups and their fields",
          [](MissionDocument& d) {
@@ -126,9 +130,9 @@ TEST(ChangeRecord, ASequenceUndoneInReverseGivesTheOpenedMissionBack) {
         [](MissionDocument& d) { d.setFgName(2, "Gold"); },
         [](MissionDocument& d) { d.addFlightGroup(); },
         [](MissionDocument& d) { referTo(d, 5, 3); },
-        [](MissionDocument& d) { d.deleteFlightGroup(1); },
+        [](MissionDocument& d) { deleteFlightGroup(d, 1); },
         [](MissionDocument& d) { d.setRegionName(0, "Home"); },
-        [](MissionDocument& d) { d.deleteFlightGroup(d.flightGroupCount()); },
+        [](MissionDocument& d) { deleteFlightGroup(d, d.flightGroupCount()); },
         [](MissionDocument& d) { d.setPlayerStartLocation(3); },
     };
     for (const auto& edit : edits) {
@@ -235,7 +239,7 @@ TEST(ChangeRecord, NamesTheGroupAndTheFieldItChanges) {
         {[](MissionDocument& d) { d.setRegionName(1, "Zed"); }, "Region 2 name"},
         {[](MissionDocument& d) { d.setPlayerStartLocation(99); }, "Start location"},
         {[](MissionDocument& d) { d.addFlightGroup(); }, "Add flight group"},
-        {[](MissionDocument& d) { d.deleteFlightGroup(1); }, "Delete FG 1 Zed"},
+        {[](MissionDocument& d) { deleteFlightGroup(d, 1); }, "Delete FG 1 Zed"},
     };
     for (const auto& [edit, name] : cases) {
         ChangeRecord r;
@@ -256,8 +260,8 @@ TEST(ChangeRecord, FollowGivesAGroupsNumberAfterTheChange) {
     ChangeRecord del;  // groups 6 and then 2 taken out
     {
         const RecordingScope recording(doc, del);
-        doc.deleteFlightGroup(6);
-        doc.deleteFlightGroup(2);
+        deleteFlightGroup(doc, 6);
+        deleteFlightGroup(doc, 2);
     }
     ChangeRecord add;  // one put in at the end
     {
@@ -265,8 +269,8 @@ TEST(ChangeRecord, FollowGivesAGroupsNumberAfterTheChange) {
         doc.addFlightGroup();
     }
 
-    const ChangeSummary done = del.summary(true), undone = del.summary(false);
-    const ChangeSummary added = add.summary(true), unadded = add.summary(false);
+    const ChangeSummary done = summarize(del, true), undone = summarize(del, false);
+    const ChangeSummary added = summarize(add, true), unadded = summarize(add, false);
     struct Case {
         const ChangeSummary& what;
         int before, after;
@@ -317,7 +321,7 @@ TEST(BriefingEntries, WritingSetsTheLengthAndUndoBringsTheEntryBack) {
         EXPECT_EQ(doc.serialize().size(), before.size() + 8 - std::max<int>(c.length, 0));
         EXPECT_EQ(describeChange(record, doc),
                   (c.table == Block::BriefingTag ? "Briefing tag " : "Briefing string ") + std::to_string(c.entry));
-        const ChangeSummary what = record.summary(true);
+        const ChangeSummary what = summarize(record, true);
         EXPECT_TRUE(what.briefing);
         EXPECT_EQ(what.briefingEntry, c.entry);
         EXPECT_EQ(what.feeds, 0u) << "nothing else reads the tables";
@@ -339,4 +343,123 @@ TEST(BriefingEntries, WritingSetsTheLengthAndUndoBringsTheEntryBack) {
     EXPECT_FALSE(doc.setBriefingText(Block::FlightGroup, 1, "x"));
     // An image that is no entry's is refused.
     EXPECT_FALSE(doc.writeBytes(Block::BriefingTag, 1, 0, std::vector<std::uint8_t>(10)));
+}
+
+// Every listener keeps per-group state by replaying a change's renumbering
+// (Renumbering::apply). A listener holding each group's identity, replayed
+// through group operations done and undone, must end up holding the
+// document's identities in the document's order; the groups put in must be
+// those the operation placed.
+TEST(ChangeSummary, ReplayingTheRenumberingKeepsAListenerInStepWithTheDocument) {
+    struct Op {
+        const char* name;
+        std::function<Result(MissionDocument&, GroupEdit&)> run;
+    };
+    const Op ops[] = {
+        {"delete scattered", [](MissionDocument& d, GroupEdit& e) { return deleteGroups(d, {2, 5, 6, 9}, e); }},
+        {"move down", [](MissionDocument& d, GroupEdit& e) { return moveGroups(d, {1, 4}, 7, e); }},
+        {"move up", [](MissionDocument& d, GroupEdit& e) { return moveGroups(d, {8, 9}, 2, e); }},
+        {"shift keeping the gaps", [](MissionDocument& d, GroupEdit& e) { return shiftGroups(d, {3, 5}, -1, e); }},
+        {"duplicate", [](MissionDocument& d, GroupEdit& e) { return duplicateGroups(d, {2, 3, 7}, e); }},
+        {"paste in the middle",
+         [](MissionDocument& d, GroupEdit& e) { return pasteGroups(d, takeGroups(d, {1, 10}), 4, {}, e); }},
+    };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        MissionDocument doc = randomMission(10);
+        ChangeRecord record;
+        GroupEdit edit;
+        {
+            const RecordingScope recording(doc, record);
+            ASSERT_TRUE(op.run(doc, edit));
+        }
+        const std::vector<std::uint64_t> after = [&] {
+            std::vector<std::uint64_t> ids;
+            for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) ids.push_back(doc.groupId(fg));
+            return ids;
+        }();
+        ASSERT_TRUE(undoChange(doc, record));
+        std::vector<std::uint64_t> before;
+        for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) before.push_back(doc.groupId(fg));
+
+        // Replayed forwards onto the state before, and backwards onto the state after.
+        const struct {
+            bool forward;
+            const std::vector<std::uint64_t>& from;
+            const std::vector<std::uint64_t>& to;
+        } ways[] = {{true, before, after}, {false, after, before}};
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.forward ? "done" : "undone");
+            const ChangeSummary what = summarize(record, way.forward);
+            std::vector<std::uint64_t> held = way.from;
+            std::vector<int> putIn;  // positions put in, as numbered when they were
+            const bool followed = what.renumbered.apply(
+                [&](int position) {
+                    if (position < 1 || position > static_cast<int>(held.size()) + 1) return false;
+                    held.insert(held.begin() + (position - 1), 0);  // filled from the document below
+                    putIn.push_back(position);
+                    return true;
+                },
+                [&](int position) {
+                    if (position < 1 || position > static_cast<int>(held.size())) return false;
+                    held.erase(held.begin() + (position - 1));
+                    return true;
+                });
+            ASSERT_TRUE(followed);
+            ASSERT_EQ(held.size(), way.to.size());
+            // Every group the listener kept stands where the document has it;
+            // the places left empty are exactly the groups put in.
+            std::vector<int> empty;
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                if (held[i] == 0)
+                    empty.push_back(static_cast<int>(i) + 1);
+                else
+                    EXPECT_EQ(held[i], way.to[i]) << "position " << i + 1;
+            }
+            EXPECT_EQ(what.renumbered.placed(), empty);
+            if (way.forward && !edit.placed.empty() && !std::holds_alternative<FgRemove>(record.steps.front())) {
+                std::vector<int> placed = edit.placed;
+                std::sort(placed.begin(), placed.end());
+                EXPECT_EQ(what.renumbered.placed(), placed);
+            }
+            // Numbers a listener holds follow in place, the groups taken out dropped.
+            std::vector<int> numbers;
+            for (int fg = 1; fg <= static_cast<int>(way.from.size()); ++fg) numbers.push_back(fg);
+            what.renumbered.follow(numbers);
+            for (int fg : numbers) {
+                ASSERT_GE(fg, 1);
+                ASSERT_LE(fg, static_cast<int>(way.to.size()));
+                EXPECT_NE(held[static_cast<std::size_t>(fg - 1)], 0u) << fg << " is a group put in, not one followed";
+            }
+            const int first = what.renumbered.firstMoved();
+            for (int fg = 1; fg < first && fg <= static_cast<int>(way.from.size()); ++fg)
+                EXPECT_EQ(way.from[static_cast<std::size_t>(fg - 1)], way.to[static_cast<std::size_t>(fg - 1)]);
+        }
+    }
+}
+
+// The display name is made of the craft type and the name: a write that
+// covers either (or only part of either, or starts before one) makes it again.
+TEST(ChangeRecord, TheDisplayNameFollowsEveryWriteOfItsFields) {
+    const struct {
+        std::size_t offset;
+        std::vector<std::uint8_t> bytes;
+        const char* shown;
+    } cases[] = {
+        {fgrec::Name.offset, {'Z', 'e', 'd'}, "Zedamed"},
+        {fgrec::Name.offset + 2, {'x'}, "Unxamed"},
+        {fgrec::CraftType.offset - 3, {0, 0, 0, 2}, ""},
+        {fgrec::CraftType.offset, {2, 9}, ""},
+        {fgrec::Name.offset, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 7, 7},
+         "ABCDEFGHIJKLMNOPQRST"},
+    };
+    for (const auto& c : cases) {
+        MissionDocument doc;
+        doc.newMission();
+        ASSERT_TRUE(doc.writeBytes(Block::FlightGroup, 1, c.offset, c.bytes));
+        const std::string name = doc.text(1, fgrec::Name);
+        EXPECT_EQ(doc.displayName(1), vocab::craftName(doc.byte(1, fgrec::CraftType)) + " " + name)
+            << "write at " << c.offset;
+        if (*c.shown) EXPECT_EQ(name, c.shown);
+    }
 }

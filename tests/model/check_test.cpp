@@ -11,6 +11,7 @@
 #include "check.h"
 #include "layout.h"
 #include "mission.h"
+#include "groupops.h"
 #include "operations.h"
 #include "references.h"
 #include "missionfactory.h"
@@ -460,7 +461,7 @@ TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
 
 TEST(Check, DeletingAMothershipLeavesAReferenceToNothing) {
     MissionDocument doc = cleanMission();
-    doc.deleteFlightGroup(3);
+    deleteFlightGroup(doc, 3);
     const std::vector<Problem> found = checkMission(doc);
     ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
     EXPECT_EQ(found[0].kind, CheckKind::Reference);
@@ -490,7 +491,7 @@ TEST(Check, ManyPlayerGroupsAreNamedUpToThree) {
 TEST(Check, MissionWithoutGroupsLacksOnlyAPlayer) {
     MissionDocument doc;
     doc.newMission();
-    doc.deleteFlightGroup(1);
+    deleteFlightGroup(doc, 1);
     const std::vector<Problem> found = checkMission(doc);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].kind, CheckKind::PlayerCount);

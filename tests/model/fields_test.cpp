@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "change.h"
+#include "history.h"
 #include "check.h"
 #include "fields.h"
 #include "jsonwriter.h"
@@ -195,7 +196,7 @@ TEST(FieldTable, WhatAChangeFeeds) {
             const RecordingScope recording(doc, r);
             c.edit(doc);
         }
-        const ChangeSummary s = r.summary(true);
+        const ChangeSummary s = summarize(r, true);
         EXPECT_EQ(s.feeds & c.wanted, c.wanted) << describeChange(r, doc);
         EXPECT_EQ(s.feeds & c.unwanted, 0u) << describeChange(r, doc);
     }

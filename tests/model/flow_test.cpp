@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "change.h"
+#include "history.h"
 #include "check.h"
 #include "flow.h"
 #include "groupops.h"
@@ -401,10 +402,10 @@ TEST(Flow, KeptUpToDateEqualsAFreshComputation) {
             ChangeSummary what;
             if (undo) {
                 ASSERT_TRUE(undoChange(doc, history.back()));
-                what = history.back().summary(false);
+                what = summarize(history.back(), false);
                 history.pop_back();
             } else {
-                what = change.summary(true);
+                what = summarize(change, true);
                 if (!change.empty()) history.push_back(std::move(change));
             }
             for (const ChangeSummary::Renumber& r : what.renumbered) kept.renumber(r.position, r.delta);

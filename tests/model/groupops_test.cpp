@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "change.h"
+#include "history.h"
 #include "groupops.h"
 #include "layout.h"
 #include "mission.h"

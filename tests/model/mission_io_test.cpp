@@ -16,6 +16,7 @@
 #include "fileio.h"
 #include "layout.h"
 #include "mission.h"
+#include "groupops.h"
 #include "missionfactory.h"
 
 using namespace vessik;
@@ -150,8 +151,8 @@ TEST(MissionFile, ReadingAFileGivesTheDocumentItsBytesParseTo) {
         EXPECT_EQ(read.addFlightGroup(), parsed.addFlightGroup());
         ASSERT_TRUE(read.setFgName(read.flightGroupCount(), "Grown"));
         ASSERT_TRUE(parsed.setFgName(parsed.flightGroupCount(), "Grown"));
-        read.deleteFlightGroup(1);
-        parsed.deleteFlightGroup(1);
+        deleteFlightGroup(read, 1);
+        deleteFlightGroup(parsed, 1);
         EXPECT_EQ(read.serialize(), parsed.serialize());
     }
 }
@@ -454,13 +455,13 @@ TEST(MissionSnapshot, KeepsItsBytesWhileTheDocumentChangesAndSharesThemOtherwise
         d.setByte(1, fgrec::CraftCount, 9);  // a record of the block read
         d.setFgName(d.flightGroupCount(), "Added");  // a record put in one by one
         d.addFlightGroup();
-        d.deleteFlightGroup(3);
+        deleteFlightGroup(d, 3);
         d.setByte(4, fgrec::CraftType, 7);
     };
     MissionDocument doc = vessik::testkit::randomMission(20, 5);
     ASSERT_EQ(doc.flightGroupCount(), 20);
     doc.addFlightGroup();
-    doc.deleteFlightGroup(2);
+    deleteFlightGroup(doc, 2);
     MissionDocument control;
     ASSERT_TRUE(MissionDocument::parse(doc.serialize(), control));
     const std::vector<std::uint8_t> before = doc.serialize();

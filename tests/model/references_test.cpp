@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "change.h"
+#include "history.h"
+#include "groupops.h"
 #include "layout.h"
 #include "mission.h"
 #include "references.h"
@@ -97,7 +99,7 @@ TEST_P(DeleteRenumbers, EveryKindOfSlot) {
     std::vector<RefSlot> refs;
     {
         const RecordingScope recording(doc, record);
-        refs = doc.deleteFlightGroup(c.deleted);
+        refs = deleteFlightGroup(doc, c.deleted);
     }
     ASSERT_EQ(doc.flightGroupCount(), c.count - 1);
     for (const auto& [where, want] : expected)
@@ -136,14 +138,14 @@ TEST(References, MappingPastTheByteRangeChangesNothing) {
     ChangeRecord r;
     {
         const RecordingScope recording(doc, r);
-        EXPECT_TRUE(doc.renumberReferences(m).empty());
+        EXPECT_TRUE(renumberReferences(doc, m).empty());
     }
     EXPECT_TRUE(r.empty());
 
     // A position that no longer fits in a byte is reported, the slot kept.
     RefMapping up;
     up.map(3, 400);
-    const std::vector<RefSlot> unfit = doc.renumberReferences(up);
+    const std::vector<RefSlot> unfit = renumberReferences(doc, up);
     ASSERT_EQ(unfit.size(), 1u);
     EXPECT_EQ(unfit[0].fromFg, 2);
     EXPECT_EQ(unfit[0].offset, fgrec::ArrivalMothership.offset);

@@ -4,6 +4,7 @@
 
 #include "layout.h"
 #include "mission.h"
+#include "groupops.h"
 #include "missionfactory.h"
 
 using namespace vessik;
@@ -52,7 +53,7 @@ TEST(Roster, AddedFlightGroupHasTheAddDefaults) {
 
 TEST(Roster, AddingAfterDeletingTheLastGroupStartsAgainAtOne) {
     MissionDocument doc = newDoc();
-    doc.deleteFlightGroup(1);
+    deleteFlightGroup(doc, 1);
     EXPECT_EQ(doc.flightGroupCount(), 0);
     EXPECT_EQ(doc.serialize().size(), 109658u - block::kFlightGroup);
     EXPECT_EQ(doc.addFlightGroup(), 1);
@@ -81,7 +82,7 @@ TEST(Roster, DeleteMovesLaterGroupsUpByteForByte) {
     for (std::size_t i = 24; i < block::kFlightGroup; i += 37) ASSERT_TRUE(doc.setByte(3, ByteField{i}, 0x5a));
     ASSERT_TRUE(doc.setFgName(3, "Third"));
     const std::vector<std::uint8_t> third(doc.record(3).begin(), doc.record(3).end());
-    doc.deleteFlightGroup(2);
+    deleteFlightGroup(doc, 2);
     EXPECT_EQ(doc.flightGroupCount(), 2);
     EXPECT_EQ(doc.headerWord(hdr::FlightGroupCount), 2);
     EXPECT_TRUE(std::ranges::equal(doc.record(2), third));
@@ -112,7 +113,7 @@ TEST(Roster, DeleteRenumbersReferencesAndReportsThoseToTheDeletedGroup) {
     doc.setByte(2, fgrec::ArrivalMothership, 255);
 
     const auto asked = referencesTo(doc, 3);
-    const auto refs = doc.deleteFlightGroup(3);
+    const auto refs = deleteFlightGroup(doc, 3);
     ASSERT_EQ(refs.size(), 3u);
     EXPECT_EQ(asked.size(), refs.size());
     for (const auto& r : refs) EXPECT_EQ(r.fromFg, 1);
@@ -138,7 +139,7 @@ TEST(Roster, UnusedMothershipIsRenumberedButNotReported) {
     // Every group's mothership defaults to position 0 with hyperspace arrival.
     EXPECT_TRUE(referencesTo(doc, 1).empty());
     doc.setByte(3, fgrec::ArrivalMothership, 1);
-    EXPECT_TRUE(doc.deleteFlightGroup(1).empty());
+    EXPECT_TRUE(deleteFlightGroup(doc, 1).empty());
     EXPECT_EQ(doc.byte(2, fgrec::ArrivalMothership), 0);
 }
 
@@ -198,7 +199,7 @@ TEST(Document, WritesOutsideTheTableOrRecordChangeNothing) {
     EXPECT_FALSE(doc.setRegionName(-1, "x"));
     EXPECT_EQ(doc.byte(0, fgrec::Team), 0);
     EXPECT_EQ(doc.word(9, point::X), 0);
-    EXPECT_EQ(doc.deleteFlightGroup(2).size(), 0u);
+    EXPECT_EQ(deleteFlightGroup(doc, 2).size(), 0u);
     EXPECT_EQ(doc.flightGroupCount(), 1);
     EXPECT_EQ(doc.serialize(), before);
     EXPECT_FALSE(doc.isModified());

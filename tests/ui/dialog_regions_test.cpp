@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QUndoStack>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -15,8 +17,10 @@
 #include "dialogs/frmhpwizard.h"
 #include "dialogs/frmsecprop.h"
 #include "fakelink.h"
+#include "main/regionsmodel.h"
 
 using vessik::testkit::pickRow;
+#include "groupops.h"
 #include "layout.h"
 #include "missionfactory.h"
 #include "vocab.h"
@@ -330,7 +334,7 @@ TEST_F(WizardFixture, NoPairPassesTheLargestFlightGroupCount) {
 
     // One place left is still too few.
     dlg.hide();
-    link.doc.deleteFlightGroup(1);
+    deleteFlightGroup(link.doc, 1);
     dlg.show();
     pickRow(from, 0);
     pickRow(to, 1);
@@ -359,6 +363,43 @@ TEST_F(WizardFixture, ListsAreRefilledWithoutSelectionOnEveryShowing) {
     click(add);
     EXPECT_EQ(link.doc.flightGroupCount(), 1);
     EXPECT_EQ(link.fgRefreshes, 0);
+}
+
+// One regions model behind every list of regions: a rename through the edit
+// session shows in the open wizard's lists at once, keeping what is picked;
+// only the renamed row is announced, a change that renames nothing (a group's
+// field, a group added) announces nothing, and undo and another mission bring
+// the names back.
+TEST_F(WizardFixture, TheListsFollowARenameWhileTheyAreOpen) {
+    vessik::ui::RegionsModel& regions = vessik::ui::RegionsModel::of(link.session);
+    ASSERT_EQ(&regions, &vessik::ui::RegionsModel::of(link.session));
+    EXPECT_EQ(from->model(), &regions);
+    EXPECT_EQ(to->model(), &regions);
+    dlg.show();
+    pickRow(from, 2);
+    QSignalSpy told(&regions, &QAbstractItemModel::dataChanged);
+    link.session.edit(nullptr, [](MissionDocument& d) { d.setByte(1, fgrec::Iff, 2); });
+    link.session.edit(nullptr, [](MissionDocument& d) { d.addFlightGroup(); });
+    EXPECT_EQ(told.count(), 0);
+
+    link.session.edit(nullptr, [](MissionDocument& d) { d.setRegionName(2, "Kessel"); });
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.at(0).at(0).value<QModelIndex>().row(), 2);
+    EXPECT_EQ(told.at(0).at(1).value<QModelIndex>().row(), 2);
+    EXPECT_EQ(from->currentIndex(), 2);
+    EXPECT_EQ(from->currentText(), "Kessel");
+    EXPECT_EQ(to->itemText(2), "Kessel");
+    EXPECT_EQ(to->itemText(1), "Region 2");
+
+    link.session.undoStack()->undo();
+    EXPECT_EQ(told.count(), 2);
+    EXPECT_EQ(from->currentText(), "Region 3");
+
+    // Another mission: its names, announced.
+    RandomMission other(link);
+    link.session.reset();
+    EXPECT_GT(told.count(), 2);  // a row for each name that differs
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(to->itemText(r), QString::fromLatin1(link.doc.regionName(r))) << r;
 }
 
 }  // namespace

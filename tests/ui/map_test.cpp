@@ -699,4 +699,25 @@ TEST_F(MapTest, TheMapDocksInTheMainWindowAndFloatsAgain) {
 }
 
 }  // namespace
+// The map draws a group again only for a change to what it draws: a cargo
+// typed leaves the picture as it was (a point moved behind the history's
+// back stays where it was drawn), a change of allegiance draws the group
+// again. Its region list follows a rename.
+TEST_F(MapTest, RedrawsOnlyForWhatItDrawsAndFollowsARename) {
+    map->showRegion(0);
+    const MapPick start{Kind::Start, 1, 0, 1};
+    ASSERT_EQ(scene()->find(start)->pos(), ui::storedToScene(1600, 3200));
+    doc.setWord(1, startWord(1, point::X), 4800);  // announced to nobody
+    window->edits().edit(nullptr, [](MissionDocument& d) { d.setFgCargo(1, "Crates"); });
+    EXPECT_EQ(scene()->find(start)->pos(), ui::storedToScene(1600, 3200));
+    window->edits().edit(nullptr, [](MissionDocument& d) { d.setByte(1, fgrec::Iff, 2); });
+    EXPECT_EQ(scene()->find(start)->pos(), ui::storedToScene(4800, 3200));
+
+    auto* regions = map->findChild<QComboBox*>("MapRegion");
+    ASSERT_NE(regions, nullptr);
+    window->edits().edit(nullptr, [](MissionDocument& d) { d.setRegionName(1, "Kessel"); });
+    EXPECT_EQ(regions->itemText(1), "2: Kessel");
+    EXPECT_EQ(regions->currentIndex(), 0);
+}
+
 }  // namespace vessik::testkit

@@ -496,7 +496,7 @@ void FlowWindow::changed(const ChangeSummary& what) {
     }
     const MissionDocument& doc = edits_.document();
     if (what.structure) {
-        for (const ChangeSummary::Renumber& r : what.renumbered) flow_.renumber(r.position, r.delta);
+        flow_.renumber(what.renumbered);
         if (group_ && !doc.hasFlightGroup(group_)) group_ = 0;
     }
     if (what.structure || what.touches(fields::kFeedFlow)) {

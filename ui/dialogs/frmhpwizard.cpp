@@ -9,8 +9,9 @@
 #include "layout.h"
 #include "session/missionsession.h"
 #include "main/editsession.h"
+#include "main/regionsmodel.h"
 #include "mission.h"
-#include "operations.h"
+#include "groupops.h"
 
 namespace vessik::ui {
 
@@ -36,6 +37,8 @@ Tfrmhpwizard::Tfrmhpwizard(MissionSession& link, QWidget* parent) : QDialog(pare
     ComboBox2->setObjectName("ComboBox2");
     Label2->setBuddy(ComboBox2);
     for (QComboBox* box : {ComboBox1, ComboBox2}) {
+        // The mission's regions, renamed in the lists as they are renamed.
+        box->setModel(&RegionsModel::of(link_.edits()));
         box->setMinimumContentsLength(static_cast<int>(hdr::kRegionNameWidth) / 2);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
@@ -58,12 +61,7 @@ Tfrmhpwizard::Tfrmhpwizard(MissionSession& link, QWidget* parent) : QDialog(pare
 void Tfrmhpwizard::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    const QStringList names = link_.sectorNames();
-    for (QComboBox* box : {ComboBox1, ComboBox2}) {
-        box->clear();
-        box->addItems(names);
-        box->setCurrentIndex(-1);
-    }
+    for (QComboBox* box : {ComboBox1, ComboBox2}) box->setCurrentIndex(-1);
     updateAddEnabled();
 }
 
@@ -87,7 +85,7 @@ void Tfrmhpwizard::Button1Click() {
     }
     // Both buoys are one step of the history.
     link_.edits().edit(
-        this, [&](MissionDocument& d) { ops::addHyperBuoyPair(d, from, to, name); }, EditSession::Typing::Step,
+        this, [&](MissionDocument& d) { addHyperBuoyPair(d, from, to, name); }, EditSession::Typing::Step,
         QStringLiteral("Hyper point wizard"));
     hide();
 }

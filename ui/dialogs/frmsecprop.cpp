@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "session/missionsession.h"
 #include "main/editsession.h"
+#include "main/regionsmodel.h"
 #include "mission.h"
 
 namespace vessik::ui {
@@ -93,7 +94,7 @@ void Tfrmsecprop::sectorSelectionChanged() {
 
 void Tfrmsecprop::loadSelected() {
     const int slot = link_.selectedSector();
-    const QStringList names = link_.sectorNames();
+    const QStringList names = RegionsModel::of(link_.edits()).names();
     if (slot >= 0 && slot < names.size()) {
         EditSectorName->setText(names.at(slot));
         showNoRegionHint(false);

@@ -32,12 +32,6 @@ bool sameProblems(const std::vector<Problem>& a, const std::vector<Problem>& b) 
     });
 }
 
-std::vector<std::string> regionNamesOf(const MissionDocument& doc) {
-    std::vector<std::string> names;
-    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) names.push_back(doc.regionName(r));
-    return names;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ model
@@ -204,7 +198,7 @@ void IssuesModel::changed(const ChangeSummary& what) {
         // renamed, start it again; an edited group already checked is
         // checked again in the next slice.
         if (what.structure || doc.flightGroupCount() + 1 != static_cast<int>(full_->own.size()) ||
-            (what.header && regionNamesOf(doc) != regionNames_)) {
+            (what.touches(fields::kFeedRegionName) && doc.regionNames() != regionNames_)) {
             startFullCheck();
         } else {
             for (int fg : what.flightGroups)
@@ -216,7 +210,7 @@ void IssuesModel::changed(const ChangeSummary& what) {
     if (what.structure && !pendingAll_) renumber(what);
     if (doc.flightGroupCount() + 1 != static_cast<int>(own_.size())) pendingAll_ = true;
     // A renamed region changes what every group's points are checked against.
-    if (what.header && regionNamesOf(doc) != regionNames_) pendingAll_ = true;
+    if (what.touches(fields::kFeedRegionName) && doc.regionNames() != regionNames_) pendingAll_ = true;
     if (!pendingAll_) pending_.insert(pending_.end(), what.flightGroups.begin(), what.flightGroups.end());
     // Only the fields that feed them can change what the checks across groups find.
     if (what.touches(fields::kFeedAcrossGroups)) pendingAcross_ = true;
@@ -233,30 +227,27 @@ void IssuesModel::renumber(const ChangeSummary& what) {
         pendingAll_ = true;
         return;
     }
+    acrossCheck_.renumber(what.renumbered);
     std::size_t firstMoved = own_.size();
-    for (const ChangeSummary::Renumber& r : what.renumbered) {
-        const auto pos = static_cast<std::size_t>(r.position);
-        if (r.delta > 0) {
-            if (pos < 1 || pos > own_.size()) {
-                pendingAll_ = true;
-                return;
-            }
-            acrossCheck_.renumber(r.position, r.delta);
+    const bool followed = what.renumbered.apply(
+        [&](int position) {
+            const auto pos = static_cast<std::size_t>(position);
+            if (pos < 1 || pos > own_.size()) return false;
             // An empty block, filled by the recheck of the new group.
             own_.insert(own_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
             across_.insert(across_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
             starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1, starts_[pos]);
             for (int& fg : pending_)
-                if (fg >= r.position) ++fg;
-            pending_.push_back(r.position);
-        } else {
-            if (pos < 1 || pos >= own_.size()) {
-                pendingAll_ = true;
-                return;
-            }
-            acrossCheck_.renumber(r.position, r.delta);
-            const int first = blockStart(r.position);
-            const int size = blockSize(r.position);
+                if (fg >= position) ++fg;
+            pending_.push_back(position);
+            firstMoved = std::min(firstMoved, pos);
+            return true;
+        },
+        [&](int position) {
+            const auto pos = static_cast<std::size_t>(position);
+            if (pos < 1 || pos >= own_.size()) return false;
+            const int first = blockStart(position);
+            const int size = blockSize(position);
             if (size > 0) beginRemoveRows({}, first, first + size - 1);
             addCounts(own_[pos], -1);
             addCounts(across_[pos], -1);
@@ -265,11 +256,16 @@ void IssuesModel::renumber(const ChangeSummary& what) {
             starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1);
             for (std::size_t k = pos + 1; k < starts_.size(); ++k) starts_[k] -= size;
             if (size > 0) endRemoveRows();
-            std::erase(pending_, r.position);
+            std::erase(pending_, position);
             for (int& fg : pending_)
-                if (fg > r.position) --fg;
-        }
-        firstMoved = std::min(firstMoved, pos);
+                if (fg > position) --fg;
+            firstMoved = std::min(firstMoved, pos);
+            return true;
+        });
+    if (!followed) {
+        // The whole check puts the across check right too.
+        pendingAll_ = true;
+        return;
     }
     // The groups after the first change carry new numbers, which their rows
     // show (taken from the block, not rewritten in every problem).
@@ -324,7 +320,7 @@ void IssuesModel::install(std::vector<std::vector<Problem>> own) {
     starts_.assign(n + 2, 0);
     for (std::size_t fg = 0; fg <= n; ++fg)
         starts_[fg + 1] = starts_[fg] + static_cast<int>(own_[fg].size() + across_[fg].size());
-    regionNames_ = regionNamesOf(doc);
+    regionNames_ = doc.regionNames();
     endResetModel();
     counts_ = {};
     for (std::size_t fg = 0; fg <= n; ++fg) {
@@ -338,7 +334,7 @@ void IssuesModel::startFullCheck() {
     const MissionDocument& doc = edits_.document();
     full_ = FullCheck{std::vector<std::vector<Problem>>(static_cast<std::size_t>(doc.flightGroupCount()) + 1), 1, {}};
     acrossCheck_.forgetPreparedFlow();
-    regionNames_ = regionNamesOf(doc);
+    regionNames_ = doc.regionNames();
     slice_->start();
 }
 

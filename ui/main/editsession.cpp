@@ -6,6 +6,7 @@
 #include <QUndoStack>
 #include <QtGlobal>
 
+#include "history.h"
 #include "mission.h"
 
 namespace vessik::ui {
@@ -105,7 +106,7 @@ bool EditSession::edit(const QObject* origin, const std::function<void(MissionDo
         change(doc_);
     }
     if (record.empty()) return false;
-    const ChangeSummary what = record.summary(true);
+    const ChangeSummary what = summarize(record, true);
     if (DisplayWrites::active()) {
         setDisplayModified(true);
         emit changed(what, origin);
@@ -128,7 +129,7 @@ bool EditSession::undoIsTypingOf(const QObject* control) const {
 
 void EditSession::applied(const ChangeRecord& record, bool forward) {
     ++focusEpoch_;  // keys typed after an undo start a step of their own
-    const ChangeSummary what = record.summary(forward);
+    const ChangeSummary what = summarize(record, forward);
     applyingStep_ = true;
     emit changed(what, undoOrigin());
     applyingStep_ = false;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "editsession.h"
+#include "fields.h"
 #include "mission.h"
 #include "qtext.h"
 
@@ -76,29 +77,33 @@ void RosterModel::reset() {
 }
 
 void RosterModel::changed(const ChangeSummary& what) {
-    int firstMoved = rows_;
-    for (const ChangeSummary::Renumber& r : what.renumbered) {
-        const int row = r.position - 1;
-        if (r.delta > 0 && row >= 0 && row <= rows_) {
+    // Rows put in and taken out where the groups were.
+    const bool followed = what.renumbered.apply(
+        [this](int position) {
+            const int row = position - 1;
+            if (row < 0 || row > rows_) return false;
             beginInsertRows({}, row, row);
             ++rows_;
             endInsertRows();
-        } else if (r.delta < 0 && row >= 0 && row < rows_) {
+            return true;
+        },
+        [this](int position) {
+            const int row = position - 1;
+            if (row < 0 || row >= rows_) return false;
             beginRemoveRows({}, row, row);
             --rows_;
             endRemoveRows();
-        } else {
-            reset();
-            return;
-        }
-        firstMoved = std::min(firstMoved, row);
-    }
-    if (rows_ != doc_.flightGroupCount()) {
+            return true;
+        });
+    if (!followed || rows_ != doc_.flightGroupCount()) {
         reset();
         return;
     }
     // Rows after a group put in or taken out show new numbers.
+    const int firstMoved = what.renumbered.empty() ? rows_ : what.renumbered.firstMoved() - 1;
     if (firstMoved < rows_) emit dataChanged(index(firstMoved), index(rows_ - 1), {Qt::DisplayRole});
+    // A row shows the number and the display name, nothing else of the group.
+    if (!what.touches(fields::kFeedDisplayName)) return;
     for (int fg : what.flightGroups)
         if (fg >= 1 && fg <= rows_ && fg - 1 < firstMoved) emit dataChanged(index(fg - 1), index(fg - 1), {Qt::DisplayRole});
 }

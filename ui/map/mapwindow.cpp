@@ -22,7 +22,9 @@
 #include "session/missionsession.h"
 #include "main/editsession.h"
 #include "main/qtext.h"
+#include "main/regionsmodel.h"
 #include "mapview.h"
+#include "fields.h"
 #include "mission.h"
 #include "operations.h"
 
@@ -164,6 +166,7 @@ MapWindow::MapWindow(MissionSession& link, QWidget* parent) : QWidget(parent, Qt
         stale_[static_cast<std::size_t>(i)] = true;
     }
     refreshRegionNames();
+    connect(&RegionsModel::of(link_.edits()), &QAbstractItemModel::dataChanged, this, &MapWindow::refreshRegionNames);
     view_->setScene(scenes_[0]);
 
     connect(region_, &QComboBox::activated, this, &MapWindow::showRegion);
@@ -198,10 +201,8 @@ QString MapWindow::positionText(QPointF scenePos) { return ui::positionText(scen
 
 void MapWindow::refreshRegionNames() {
     QStringList rows;
-    for (int r = 0; r < 4; ++r) {
-        const QString name = fromBytes(link_.document().regionName(r));
-        rows.append(QStringLiteral("%1: %2").arg(r + 1).arg(name));
-    }
+    const RegionsModel& regions = RegionsModel::of(link_.edits());
+    for (int r = 0; r < regions.rowCount(); ++r) rows.append(QStringLiteral("%1: %2").arg(r + 1).arg(regions.name(r)));
     rows.append(QStringLiteral("All regions (as ticked in the main window)"));
     if (region_->count() != rows.size()) {
         region_->clear();
@@ -249,8 +250,11 @@ void MapWindow::setSelectedFg(int fg) {
 }
 
 void MapWindow::documentChanged(const ChangeSummary& what, const QObject*) {
-    if (what.header) refreshRegionNames();
-    if (!what.structure && what.flightGroups.empty()) return;
+    // Only what the map draws: points, allegiance and labels (kFeedMap), and
+    // the links of what a group waits for, brings in and targets (references
+    // and the triggers' conditions). The region names come from the regions model.
+    constexpr std::uint32_t kDrawn = fields::kFeedMap | fields::kFeedReference | fields::kFeedFlow;
+    if (!what.structure && (what.flightGroups.empty() || !what.touches(kDrawn))) return;
     // The scenes not shown catch up when they are.
     for (std::size_t i = 0; i < scenes_.size(); ++i)
         if (static_cast<int>(i) != shown_ || what.structure || !isVisible()) stale_[i] = true;
