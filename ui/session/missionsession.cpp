@@ -9,6 +9,7 @@
 
 #include "main/qtext.h"
 #include "main/recovery.h"
+#include "main/regionsmodel.h"
 #include "main/rostermodel.h"
 #include "main/settings.h"
 #include "mission.h"
@@ -68,11 +69,7 @@ MissionSession::~MissionSession() {
 
 QAbstractItemModel* MissionSession::roster() const { return roster_; }
 
-QStringList MissionSession::sectorNames() const {
-    QStringList names;
-    for (int r = 0; r < 4; ++r) names.append(fromBytes(doc_.regionName(r)));
-    return names;
-}
+QStringList MissionSession::sectorNames() const { return RegionsModel::of(*edits_).names(); }
 
 // ------------------------------------------------------------- reporting
 
