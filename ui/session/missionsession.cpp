@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QTimer>
 
-#include "main/qtext.h"
 #include "main/recovery.h"
 #include "main/regionsmodel.h"
 #include "main/rostermodel.h"
