@@ -46,7 +46,7 @@
 #include "dialogs/issueswindow.h"
 #include "layout.h"
 #include "main/fglist.h"
-#include "main/mainform.h"
+#include "main/mainwindow.h"
 #include "main/prompts.h"
 #include "main/recovery.h"
 #include "map/mapscene.h"
@@ -178,7 +178,7 @@ struct Editor {
     std::string startupMissionPath;  // kStartupFlightGroups flight groups, for start-up
     std::size_t missionSize = 0;
     MissionDocument doc;
-    std::unique_ptr<ui::Tfrmmain> window;
+    std::unique_ptr<ui::MainWindow> window;
     // Rows added to the window's lists since the last reset, and in how many fills.
     std::int64_t rowsFilled = 0;
     std::int64_t fills = 0;
@@ -208,7 +208,7 @@ Editor& editor() {
         if (!writeBytes(ed->missionPath, bytes) || !writeBytes(ed->otherMissionPath, makeBenchMission(1)) ||
             !writeBytes(ed->startupMissionPath, makeBenchMission(0, kStartupFlightGroups)))
             std::abort();
-        ed->window = std::make_unique<ui::Tfrmmain>(ed->doc, std::make_unique<BenchPrompts>());
+        ed->window = std::make_unique<ui::MainWindow>(ed->doc, std::make_unique<BenchPrompts>());
         ed->window->show();
         QApplication::setActiveWindow(ed->window.get());
         if (!QTest::qWaitForWindowExposed(ed->window.get())) std::abort();
@@ -1822,7 +1822,7 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
         MissionDocument doc;
-        ui::Tfrmmain window(doc, std::make_unique<BenchPrompts>());
+        ui::MainWindow window(doc, std::make_unique<BenchPrompts>());
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return 1;
         if (!in.isEmpty()) {

@@ -626,7 +626,7 @@ struct MayChange {
 
 class Monkey {
 public:
-    Monkey(ui::Tfrmmain& window, MissionDocument& doc, std::shared_ptr<Answers> answers, Dice& dice, ActionLog& log,
+    Monkey(ui::MainWindow& window, MissionDocument& doc, std::shared_ptr<Answers> answers, Dice& dice, ActionLog& log,
            int maxFlightGroups)
         : w_(window), doc_(doc), a_(std::move(answers)), d_(dice), log_(log), kMaxFlightGroups(maxFlightGroups) {
         shadow_ = doc_.serialize();
@@ -1549,7 +1549,7 @@ private:
         QApplication::processEvents();  // the view commits the editor's text queued
     }
 
-    ui::Tfrmmain& w_;
+    ui::MainWindow& w_;
     MissionDocument& doc_;
     std::shared_ptr<Answers> a_;
     Dice& d_;
@@ -1628,7 +1628,7 @@ void runMonkey(const MonkeyRun& run) {
     writeMalformedFiles(dir, start);
 
     MissionDocument doc;
-    ui::Tfrmmain window(doc, std::make_unique<MonkeyPrompts>(answers));
+    ui::MainWindow window(doc, std::make_unique<MonkeyPrompts>(answers));
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -34,7 +34,7 @@ const char* const kRegion[] = {"StartPoints[0].Region", "StartPoints[1].Region",
 
 }  // namespace
 
-CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGWps"), {Place::Coordinates}) {
+CoordinatesPage::CoordinatesPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGWps"), {Place::Coordinates}) {
     auto* h = new QHBoxLayout(this);
 
     auto* side = new QGridLayout;

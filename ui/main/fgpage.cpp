@@ -18,7 +18,7 @@
 
 namespace vessik::ui {
 
-FgPage::FgPage(TabHost& host, const QString& name, std::initializer_list<Place> places) : host_(host) {
+FgPage::FgPage(MissionSession& host, const QString& name, std::initializer_list<Place> places) : host_(host) {
     setObjectName(name);
     for (Place p : places) places_ |= ChangeSummary::placeBit(p);
     connect(&host_.edits(), &EditSession::changed, this, &FgPage::documentChanged);

@@ -1,4 +1,4 @@
-// What the property pages share: the window they live in (TabHost) and the
+// What the property pages share: the mission session they show and the
 // writes into the flight group on the tabs.
 #pragma once
 
@@ -13,15 +13,14 @@
 #include <memory>
 #include <vector>
 
-#include "editorlink.h"
 #include "editsession.h"
 #include "layout.h"
+#include "session/missionsession.h"
 
 namespace vessik::fields {
 struct Field;
 }
 
-class QAbstractItemModel;
 class QComboBox;
 class QLineEdit;
 
@@ -29,21 +28,11 @@ namespace vessik::ui {
 
 class FieldBinding;
 
-// The main window as the pages see it.
-class TabHost : public EditorLink {
-public:
-    // The flight groups as rows for the lists that name a group, flight
-    // group 1 first (one model, shared by every such list).
-    virtual QAbstractItemModel* roster() = 0;
-    // The message window: a warning that hides itself.
-    virtual void showMessage(const QString& caption, const QString& text) = 0;
-};
-
 class FgPage : public QWidget {
     Q_OBJECT
 public:
     // places: where the fields the page shows are (the field table's places).
-    FgPage(TabHost& host, const QString& name, std::initializer_list<Place> places);
+    FgPage(MissionSession& host, const QString& name, std::initializer_list<Place> places);
     ~FgPage() override;
 
     // Empties the page's fields: no flight group is shown.
@@ -93,7 +82,7 @@ protected:
     void fillTargetIndexList(QComboBox* index, int targetClass);
     const QStringList& fixedTargetIndexRows(int targetClass);
 
-    TabHost& host_;
+    MissionSession& host_;
 
 private:
     friend class FieldBinding;

@@ -25,7 +25,7 @@ using make::label;
 using make::list;
 using make::named;
 
-GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGeneral"), {Place::General}) {
+GeneralPage::GeneralPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGGeneral"), {Place::General}) {
     auto* v = new QVBoxLayout(this);
 
     // Left to right: waves box and spinner, "Waves of:", count box and
@@ -170,7 +170,7 @@ void GeneralPage::showNone() { clearFields(); }
 
 // -------------------------------------------------------------- Selections
 
-SelectionsPage::SelectionsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGSel"), {Place::Selections}) {
+SelectionsPage::SelectionsPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGSel"), {Place::Selections}) {
     auto* v = new QVBoxLayout(this);
     auto* note = label(QStringLiteral("Optional warhead, countermeasure and beam selections will be here in future versions!"),
                        QStringLiteral("Label48"));

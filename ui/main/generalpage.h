@@ -13,7 +13,7 @@ namespace vessik::ui {
 class GeneralPage : public FgPage {
     Q_OBJECT
 public:
-    explicit GeneralPage(TabHost& host);
+    explicit GeneralPage(MissionSession& host);
 
     // Loading a flight group, in the loader's steps.
     void showIdentity();  // craft type, name, count, cargo
@@ -26,7 +26,7 @@ public:
 class SelectionsPage : public FgPage {
     Q_OBJECT
 public:
-    explicit SelectionsPage(TabHost& host);
+    explicit SelectionsPage(MissionSession& host);
 
     void fillRoleNumbers();  // once, when the window is created
     void showRole();

@@ -34,7 +34,7 @@ using make::label;
 using make::list;
 using make::named;
 
-GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"), {Place::Goals}) {
+GoalsPage::GoalsPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGGoals"), {Place::Goals}) {
     auto* v = new QVBoxLayout(this);
     auto* select = named(new QGroupBox(QStringLiteral("Select goal")), QStringLiteral("GroupBox10"));
     auto* sh = new QHBoxLayout(select);

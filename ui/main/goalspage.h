@@ -11,7 +11,7 @@ namespace vessik::ui {
 class GoalsPage : public FgPage {
     Q_OBJECT
 public:
-    explicit GoalsPage(TabHost& host);
+    explicit GoalsPage(MissionSession& host);
 
     // Shows the selection's goal of the flight group on the tabs.
     void ShowGoal();

@@ -43,7 +43,7 @@ const char* const kUnknowns[] = {"Orders[%1].OrderU1", "Orders[%1].OrderU2", "Or
 
 }  // namespace
 
-OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrders"), {Place::Orders}) {
+OrdersPage::OrdersPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGOrders"), {Place::Orders}) {
     auto* v = new QVBoxLayout(this);
     auto* which = named(new QGroupBox(QStringLiteral("Show orders in sector             Order list")),
                         QStringLiteral("GroupBox5"));

@@ -16,7 +16,7 @@ namespace vessik::ui {
 class OrdersPage : public FgPage {
     Q_OBJECT
 public:
-    explicit OrdersPage(TabHost& host);
+    explicit OrdersPage(MissionSession& host);
 
     // 1..16: the selection's region and order, which the two selectors show.
     int currentOrderSlot() const;

@@ -49,7 +49,7 @@ QString name(const char* n) { return QString::fromLatin1(n); }
 
 }  // namespace
 
-TriggerPage::TriggerPage(TabHost& host, Direction direction)
+TriggerPage::TriggerPage(MissionSession& host, Direction direction)
     : FgPage(host, name(direction == Direction::Arrival ? kArrival.page : kDeparture.page),
              {direction == Direction::Arrival ? Place::Arrival : Place::Departure}),
       direction_(direction) {

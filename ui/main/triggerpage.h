@@ -19,7 +19,7 @@ class TriggerPage : public FgPage {
     Q_OBJECT
 public:
     enum class Direction { Arrival, Departure };
-    TriggerPage(TabHost& host, Direction direction);
+    TriggerPage(MissionSession& host, Direction direction);
 
     // Loading a flight group, in the loader's steps.
     void showSelectors();    // condition, class and amount of both triggers
