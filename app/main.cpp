@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "main/fglist.h"
-#include "main/mainform.h"
+#include "main/mainwindow.h"
 #include "map/mapwindow.h"
 #include "main/quitwhenshown.h"
 #include "mission.h"
@@ -27,7 +27,7 @@
 namespace {
 
 // Draws the window as it stands into a picture (for the README), then quits.
-int saveScreenshot(vessik::ui::Tfrmmain& window, const QString& path, int tab) {
+int saveScreenshot(vessik::ui::MainWindow& window, const QString& path, int tab) {
     window.resize(window.sizeHint().expandedTo(QSize(980, 640)));
     window.show();
     if (auto* list = window.findChild<vessik::ui::FlightGroupList*>(QStringLiteral("ListFG")); list && list->count() > 0)
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     // Made after all: what Qt had to say goes out as it would have.
     for (const auto& [type, text] : std::as_const(gHeldMessages)) gQtHandler(type, QMessageLogContext(), text);
     gHeldMessages.clear();
-    QApplication::setApplicationDisplayName(vessik::ui::Tfrmmain::applicationTitle());
+    QApplication::setApplicationDisplayName(vessik::ui::MainWindow::applicationTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral(VESSIK_APP_ID));
     parser.process(app);
     if (parser.positionalArguments().size() > 1) {
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     }
 
     vessik::MissionDocument document;
-    vessik::ui::Tfrmmain window(document);
+    vessik::ui::MainWindow window(document);
     if (!parser.isSet(screenshot)) window.restoreWindowState();
     const bool picture = parser.isSet(screenshot) || parser.isSet(flowPicture);
     if (parser.isSet(exitWhenShown)) window.installEventFilter(new vessik::ui::QuitWhenShown(&window));

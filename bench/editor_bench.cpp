@@ -46,7 +46,7 @@
 #include "dialogs/issueswindow.h"
 #include "layout.h"
 #include "main/fglist.h"
-#include "main/mainform.h"
+#include "main/mainwindow.h"
 #include "main/prompts.h"
 #include "main/recovery.h"
 #include "map/mapscene.h"
@@ -178,7 +178,7 @@ struct Editor {
     std::string startupMissionPath;  // kStartupFlightGroups flight groups, for start-up
     std::size_t missionSize = 0;
     MissionDocument doc;
-    std::unique_ptr<ui::Tfrmmain> window;
+    std::unique_ptr<ui::MainWindow> window;
     // Rows added to the window's lists since the last reset, and in how many fills.
     std::int64_t rowsFilled = 0;
     std::int64_t fills = 0;
@@ -208,7 +208,7 @@ Editor& editor() {
         if (!writeBytes(ed->missionPath, bytes) || !writeBytes(ed->otherMissionPath, makeBenchMission(1)) ||
             !writeBytes(ed->startupMissionPath, makeBenchMission(0, kStartupFlightGroups)))
             std::abort();
-        ed->window = std::make_unique<ui::Tfrmmain>(ed->doc, std::make_unique<BenchPrompts>());
+        ed->window = std::make_unique<ui::MainWindow>(ed->doc, std::make_unique<BenchPrompts>());
         ed->window->show();
         QApplication::setActiveWindow(ed->window.get());
         if (!QTest::qWaitForWindowExposed(ed->window.get())) std::abort();
@@ -1726,7 +1726,112 @@ void printFlowSummary(const SummaryReporter& r) {
         }
         const double m = r.medianMs.at(name);
         const double p = r.p90Ms.count(name) ? r.p90Ms.at(name) : 0.0;
-        std::printf("%-34s %10.3f %10.3f  < %.0f ms: %s\n", name, m, p, target, m < target ? "met" : "NOT met");
+        if (target > 0)
+            std::printf("%-34s %10.3f %10.3f  < %.0f ms: %s\n", name, m, p, target, m < target ? "met" : "NOT met");
+        else
+            std::printf("%-34s %10.3f %10.3f\n", name, m, p);
+    }
+}
+
+// --- several groups selected ----------------------------------------------------------
+
+// Selects the first n groups of the list as a user does: a click on the
+// first, a Shift+click on the last.
+void selectFirstGroups(Editor& e, int n) {
+    ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
+    list->scrollToRow(0);
+    settle();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+    settle();
+    list->scrollToRow(n - 1);
+    settle();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, list->rowRect(n - 1).center());
+}
+
+// Back to one group on the pages, for the cases that follow.
+void selectOneGroupAgain(Editor& e) {
+    clickFlightGroup(e, 499 < gFlightGroups ? 499 : 0);
+}
+
+// Selecting every group of the mission (Shift+click from the first to the
+// last), the pages marking what differs among them.
+void BM_SelectAllGroups(benchmark::State& state) {
+    Editor& e = editor();
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    for (auto _ : state) {
+        selectOneGroupAgain(e);
+        ui::FlightGroupList* list = e.ctl<ui::FlightGroupList>("ListFG");
+        list->scrollToRow(0);
+        settle();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+        settle();
+        list->scrollToRow(gFlightGroups - 1);
+        settle();
+        const QPoint at = list->rowRect(gFlightGroups - 1).center();
+        state.SetIterationTime(
+            timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, at); }));
+        if (static_cast<int>(e.window->selection().groups().size()) != gFlightGroups)
+            state.SkipWithError("the Shift+click did not select every group");
+    }
+    selectOneGroupAgain(e);
+}
+
+// IFF picked on the General page with the first n groups selected: one
+// step storing into every one of them, measured until the editor is idle.
+void changeInGroups(benchmark::State& state, int n) {
+    Editor& e = editor();
+    n = std::min(n, gFlightGroups);
+    e.ctl<QTabWidget>("TCFG")->setCurrentIndex(0);
+    selectFirstGroups(e, n);
+    settle();
+    if (static_cast<int>(e.window->selection().groups().size()) != n) {
+        state.SkipWithError("the groups were not selected");
+        return;
+    }
+    auto* box = e.ctl<QComboBox>("ComboFGIFF");
+    static int row = 1;
+    for (auto _ : state) {
+        row = row == 1 ? 2 : 1;
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        view->setCurrentIndex(view->model()->index(row, box->modelColumn()));
+        settle();
+        // The steps before the present one (steps undone before are dropped by a new one).
+        const int steps = e.window->edits().undoStack()->index();
+        state.SetIterationTime(timed([&] { QTest::keyClick(view, Qt::Key_Return); }));
+        if (e.window->edits().undoStack()->index() != steps + 1) state.SkipWithError("the pick made no step");
+        const int last = e.window->selection().groups().back();
+        if (e.doc.byte(1, fgrec::Iff) != row || e.doc.byte(last, fgrec::Iff) != row)
+            state.SkipWithError("the pick did not reach every selected group");
+    }
+    selectOneGroupAgain(e);
+}
+
+void BM_ChangeIn1000Groups(benchmark::State& state) { changeInGroups(state, 1000); }
+void BM_ChangeInAllGroups(benchmark::State& state) { changeInGroups(state, MissionDocument::kMaxFlightGroups); }
+
+void registerMultiEdit() {
+    registerTimed("10_SelectAllGroups", BM_SelectAllGroups, 21);
+    registerTimed("10_ChangeIn1000Groups", BM_ChangeIn1000Groups, kReactionSamples);
+    registerTimed("10_ChangeInAllGroups", BM_ChangeInAllGroups, 21);
+}
+
+void printMultiEditSummary(const SummaryReporter& r) {
+    const std::pair<const char*, double> targets[] = {
+        {"10_SelectAllGroups", 0.0}, {"10_ChangeIn1000Groups", 16.0}, {"10_ChangeInAllGroups", 100.0}};
+    bool header = false;
+    for (const auto& [name, target] : targets) {
+        if (!r.medianMs.count(name)) continue;
+        if (!header) {
+            std::printf("\nSeveral groups selected (%d flight groups)\n", gFlightGroups);
+            header = true;
+        }
+        const double m = r.medianMs.at(name);
+        const double p = r.p90Ms.count(name) ? r.p90Ms.at(name) : 0.0;
+        if (target > 0)
+            std::printf("%-34s %10.3f %10.3f  < %.0f ms: %s\n", name, m, p, target, m < target ? "met" : "NOT met");
+        else
+            std::printf("%-34s %10.3f %10.3f\n", name, m, p);
     }
 }
 
@@ -1761,7 +1866,7 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
         MissionDocument doc;
-        ui::Tfrmmain window(doc, std::make_unique<BenchPrompts>());
+        ui::MainWindow window(doc, std::make_unique<BenchPrompts>());
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return 1;
         if (!in.isEmpty()) {
@@ -1779,12 +1884,14 @@ int main(int argc, char** argv) {
     registerMapBenchmarks();
     registerIssues();
     registerFlow();
+    registerMultiEdit();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter);
     printMapSummary(reporter);
     printIssuesSummary(reporter);
     printFlowSummary(reporter);
+    printMultiEditSummary(reporter);
     benchmark::Shutdown();
     theEditor.reset();
     return 0;

@@ -7,21 +7,32 @@
 // before checking it, so a finding can be kept as the mission file it is.
 #include <malloc.h>
 
-#include <functional>
-#include <string_view>
-
-// The text round trip costs far more than the reader under the sanitizers:
-// there it runs on one input in this many (chosen by the input's bytes, so a
-// finding repeats), and on every input in the fast build.
-#ifndef VESSIK_TEXT_CHECK_SHARE
-#define VESSIK_TEXT_CHECK_SHARE 1
-#endif
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 
 #include "missioninput.h"
 #include "roundtrip.h"
 #include "textform_check.h"
+
+// What costs more than reading an input runs on one input in this many: the
+// mission check (VESSIK_CHECK_SHARE), reading the output again
+// (VESSIK_REREAD_SHARE) and the text round trip (VESSIK_TEXT_CHECK_SHARE), a
+// full export and import of up to megabytes of text. Which inputs is chosen by
+// their bytes, so a finding repeats. The builds that run.sh uses run all of
+// it on every input, but for the text round trip under the sanitizers (one in
+// 16); the volume build spends most of its time in the reader (see CMakeLists.txt).
+#ifndef VESSIK_CHECK_SHARE
+#define VESSIK_CHECK_SHARE 1
+#endif
+#ifndef VESSIK_REREAD_SHARE
+#define VESSIK_REREAD_SHARE 1
+#endif
+#ifndef VESSIK_TEXT_CHECK_SHARE
+#define VESSIK_TEXT_CHECK_SHARE 1
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Every run allocates and frees a few 100 KB buffers. By default the C
@@ -49,12 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #else
     const std::vector<std::uint8_t>& exact = file;
 #endif
+    // The input's hash, taken only for an accepted one.
+    std::uint64_t h = 0;
+    const auto depthOf = [&] {
+        h = std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size});
+        return vessik::fuzzcheck::Depth{.check = vessik::fuzzcheck::inShare(h, 1, VESSIK_CHECK_SHARE),
+                                        .reread = vessik::fuzzcheck::inShare(h, 2, VESSIK_REREAD_SHARE)};
+    };
     // The text round trip starts from the document the round trip read: the
     // same check as reading the file once more.
     vessik::MissionDocument doc;
-    std::string problem = vessik::fuzzcheck::checkRoundTrip(exact, doc);
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (problem.empty() && doc.loaded() && std::hash<std::string_view>{}(bytes) % VESSIK_TEXT_CHECK_SHARE == 0)
+    std::string problem = vessik::fuzzcheck::checkRoundTripWith(exact, doc, depthOf);
+    if (problem.empty() && doc.loaded() && vessik::fuzzcheck::inShare(h, 3, VESSIK_TEXT_CHECK_SHARE))
         problem = vessik::fuzzcheck::checkTextOf(doc);
     if (!problem.empty()) {
         std::fprintf(stderr, "round trip broken: %s\n", problem.c_str());

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Long fuzzing runs for volume, beside other work: the optimised builds of the
-# reader's harness (text round trip on one input in 64) and of the import
-# harnesses (arbitrary text, and valid text forms changed one value at a
-# time), in slices on the corpora run.sh grows.
+# reader's harness (the costly checks on shares of the inputs, see
+# fuzz/CMakeLists.txt) and of the import harnesses (arbitrary text, and valid
+# text forms changed one value at a time), in slices on the corpora run.sh grows.
 #
 #   fuzz/volume.sh HOURS [SLICE_MINUTES] [WORKERS]
 #

@@ -44,31 +44,6 @@ void placeAt(Problem& p, std::size_t offset) {
     p.path = fields::placePath(*f);
 }
 
-// The sizes of the lists a value is held against, read once.
-struct ListSizes {
-    int craft = listSize(vocab::craftNames());
-    int iff = listSize(vocab::iffNames());
-    int aiRank = listSize(vocab::aiRankLabels());
-    int team = listSize(vocab::teamLabels());
-    int status = listSize(vocab::statusLabels());
-    int warhead = listSize(vocab::warheadLabels());
-    int beam = listSize(vocab::beamLabels());
-    int role = listSize(vocab::roleLabels());
-    int condition = listSize(vocab::triggerConditionLabels());
-    int targetClass = listSize(vocab::targetClassLabels());
-    int targetClassWide = listSize(vocab::targetClassLabelsWide());
-    int amount = listSize(vocab::amountLabels());
-    int orderType = listSize(vocab::orderTypeLabels());
-    int throttle = listSize(vocab::throttleLabels());
-    int goalKind = listSize(vocab::goalTypeLabels());
-    int goalCondition = listSize(vocab::goalConditionLabels());
-};
-
-const ListSizes& listSizes() {
-    static const ListSizes sizes;
-    return sizes;
-}
-
 Finding finding(Severity s, CheckKind k, Finding::Form form, int fg, std::size_t offset, std::int32_t a = 0,
                 std::int32_t b = 0) {
     Finding f;
@@ -88,7 +63,11 @@ std::string findingMessage(const Finding& f) {
     using Form = Finding::Form;
     switch (f.form) {
     case Form::Text: return f.text;
-    case Form::BeyondList: return f.what + (" " + num(f.a)) + " is beyond its list (0 to " + num(f.b) + ")";
+    case Form::BeyondList: {
+        const fields::Field* field = f.what ? nullptr : fields::fieldAt(Block::FlightGroup, f.recordOffset);
+        const std::string what = f.what ? f.what : field ? field->label() : std::string();
+        return what + " " + num(f.a) + " is beyond its list (0 to " + num(f.b) + ")";
+    }
     case Form::NamesMissing: return "names flight group " + num(f.a) + ", but the mission has " + num(f.b);
     case Form::NamesItself: return "names its own flight group";
     case Form::CraftUnnamed: return "craft type " + num(f.a) + " has no name (the list ends at " + num(f.b) + ")";
@@ -152,6 +131,35 @@ Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offs
 
 namespace {
 
+// Per byte of a flight group record: the rows of the list of the field
+// there (the table's), or -1 where no field with a list lies.
+const std::vector<int>& listSizes() {
+    static const std::vector<int> sizes = [] {
+        std::vector<int> out(block::kFlightGroup, -1);
+        for (const fields::Field& f : fields::flightGroupRecord().fields)
+            if (const vocab::Rows* rows = f.values(); rows && f.offset < out.size()) out[f.offset] = listSize(*rows);
+        return out;
+    }();
+    return sizes;
+}
+
+// The fields of the General and Selections pages whose value is a row of
+// their list, in the table's order: each is checked against its list. The
+// craft type has a check of its own, and the player's rows are no values
+// (every row but "Player 1" stores 0).
+const std::vector<std::size_t>& identityLists() {
+    static const std::vector<std::size_t> offsets = [] {
+        std::vector<std::size_t> out;
+        for (const fields::Field& f : fields::flightGroupRecord().fields) {
+            if ((f.place != Place::General && f.place != Place::Selections) || !f.values()) continue;
+            if (f.offset == fgrec::CraftType.offset || f.offset == fgrec::PlayerNumber.offset) continue;
+            out.push_back(f.offset);
+        }
+        return out;
+    }();
+    return offsets;
+}
+
 using Form = Finding::Form;
 
 // Collects the problems of one flight group; reads its record, the number
@@ -160,7 +168,7 @@ using Form = Finding::Form;
 class GroupChecker {
 public:
     GroupChecker(const MissionDocument& doc, const RegionsNamed& regions, int fg, std::vector<Finding>& out)
-        : doc_(doc), regions_(regions), lists_(listSizes()), fg_(fg), rec_(doc.record(fg)), out_(out) {}
+        : doc_(doc), regions_(regions), fg_(fg), rec_(doc.record(fg)), out_(out) {}
 
     void run() {
         if (rec_.size() < block::kFlightGroup) return;
@@ -191,6 +199,13 @@ private:
         add(Severity::Error, CheckKind::ValueRange, Form::BeyondList, offset, v, size - 1).what = what;
         return false;
     }
+    // The same for a field whose selector offers the field table's rows,
+    // which give the list and the word for the value.
+    bool inList(std::size_t offset) {
+        const int size = listSizes()[offset];
+        if (size < 0 || at(offset) < size) return true;
+        return inList(size, offset, nullptr);  // the word, the field's label, is written with the message
+    }
 
     // The index of a target whose class chooses its list: flight groups,
     // ship types or IFFs; the other classes take any byte.
@@ -202,9 +217,9 @@ private:
             else if (v == fg_ - 1)
                 add(Severity::Warning, CheckKind::SelfReference, Form::NamesItself, offset);
         } else if (cls == vocab::kClassShipType) {
-            inList(lists_.craft - 1, offset, "ship type index");
+            inList(listSize(vocab::craftNames()) - 1, offset, "ship type index");
         } else if (cls == vocab::kClassIff) {
-            inList(lists_.iff, offset, "IFF");
+            inList(listSize(vocab::iffNames()), offset, "IFF");
         }
     }
 
@@ -212,8 +227,8 @@ private:
         const int craft = at(fgrec::CraftType.offset);
         const auto& names = vocab::craftNames();
         const std::size_t craftType = fgrec::CraftType.offset;
-        if (craft >= lists_.craft)
-            add(Severity::Error, CheckKind::CraftType, Form::CraftUnnamed, craftType, craft, lists_.craft - 1);
+        if (craft >= listSize(names))
+            add(Severity::Error, CheckKind::CraftType, Form::CraftUnnamed, craftType, craft, listSize(names) - 1);
         else if (names[static_cast<std::size_t>(craft)] == "*DontUseMe")
             add(Severity::Error, CheckKind::CraftType, Form::CraftDontUse, craftType, craft);
         else if (craft == 0)
@@ -229,13 +244,7 @@ private:
         if (rec_[fgrec::Name.offset] == 0)
             add(Severity::Warning, CheckKind::EmptyName, Form::EmptyName, fgrec::Name.offset);
 
-        inList(lists_.iff, fgrec::Iff.offset, "IFF");
-        inList(lists_.aiRank, fgrec::AiRank.offset, "A.I. rank");
-        inList(lists_.team, fgrec::Team.offset, "team");
-        inList(lists_.status, fgrec::Status.offset, "status");
-        inList(lists_.warhead, fgrec::Warhead.offset, "warhead");
-        inList(lists_.beam, fgrec::Beam.offset, "beam");
-        inList(lists_.role, fgrec::Role.offset, "role");
+        for (std::size_t offset : identityLists()) inList(offset);
     }
 
     void arrivalDeparture(std::size_t trigger1, std::size_t trigger2, ByteField mothership, ByteField via) {
@@ -245,12 +254,12 @@ private:
             const std::size_t cond = base + trigger::Condition.offset;
             // "Always" and "never" do not look at the target; a condition beyond
             // the list may, so its target is checked too.
-            if (inList(lists_.condition, cond, "condition") &&
+            if (inList(cond) &&
                 (at(cond) == vocab::kConditionAlwaysTrue || at(cond) == vocab::kConditionNeverTrue))
                 continue;
             const std::size_t cls = base + trigger::TargetClass.offset;
-            if (inList(lists_.targetClass, cls, "target class")) targetIndex(at(cls), base + trigger::TargetIndex.offset);
-            inList(lists_.amount, base + trigger::Amount.offset, "amount");
+            if (inList(cls)) targetIndex(at(cls), base + trigger::TargetIndex.offset);
+            inList(base + trigger::Amount.offset);
         }
 
         if (at(via.offset) == 0) return;  // by hyperspace: the mothership byte is not used
@@ -268,9 +277,8 @@ private:
                 const std::size_t base = fgrec::orderBase(
                     fgrec::orderSlot(static_cast<std::size_t>(region - 1), static_cast<std::size_t>(ord - 1)));
                 const std::size_t type = base + order::OrderType.offset;
-                if (inList(lists_.orderType, type, "order type") && at(type) == kOrderNone)
-                    continue;  // an empty order: nothing else in it is read
-                inList(lists_.throttle, base + order::Throttle.offset, "throttle");
+                if (inList(type) && at(type) == kOrderNone) continue;  // an empty order: nothing else in it is read
+                inList(base + order::Throttle.offset);
                 for (int t = 1; t <= 4; ++t) orderTarget(base, t);
                 orderPoints(base, at(type), region);
             }
@@ -280,9 +288,9 @@ private:
     void orderTarget(std::size_t base, int t) {
         const std::size_t cls = base + order::targetClass(t).offset;
         if (at(cls) == kOrderClassNoTarget) return;
-        // Target 1 picks its class from the narrow list, the others from the wide one.
-        const int classes = t == 1 ? lists_.targetClass : lists_.targetClassWide;
-        if (inList(classes, cls, "target class")) targetIndex(at(cls), base + order::targetIndex(t).offset);
+        // Target 1 picks its class from the narrow list, the others from the
+        // wide one: the table gives each its own.
+        if (inList(cls)) targetIndex(at(cls), base + order::targetIndex(t).offset);
     }
 
     void orderPoints(std::size_t base, int type, int region) {
@@ -302,9 +310,7 @@ private:
     void goals() {
         for (int g = 1; g <= static_cast<int>(fgrec::kGoals); ++g) {
             const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g - 1));
-            inList(lists_.goalKind, base + goal::GoalKind.offset, "goal kind");
-            inList(lists_.goalCondition, base + goal::GoalCondition.offset, "condition");
-            inList(lists_.amount, base + goal::GoalAmount.offset, "amount");
+            for (ByteField f : {goal::GoalKind, goal::GoalCondition, goal::GoalAmount}) inList(base + f.offset);
         }
     }
 
@@ -313,7 +319,7 @@ private:
             const std::size_t enabled = fgrec::startPointBase(static_cast<std::size_t>(n)) + point::Enabled.offset;
             if (word(enabled) != 1) continue;  // a start point not in use is not read
             const std::size_t offset = fgrec::startPointRegion(static_cast<std::size_t>(n)).offset;
-            if (!inList(static_cast<int>(hdr::kRegionCount), offset, "region")) continue;
+            if (!inList(offset)) continue;
             const int region = at(offset);
             if (!regions_.named[region])
                 add(Severity::Warning, CheckKind::UnnamedRegion, Form::StartUnnamedRegion, offset, region + 1);
@@ -322,7 +328,6 @@ private:
 
     const MissionDocument& doc_;
     const RegionsNamed& regions_;
-    const ListSizes& lists_;
     int fg_;
     std::span<const std::uint8_t> rec_;
     std::vector<Finding>& out_;

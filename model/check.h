@@ -98,7 +98,7 @@ struct Finding {
     int fg = 0;  // 1-based flight group; 0 = the mission as a whole
     std::uint32_t recordOffset = 0;
     std::int32_t a = 0, b = 0;
-    const char* what = "";         // BeyondList: the value's name
+    const char* what = nullptr;    // BeyondList: the value's name (null: its field's label)
     std::vector<FlowCause> chain;  // NeverArrives: why, as the flow found it
     std::string text;              // Text: the message
     friend bool operator==(const Finding&, const Finding&) = default;

@@ -22,6 +22,7 @@ struct Shown {
     std::string control = {};
     Values values = nullptr;
     std::uint32_t feeds = 0;
+    std::string caption = {};
 };
 
 Node leaf(Kind kind, std::string name, std::size_t offset, Shown shown) {
@@ -33,6 +34,7 @@ Node leaf(Kind kind, std::string name, std::size_t offset, Shown shown) {
     n.control = std::move(shown.control);
     n.values = shown.values;
     n.feeds = shown.feeds;
+    n.caption = std::move(shown.caption);
     return n;
 }
 
@@ -208,7 +210,7 @@ std::vector<Node> pointFields(std::size_t base, const std::string& control, cons
     return {wordNode("X", point::X, base, {"X", control, nullptr, feeds}),
             wordNode("Y", point::Y, base, {"Y", control, nullptr, feeds}),
             wordNode("Z", point::Z, base, {"Z", control, nullptr, feeds}),
-            wordNode("Enabled", point::Enabled, base, {"Use", useControl, nullptr, feeds})};
+            wordNode("Enabled", point::Enabled, base, {"Use", useControl, nullptr, feeds, "Use"})};
 }
 
 Node triggerNode(const char* name, std::size_t base, Place place, int item, const char* cond, const char* cls,
@@ -234,16 +236,17 @@ Node orderNode(std::size_t slot) {
                          [slot](JsonWriter& w, const std::uint8_t*, std::size_t) {
                              w.field("Slot", static_cast<std::int64_t>(slot));
                          }));
-    f.push_back(byteNode("OrderType", order::OrderType, b, {"Order type", "ComboFGOrderType", vocab::orderTypeLabels, kFeedMap}));
+    f.push_back(byteNode("OrderType", order::OrderType, b,
+                         {"Order type", "ComboFGOrderType", vocab::orderTypeLabels, kFeedMap, "Order type:"}));
     f.push_back(infoNode("OrderTypeName", "The order type's label; ignored on import.",
                          [b](JsonWriter& w, const std::uint8_t* rec, std::size_t) {
                              const auto& labels = vocab::orderTypeLabels();
                              const std::uint8_t v = rec[b + order::OrderType.offset];
                              w.field("OrderTypeName", v < labels.size() ? latin1Of(labels[v]) : std::string());
                          }));
-    f.push_back(byteNode("Throttle", order::Throttle, b, {"Throttle", "ComboFGOrderThrottle", vocab::throttleLabels}));
-    f.push_back(byteNode("Parameter1", order::Parameter1, b, {"Parameter 1", "EditFGOrderDelay"}));
-    f.push_back(byteNode("Parameter2", order::Parameter2, b, {"Parameter 2", "EditFGorderAttempts"}));
+    f.push_back(byteNode("Throttle", order::Throttle, b, {"Throttle", "ComboFGOrderThrottle", vocab::throttleLabels, 0, "Throttle:"}));
+    f.push_back(byteNode("Parameter1", order::Parameter1, b, {"Parameter 1", "EditFGOrderDelay", nullptr, 0, "Parameter 1:"}));
+    f.push_back(byteNode("Parameter2", order::Parameter2, b, {"Parameter 2", "EditFGorderAttempts", nullptr, 0, "Parameter 2"}));
     for (int t = 1; t <= 4; ++t) {
         const std::string n = std::to_string(t);
         // The target's number is the item a problem of it names.
@@ -255,8 +258,10 @@ Node orderNode(std::size_t slot) {
                                     {"Target " + n, "ComboFGOrderTI" + n, nullptr, kFeedReference}),
                            Place::Orders, t));
     }
-    f.push_back(wordNode("Targets12Both", order::Targets12Both, b, {"Targets 1 and 2 both", "CheckOrderE1"}));
-    f.push_back(wordNode("Targets34Both", order::Targets34Both, b, {"Targets 3 and 4 both", "CheckOrderE2"}));
+    f.push_back(wordNode("Targets12Both", order::Targets12Both, b, {"Targets 1 and 2 both", "CheckOrderE1", nullptr, 0,
+                                                          "Targets must satisfy both target 1 and target 2 desc?"}));
+    f.push_back(wordNode("Targets34Both", order::Targets34Both, b, {"Targets 3 and 4 both", "CheckOrderE2", nullptr, 0,
+                                                          "Targets must satisfy both target 3 and target 4 desc?"}));
     const std::pair<const char*, ByteField> tail[] = {
         {"OrderU1", order::OrderU1}, {"OrderU2", order::OrderU2}, {"OrderU3", order::OrderU3}, {"OrderU4", order::OrderU4}};
     int u = 1;
@@ -280,7 +285,7 @@ Record buildFlightGroup() {
                              w.field("Number", static_cast<std::int64_t>(n + 1));
                          }));
     f.push_back(placed(textNode("Name", Name, {"Name", "EditFGName", nullptr, row | kFeedDisplayName}), Place::General));
-    f.push_back(placed(textNode("Cargo", Cargo, {"Cargo", "EditFGPcargo"}), Place::General));
+    f.push_back(placed(textNode("Cargo", Cargo, {"Cargo", "EditFGPcargo", nullptr, 0, "Primary:"}), Place::General));
     f.push_back(infoNode("CraftName", "The craft type's name; ignored on import.",
                          [](JsonWriter& w, const std::uint8_t* rec, std::size_t) {
                              w.field("CraftName", latin1Of(vocab::craftName(rec[CraftType.offset])));
@@ -295,21 +300,21 @@ Record buildFlightGroup() {
         {"RoleAux1", RoleAux1, Place::Selections, {"Role value 1", "ComboRoleU1", vocab::byteNumberLabels}},
         {"RoleAux2", RoleAux2, Place::Selections, {"Role value 2", "ComboRoleU2", vocab::byteNumberLabels}},
         {"RoleAux3", RoleAux3, Place::Selections, {"Role value 3", "ComboRoleU3", vocab::byteNumberLabels}},
-        {"Role", Role, Place::Selections, {"Role", "ComboFGSelRole", vocab::roleLabels}},
+        {"Role", Role, Place::Selections, {"Role", "ComboFGSelRole", vocab::roleLabels, 0, "Team 1?"}},
         {"CraftCountCopy", CraftCountCopy, Place::General, {"Count", "EditFGCount", nullptr, row | kFeedAcrossGroups}},
         {"CraftType",
          CraftType,
          Place::General,
          {"Craft type", "ComboShipType", vocab::craftTypeLabels, row | kFeedDisplayName}},
         {"CraftCount", CraftCount, Place::General, {"Count", "EditFGCount", nullptr, row | kFeedAcrossGroups}},
-        {"Status", Status, Place::General, {"Status", "ComboFGStatus", vocab::statusLabels}},
-        {"Warhead", Warhead, Place::General, {"Warhead", "ComboFGWarHead", vocab::warheadLabels}},
-        {"Beam", Beam, Place::General, {"Beam", "ComboFGBeam", vocab::beamLabels}},
-        {"Iff", Iff, Place::General, {"IFF", "ComboFGIFF", vocab::iffNames, kFeedMap}},
-        {"Team", Team, Place::General, {"Team", "ComboFGTeam", vocab::teamLabels}},
-        {"AiRank", AiRank, Place::General, {"A.I.", "ComboFGAI", vocab::aiRankLabels}},
-        {"GlobalGroup", GlobalGroup, Place::General, {"Global group", "EditFGGG"}},
-        {"PlayerNumber", PlayerNumber, Place::General, {"Player", "ComboFGPlayer", nullptr, kFeedAcrossGroups}},
+        {"Status", Status, Place::General, {"Status", "ComboFGStatus", vocab::statusLabels, 0, "Status 1:"}},
+        {"Warhead", Warhead, Place::General, {"Warhead", "ComboFGWarHead", vocab::warheadLabels, 0, "Warhead:"}},
+        {"Beam", Beam, Place::General, {"Beam", "ComboFGBeam", vocab::beamLabels, 0, "Beam:"}},
+        {"Iff", Iff, Place::General, {"IFF", "ComboFGIFF", vocab::iffNames, kFeedMap, "IFF:"}},
+        {"Team", Team, Place::General, {"Team", "ComboFGTeam", vocab::teamLabels, 0, "Team:"}},
+        {"AiRank", AiRank, Place::General, {"A.I.", "ComboFGAI", vocab::aiRankLabels, 0, "A.I:"}},
+        {"GlobalGroup", GlobalGroup, Place::General, {"Global group", "EditFGGG", nullptr, 0, "Global group:"}},
+        {"PlayerNumber", PlayerNumber, Place::General, {"Player", "ComboFGPlayer", vocab::playerLabels, kFeedAcrossGroups, "Player:"}},
         {"Preset129", Preset129, Place::General, {"Value at byte 129"}},
         {"ArrivalAndOr", ArrivalAndOr, Place::Arrival, {"And/or", "RadioFGArrA1", nullptr, kFlowFeeds}},
         {"ArrivalDelayMinutes", ArrivalDelayMinutes, Place::Arrival, {"Delay minutes", "EditFGArrDM1", nullptr, kFlowFeeds}},
@@ -354,8 +359,8 @@ Record buildFlightGroup() {
                                     byteNode("GoalCondition", goal::GoalCondition, b,
                                              {"Condition", "ComboFGGA", vocab::goalConditionLabels, kFlowFeeds}),
                                     byteNode("GoalAmount", goal::GoalAmount, b, {"Amount", "ComboFGGP", vocab::amountLabels}),
-                                    byteNode("GoalPoints", goal::GoalPoints, b, {"Points", "EditGPV"}),
-                                    byteNode("GoalTeam1Flag", goal::GoalTeam1Flag, b, {"Team flag", "ComboFGGTeam"})},
+                                    byteNode("GoalPoints", goal::GoalPoints, b, {"Points", "EditGPV", nullptr, 0, "Point value:"}),
+                                    byteNode("GoalTeam1Flag", goal::GoalTeam1Flag, b, {"Team flag", "ComboFGGTeam", vocab::goalTeamLabels})},
                                    true));
     }
     f.push_back(placed(arrayNode("Goals", std::move(goals), Items::Goals), Place::Goals));
@@ -497,6 +502,10 @@ std::string placePath(const Field& f) {
 std::string shortPath(const Field& f) {
     if (f.place == Place::General || f.place == Place::Selections || f.place == Place::Mission) return f.label();
     return placePath(f);
+}
+
+std::string inGroups(const Field& f, int groups) {
+    return shortPath(f) + " of " + std::to_string(groups) + " flight groups";
 }
 
 std::vector<std::string> tableProblems() {

@@ -1,9 +1,10 @@
 // The one description of a mission's records: every field the editor knows,
 // once, with its offset and width (from layout.h), the key the text form and
 // the dump use, the label users see, its list of values, the control that
-// shows it and what it feeds. The text form, the dump, the history's step
-// names, the check and the editor's navigation all read it; adding a field
-// means adding it here and to the control that shows it.
+// shows it, the caption beside that control and what it feeds. The text
+// form, the dump, the history's step names, the check (value ranges), the
+// pages (controls, rows, captions) and the editor's navigation all read it;
+// adding a field means a row here and a line of layout on its page.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +61,7 @@ struct Node {
     std::string label;
     std::string control;                 // objectName of the control that shows it; "" for none
     const vocab::Rows& (*values)() = nullptr;  // the list a selector offers, when it has one
+    std::string caption;                 // the text beside the control on its page; "" for none
     std::uint32_t feeds = 0;
     // Subtrees: the tab they are shown on, the item an object is (triggers),
     // what an array's index means.
@@ -82,6 +84,9 @@ struct Field {
     std::string label() const;    // "Target 1", "X", "IFF"
     std::string control() const;  // "ComboFGOrderTI1"; "" when no control shows it
     std::uint32_t feeds() const { return node->feeds; }
+    // The rows its selector offers; null when the rows are not the field's
+    // own (a target index, a mothership: they follow another value).
+    const vocab::Rows* values() const { return node->values ? &node->values() : nullptr; }
 };
 
 struct Record {
@@ -113,6 +118,10 @@ std::string placePath(const Field& f);
 // The same without the tab for the fields that identify a group (General,
 // Selections): "IFF", "Orders > Region 2, Order 3 > Target 1".
 std::string shortPath(const Field& f);
+
+// A field set in several flight groups at once, as the history names the
+// step: "IFF of 4 flight groups".
+std::string inGroups(const Field& f, int groups);
 
 // Faults in the tables themselves: a byte named by two fields, a field
 // outside its record, a key path given twice. Empty when the tables are sound.

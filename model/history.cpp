@@ -11,10 +11,6 @@ namespace vessik {
 
 namespace {
 
-void addFg(std::vector<int>& fgs, int fg) {
-    if (fg > 0 && std::find(fgs.begin(), fgs.end(), fg) == fgs.end()) fgs.push_back(fg);
-}
-
 constexpr std::uint32_t kEveryFeed = ~std::uint32_t{0};
 
 // What the bytes of an edit feed and where they are shown: the union over
@@ -38,11 +34,22 @@ void addFieldsOf(const ByteEdit& e, ChangeSummary& s) {
 ChangeSummary summarize(const ChangeRecord& change, bool forward) {
     const std::vector<ChangeStep>& steps = change.steps;
     ChangeSummary s;
+    // Each group once, in the order first edited: a change may set a field
+    // in every group of the mission.
+    std::vector<bool> seen;
+    auto addFg = [&](int fg) {
+        if (fg <= 0) return;
+        const auto i = static_cast<std::size_t>(fg);
+        if (i >= seen.size()) seen.resize(std::max(i + 1, 2 * seen.size()));
+        if (seen[i]) return;
+        seen[i] = true;
+        s.flightGroups.push_back(fg);
+    };
     for (const ChangeStep& step : steps) {
         if (const auto* e = std::get_if<ByteEdit>(&step)) {
             if (e->block == Block::Header) s.header = true;
             if (e->block == Block::HeaderRest) s.headerRest = true;
-            if (e->block == Block::FlightGroup) addFg(s.flightGroups, e->fg);
+            if (e->block == Block::FlightGroup) addFg(e->fg);
             if (e->block == Block::BriefingTag || e->block == Block::BriefingString) {
                 // Shown by the briefing window alone; nothing else reads the tables.
                 s.briefing = true;
@@ -147,6 +154,20 @@ std::string describeChange(const ChangeRecord& change, const MissionDocument& do
     if (change.steps.empty()) return "Edit";
     const auto& e = std::get<ByteEdit>(change.steps.front());
     const fields::Field* f = fields::fieldAt(e.block, e.offset);
+    // One value set in several groups at once is named for all of them.
+    if (e.block == Block::FlightGroup) {
+        std::vector<int> groups;
+        for (const ChangeStep& s : change.steps)
+            if (const auto* b = std::get_if<ByteEdit>(&s); b && b->block == Block::FlightGroup &&
+                                                           (groups.empty() || groups.back() != b->fg))
+                groups.push_back(b->fg);
+        std::sort(groups.begin(), groups.end());
+        groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+        if (groups.size() > 1) {
+            const int n = static_cast<int>(groups.size());
+            return f ? fields::inGroups(*f, n) : "Value of " + std::to_string(n) + " flight groups";
+        }
+    }
     switch (e.block) {
     case Block::Header:
     case Block::HeaderRest: return f ? f->label() : "Mission value";

@@ -25,7 +25,8 @@ bool undoChange(MissionDocument& doc, const ChangeRecord& change);
 
 // A short name of what a change edits, for "Undo <name>", with the group it
 // edits as it is in doc after the change: "FG 3 Gold: IFF", "FG 2 Alpha:
-// Orders > Region 2, Order 3 > Target 1", "Region 2 name", "Delete FG 4 Red".
+// Orders > Region 2, Order 3 > Target 1", "Region 2 name", "Delete FG 4 Red";
+// a field set in several groups at once: "IFF of 4 flight groups".
 // Texts are the mission's own bytes (Latin-1).
 std::string describeChange(const ChangeRecord& change, const MissionDocument& doc);
 

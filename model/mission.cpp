@@ -67,12 +67,18 @@ void StringSlot::clear() {
 namespace {
 
 // Random enough that two editors (or two runs) never share one; a counter
-// keeps two documents of one process apart even if the device repeats.
+// keeps two documents of one process apart even if the generator repeats.
+// The device seeds one generator per thread: asked for every document, it
+// took most of the time of reading a small mission.
 std::string newDocumentToken() {
     static std::atomic<std::uint64_t> counter{0};
-    std::random_device device;
-    std::uint64_t a = (std::uint64_t(device()) << 32) ^ device();
-    std::uint64_t b = (std::uint64_t(device()) << 32) ^ device();
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    const std::uint64_t a = generator();
+    std::uint64_t b = generator();
     b ^= ++counter;
     char text[33];
     std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
@@ -471,15 +477,18 @@ bool readStringTable(BlockReader& r, std::array<StringSlot, block::kStringTableE
                      const char* name) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         StringSlot& s = table[i];
-        const std::string what = std::string(name) + " " + std::to_string(i + 1);
+        // The entry is named only for the message of a file that ends in it:
+        // naming each entry of a whole file took more than half the time of
+        // reading a small mission.
+        const auto what = [&](const char* part) { return std::string(part) + name + " " + std::to_string(i + 1); };
         std::uint8_t len[2];
-        if (!r.copyTo(len, 2, "the length of " + what)) return false;
+        if (!r.copyTo(len, 2, r.remaining() < 2 ? what("the length of ") : std::string())) return false;
         s.length = loadWord(len);
         s.slot[0] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(s.length) & 0xff);
         if (s.length <= 0) continue;
         const auto n = static_cast<std::size_t>(s.length);
         std::span<const std::uint8_t> chars;
-        if (!r.take(n, "the text of " + what, chars)) return false;
+        if (!r.take(n, r.remaining() < n ? what("the text of ") : std::string(), chars)) return false;
         const std::size_t inSlot = std::min(n, block::kStringSlot - 1);
         std::memcpy(s.slot.data() + 1, chars.data(), inSlot);
         s.overflow.assign(chars.begin() + static_cast<std::ptrdiff_t>(inSlot), chars.end());

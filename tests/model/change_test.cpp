@@ -236,6 +236,15 @@ TEST(ChangeRecord, NamesTheGroupAndTheFieldItChanges) {
          "FG 1 Zed: Co-ordinates > Start 2 > X"},
         {[](MissionDocument& d) { d.setByte(2, goal::GoalPoints + fgrec::goalBase(4), 9); },
          "FG 2 Blue: Goals > Goal 5 > Points"},
+        // One field set in several groups is named for all of them, each group counted once.
+        {[](MissionDocument& d) {
+             for (int fg : {1, 2}) d.setByte(fg, fgrec::Iff, static_cast<std::uint8_t>(d.byte(fg, fgrec::Iff) + 1));
+         },
+         "IFF of 2 flight groups"},
+        {[](MissionDocument& d) {
+             for (int fg : {1, 2, 1}) d.setByte(fg, fgrec::Team, static_cast<std::uint8_t>(d.byte(fg, fgrec::Team) + 1));
+         },
+         "Team of 2 flight groups"},
         {[](MissionDocument& d) { d.setRegionName(1, "Zed"); }, "Region 2 name"},
         {[](MissionDocument& d) { d.setPlayerStartLocation(99); }, "Start location"},
         {[](MissionDocument& d) { d.addFlightGroup(); }, "Add flight group"},

@@ -29,6 +29,59 @@ TEST(FuzzRegressions, EveryKeptInputIsRefusedOrComesBackUnchanged) {
     if (replayed == 0) GTEST_SKIP() << "no fuzzer findings kept in " << dir;
 }
 
+// The round trip compares the writer's pieces with the input where they lie;
+// a byte changed in any block must be found at its offset, or the fuzzer
+// would pass a writer that drops or moves bytes.
+TEST(FuzzCheck, OutputComparedWithTheInputFindsEveryChangedByte) {
+    using namespace vessik;
+    // Strings past 255 characters, so the tables hold overflow too.
+    const testkit::MissionShape shape{.flightGroups = 2, .messages = 1, .tagLengths = {300, 5}, .stringLengths = {-4, 700},
+                                      .seed = 4};
+    const auto file = testkit::makeMissionBytes(shape);
+    const auto bounds = testkit::blockBoundaries(shape);
+    MissionDocument doc;
+    ASSERT_TRUE(MissionDocument::parse(file, doc).ok());
+    std::size_t total = 0;
+    EXPECT_EQ(fuzzcheck::detail::compareOutput(doc, file, total), "");
+    EXPECT_EQ(total, file.size());
+    auto withTrailing = file;
+    withTrailing.insert(withTrailing.end(), 9, 0x5A);
+    EXPECT_EQ(fuzzcheck::detail::compareOutput(doc, withTrailing, total), "") << "bytes after the end are not written";
+
+    const std::size_t tags = bounds[7], strings = bounds[7 + block::kStringTableEntries];
+    for (const std::size_t offset : {std::size_t{5}, bounds[2] + 1000, bounds[3] + 161, bounds[6] + 17, tags + 1,
+                                     tags + 2 + 290, strings + 2 + 2 + 699, file.size() - 1}) {
+        auto changed = file;
+        changed[offset] ^= 0x01;
+        EXPECT_EQ(fuzzcheck::detail::compareOutput(doc, changed, total),
+                  "the output differs from the input at offset " + std::to_string(offset));
+    }
+    const std::vector<std::uint8_t> shorter(file.begin(), file.end() - 1);
+    EXPECT_NE(fuzzcheck::detail::compareOutput(doc, shorter, total).find("is longer than the input"), std::string::npos);
+}
+
+// The volume build checks costly properties on shares of its inputs: each
+// share picks about its part of consecutive hashes, and two salts pick
+// different inputs, or a costly check would run never, always, or only
+// together with another.
+TEST(FuzzCheck, SharesPickTheirPartOfInputs) {
+    using vessik::fuzzcheck::inShare;
+    constexpr std::uint64_t kInputs = 64000;
+    for (const unsigned share : {1u, 16u, 32u, 4096u}) {
+        std::uint64_t picked = 0, both = 0;
+        for (std::uint64_t h = 0; h < kInputs; ++h) {
+            picked += inShare(h, 1, share);
+            both += inShare(h, 1, share) && inShare(h, 2, share);
+        }
+        const double expected = static_cast<double>(kInputs) / share;
+        EXPECT_GT(picked, expected * 0.8) << share;
+        EXPECT_LT(picked, expected * 1.2 + 2) << share;
+        if (share > 1) {
+            EXPECT_LT(both, expected / 4 + 2) << share;
+        }
+    }
+}
+
 // The fuzzer's compact inputs must expand to files that read like the ones
 // they were made from (fixed blocks aside), or it fuzzes nothing but refusals.
 TEST(FuzzInput, CompactInputExpandsToTheSameMission) {

@@ -285,6 +285,14 @@ TEST(MissionFile, RefusesBadFilesAndKeepsTheDocument) {
     longString.push_back(0xff);
     longString.push_back(0x7f);  // 32767 characters promised, none there
     cases.push_back({"longstr.tie", longString, "32767 bytes are needed from offset " + std::to_string(bounds[7] + 2) + " for the text of briefing tag 1"});
+    // Ends inside a later entry's length, and inside its text: each named by its table and number.
+    const std::size_t string5 = bounds[7 + block::kStringTableEntries + 4];
+    cases.push_back({"cutlength.tie", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(string5) + 1),
+                     "2 bytes are needed from offset " + std::to_string(string5) + " for the length of briefing string 5."});
+    auto cutText = std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(string5));
+    cutText.insert(cutText.end(), {16, 0, 'a', 'b', 'c'});
+    cases.push_back({"cuttext.tie", cutText,
+                     "16 bytes are needed from offset " + std::to_string(string5 + 2) + " for the text of briefing string 5."});
 
     MissionDocument doc;
     ASSERT_TRUE(doc.read([&] {

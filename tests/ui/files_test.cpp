@@ -48,7 +48,7 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings().clear();
-        window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ui::DialogPrompts>());
+        window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ui::DialogPrompts>());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -61,7 +61,7 @@ protected:
 
     TempDir a, b;
     MissionDocument doc;
-    std::unique_ptr<ui::Tfrmmain> window;
+    std::unique_ptr<ui::MainWindow> window;
 };
 
 TEST_F(FilesTest, SavingAMissionWhoseFileWentAwaySaysSoAndDialogsStartBesideIt) {

@@ -157,7 +157,7 @@ TEST_F(GroupReferencesTest, TwoWindowsOnOpsTieInTwoFoldersAreTwoMissions) {
 
     MissionDocument otherDoc;
     auto otherScript = std::make_shared<Script>();
-    ui::Tfrmmain second(otherDoc, std::make_unique<ScriptedPrompts>(otherScript));
+    ui::MainWindow second(otherDoc, std::make_unique<ScriptedPrompts>(otherScript));
     second.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     otherScript->openAnswers.push_back(QString::fromStdString(other));

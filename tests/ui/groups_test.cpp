@@ -149,7 +149,7 @@ TEST_F(GroupsTest, PasteIntoASecondWindowListsOutsideReferences) {
 
     MissionDocument otherDoc;
     auto otherScript = std::make_shared<Script>();
-    ui::Tfrmmain other(otherDoc, std::make_unique<ScriptedPrompts>(otherScript));
+    ui::MainWindow other(otherDoc, std::make_unique<ScriptedPrompts>(otherScript));
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     const std::string path = dir.file("other.tie");
@@ -291,7 +291,7 @@ TEST_F(GroupsTest, DraggingInTheListMovesTheSelectedGroups) {
 
     // A drag from anywhere else is refused: another list's rows, or text.
     MissionDocument otherDoc;
-    ui::Tfrmmain other(otherDoc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
+    ui::MainWindow other(otherDoc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
     auto* otherList = other.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"));
     otherList->setRowSelected(0, true);
     std::unique_ptr<QMimeData> foreign(otherList->model()->mimeData(otherList->selectionModel()->selectedIndexes()));
@@ -398,7 +398,7 @@ TEST(GroupsRealBox, OutsideReferencesAreSaidInABoxClosedByAKey) {
 
     MissionDocument doc;
     doc.newMission();
-    ui::Tfrmmain window(doc, std::make_unique<ui::DialogPrompts>());
+    ui::MainWindow window(doc, std::make_unique<ui::DialogPrompts>());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.RefreshMissionView();

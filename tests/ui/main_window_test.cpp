@@ -39,7 +39,7 @@ std::vector<std::uint8_t> missionBytes(int flightGroups, std::uint32_t seed = 3)
 // ------------------------------------------------------------------ start-up
 
 TEST_F(MainWindowTest, StartsWithTheDefaultMissionAndNothingSelected) {
-    EXPECT_TRUE(window->windowTitle().contains(ui::Tfrmmain::caption()));
+    EXPECT_TRUE(window->windowTitle().contains(ui::MainWindow::caption()));
     EXPECT_TRUE(window->windowTitle().startsWith("untitled"));
     EXPECT_FALSE(window->isWindowModified());
 
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, EachTabShowsItsOwnPageAndSwitchingChangesNothing) {
 
 // Every list shows the stored row, or nothing when the value lies beyond it;
 // every box shows the stored number or text.
-void expectPagesShow(MainWindowTest& t, ui::Tfrmmain& window, const MissionDocument& doc, int fg) {
+void expectPagesShow(MainWindowTest& t, ui::MainWindow& window, const MissionDocument& doc, int fg) {
     auto row = [&](const char* name, int value) {
         auto* box = window.findChild<QComboBox*>(name);
         ASSERT_NE(box, nullptr) << name;
@@ -775,7 +775,7 @@ TEST_F(MainWindowTest, MessageWindowHidesTwoSecondsAfterItAppeared) {
 
 TEST(MainWindowDialogs, ErrorsAndQuestionsUseTheApplicationTitle) {
     MissionDocument doc;
-    ui::Tfrmmain window(doc);
+    ui::MainWindow window(doc);
     window.show();
     QString title, text;
     whenBoxOpens([&](QMessageBox* box) {
@@ -805,7 +805,7 @@ TEST(MainWindowDialogs, AFailedSaveIsSaidEveryTimeWhereverTheFocusIs) {
     const std::string path = dir.file("m.tie");
     ASSERT_TRUE(writeBytes(path, makeMissionBytes(MissionShape{})));
     MissionDocument doc;
-    ui::Tfrmmain window(doc);
+    ui::MainWindow window(doc);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));

@@ -626,7 +626,7 @@ struct MayChange {
 
 class Monkey {
 public:
-    Monkey(ui::Tfrmmain& window, MissionDocument& doc, std::shared_ptr<Answers> answers, Dice& dice, ActionLog& log,
+    Monkey(ui::MainWindow& window, MissionDocument& doc, std::shared_ptr<Answers> answers, Dice& dice, ActionLog& log,
            int maxFlightGroups)
         : w_(window), doc_(doc), a_(std::move(answers)), d_(dice), log_(log), kMaxFlightGroups(maxFlightGroups) {
         shadow_ = doc_.serialize();
@@ -1484,9 +1484,12 @@ private:
         EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
     }
 
-    // An edit in c may change the current flight group, or the start location.
+    // An edit in c may change the current flight group, or the start location;
+    // an edit on the pages goes into every selected group.
     void allowEdit(QWidget* c) {
         may_.fgs.insert(w_.currentFg());
+        if (c->window() == &w_)
+            for (int g : w_.selection().groups()) may_.fgs.insert(g);
         if (c->window()->objectName() == "TfrmMission") may_.playerStart = true;
     }
 
@@ -1546,7 +1549,7 @@ private:
         QApplication::processEvents();  // the view commits the editor's text queued
     }
 
-    ui::Tfrmmain& w_;
+    ui::MainWindow& w_;
     MissionDocument& doc_;
     std::shared_ptr<Answers> a_;
     Dice& d_;
@@ -1625,7 +1628,7 @@ void runMonkey(const MonkeyRun& run) {
     writeMalformedFiles(dir, start);
 
     MissionDocument doc;
-    ui::Tfrmmain window(doc, std::make_unique<MonkeyPrompts>(answers));
+    ui::MainWindow window(doc, std::make_unique<MonkeyPrompts>(answers));
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -94,7 +94,7 @@ TEST(Recovery, KilledEditorsWorkIsOfferedAndOpened) {
     MissionDocument doc;
     auto script = std::make_shared<Script>();
     script->recoveryAnswers = {ui::RecoveryAnswer::Open};
-    ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(script));
+    ui::MainWindow window(doc, std::make_unique<ScriptedPrompts>(script));
     window.show();
     window.offerRecovery();
     EXPECT_EQ(script->recoveryQuestions, QStringList{QString::fromStdString(path)});
@@ -145,7 +145,7 @@ TEST_P(KilledWhileWritingACopy, TheNewestCompleteCopyIsOfferedAndNothingIsLeft) 
         MissionDocument doc;
         auto script = std::make_shared<Script>();
         script->recoveryAnswers = {ui::RecoveryAnswer::Open};
-        ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(script));
+        ui::MainWindow window(doc, std::make_unique<ScriptedPrompts>(script));
         window.show();
         window.offerRecovery();
         if (!point.offered) {
@@ -201,7 +201,7 @@ TEST(Recovery, LaterKeepsDiscardRemovesOlderIsNotOffered) {
     QTest::qWait(20);
     MissionDocument doc;
     auto script = std::make_shared<Script>();
-    ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(script));
+    ui::MainWindow window(doc, std::make_unique<ScriptedPrompts>(script));
     script->recoveryAnswers = {ui::RecoveryAnswer::Later};
     window.offerRecovery();
     EXPECT_EQ(script->recoveryQuestions, QStringList{QString()});
@@ -313,7 +313,7 @@ TEST_P(UnsafeRecoveryFolder, IsNotUsedAndTheStatusBarSaysSoOnce) {
     ASSERT_TRUE(writeBytes(path, makeMissionBytes(MissionShape{})));
     MissionDocument doc;
     auto script = std::make_shared<Script>();
-    ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(script));
+    ui::MainWindow window(doc, std::make_unique<ScriptedPrompts>(script));
     window.show();
     ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));
     auto* list = window.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG"));
@@ -356,7 +356,7 @@ TEST(Recovery, AFailingWriteIsSaidOnceAndSoIsTheRecovery) {
     const std::string path = dir.file("m.tie");
     ASSERT_TRUE(writeBytes(path, makeMissionBytes(MissionShape{})));
     MissionDocument doc;
-    ui::Tfrmmain window(doc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
+    ui::MainWindow window(doc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
     window.show();
     ASSERT_TRUE(window.openMissionFile(QString::fromStdString(path)));
     clickRow(window.findChild<ui::FlightGroupList*>(QStringLiteral("ListFG")), 0);

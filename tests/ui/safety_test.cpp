@@ -65,7 +65,7 @@ TEST_F(SafetyTest, SaveAsksBeforeReplacingReadOnlyOrChangedFile) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         script = std::make_shared<Script>();
-        window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ScriptedPrompts>(script));
+        window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ScriptedPrompts>(script));
         window->show();
         const std::string path = openRandomMission(3);
         editName("Edited");
@@ -93,7 +93,7 @@ TEST_F(SafetyTest, SaveAsksBeforeReplacingReadOnlyOrChangedFile) {
 
 // The read-only question as a real box, answered with the keyboard both ways.
 TEST_F(SafetyTest, ReadOnlyQuestionIsARealBoxAnsweredByKeys) {
-    auto realWindow = std::make_unique<ui::Tfrmmain>(doc);
+    auto realWindow = std::make_unique<ui::MainWindow>(doc);
     window.reset();
     realWindow->show();
     const std::string path = dir.file("ro.tie");
@@ -121,7 +121,7 @@ TEST_F(SafetyTest, ReadOnlyQuestionIsARealBoxAnsweredByKeys) {
     EXPECT_NE(readBytes(path), before);
     ::chmod(path.c_str(), 0644);
     realWindow.reset();
-    window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ScriptedPrompts>(script));
+    window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ScriptedPrompts>(script));
 }
 
 // Coming back to the window after another program changed the file offers
@@ -292,7 +292,7 @@ TEST_F(SafetyTest, RecentFilesAndGeometrySurviveARestart) {
 
     // The next run.
     script = std::make_shared<Script>();
-    window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ScriptedPrompts>(script));
+    window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ScriptedPrompts>(script));
     window->restoreWindowState();
     window->show();
     EXPECT_EQ(window->size(), size);

@@ -49,7 +49,7 @@ protected:
         if (!laptopOrLarger()) GTEST_SKIP() << "a screen smaller than the ones this is meant for";
         QSettings().clear();
         script = std::make_shared<Script>();
-        window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ScriptedPrompts>(script));
+        window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ScriptedPrompts>(script));
         // As the editor starts: the kept place (none yet), then shown.
         window->restoreWindowState();
         window->show();
@@ -76,7 +76,7 @@ protected:
 
     MissionDocument doc;
     std::shared_ptr<Script> script;
-    std::unique_ptr<ui::Tfrmmain> window;
+    std::unique_ptr<ui::MainWindow> window;
 };
 
 TEST(WindowFit, MainWindowTakesMostOfTheScreenCentredAndCapped) {
@@ -173,7 +173,7 @@ TEST_F(ScreenFitTest, IssuesOpenAtAQuarterAndKeepTheHeightTheUserGives) {
     viewItem(Qt::Key_I);
     EXPECT_FALSE(issues()->isVisible()) << "the checked item hides the window again";
     window.reset();
-    window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ScriptedPrompts>(script));
+    window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ScriptedPrompts>(script));
     window->restoreWindowState();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -230,7 +230,7 @@ TEST_F(ScreenFitTest, MapIsAWindowOfItsOwnBesideTheEditor) {
     EXPECT_FALSE(map->isVisible()) << "the checked item hides the map";
 
     window.reset();
-    window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ScriptedPrompts>(script));
+    window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ScriptedPrompts>(script));
     window->restoreWindowState();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -302,7 +302,7 @@ TEST_F(ScreenFitTest, WindowPlaceIsKeptWhenItChangesNotOnlyAtExit) {
     QApplication::processEvents();
     // No close, no exit: as after a crash, the next start finds the place.
     QTest::qWait(800);
-    ui::Tfrmmain next(doc, std::make_unique<ScriptedPrompts>(script));
+    ui::MainWindow next(doc, std::make_unique<ScriptedPrompts>(script));
     next.restoreWindowState();
     EXPECT_EQ(next.geometry(), window->geometry());
     EXPECT_EQ(next.size(), placed.size());

@@ -40,7 +40,7 @@ std::vector<std::uint8_t> countedMission() {
 class RealBoxes : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_unique<ui::Tfrmmain>(doc);
+        window = std::make_unique<ui::MainWindow>(doc);
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -92,7 +92,7 @@ protected:
     MissionDocument doc;
     TempDir dir;
     std::string path = dir.file("m.tie");
-    std::unique_ptr<ui::Tfrmmain> window;
+    std::unique_ptr<ui::MainWindow> window;
     QObject closer;
     QStringList texts, titles;
     Qt::Key answerKey = Qt::Key_Return;

@@ -10,7 +10,7 @@
 #include <QValidator>
 
 #include "main/controlrules.h"
-#include "main/editorlink.h"
+#include "session/missionsession.h"
 #include "main/editsession.h"
 #include "main/qtext.h"
 #include "mission.h"
@@ -37,7 +37,7 @@ public:
 
 }  // namespace
 
-Tfrmbriefing::Tfrmbriefing(EditorLink& link, QWidget* parent) : QDialog(parent), link_(link) {
+Tfrmbriefing::Tfrmbriefing(MissionSession& link, QWidget* parent) : QDialog(parent), link_(link) {
     setObjectName("Tfrmbriefing");
     setWindowTitle("Briefing editor");
     setSizeGripEnabled(true);

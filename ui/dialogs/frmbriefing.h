@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace vessik::ui {
 
-class EditorLink;
+class MissionSession;
 
 // The mission's two briefing tables side by side, one row per entry, each
 // row edited in place (a double-click, F2 or the first key typed opens it).
@@ -20,7 +20,7 @@ class EditorLink;
 class Tfrmbriefing : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmbriefing(EditorLink& link, QWidget* parent = nullptr);
+    explicit Tfrmbriefing(MissionSession& link, QWidget* parent = nullptr);
 
     // Shows the entry (1..128) of the table, with the focus on its row.
     void showEntry(Block table, int entry);
@@ -34,7 +34,7 @@ private:
     void store(Block table, int row, const QString& text);
     void documentChanged(const ChangeSummary& what);
 
-    EditorLink& link_;
+    MissionSession& link_;
     QPushButton* Button1;
     QLabel* Label1;
     QListWidget* ListBox1;

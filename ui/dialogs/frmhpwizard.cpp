@@ -7,7 +7,7 @@
 #include <QShowEvent>
 
 #include "layout.h"
-#include "main/editorlink.h"
+#include "session/missionsession.h"
 #include "main/editsession.h"
 #include "main/regionsmodel.h"
 #include "main/widgets.h"
@@ -22,7 +22,7 @@ constexpr int kNameWidth = static_cast<int>(fgrec::Name.width);
 
 }  // namespace
 
-Tfrmhpwizard::Tfrmhpwizard(EditorLink& link, QWidget* parent) : QDialog(parent), link_(link) {
+Tfrmhpwizard::Tfrmhpwizard(MissionSession& link, QWidget* parent) : QDialog(parent), link_(link) {
     setObjectName("Tfrmhpwizard");
     setWindowTitle("Hyper point wizard");
     setWindowFlags(Qt::Tool);

@@ -8,13 +8,13 @@ class QPushButton;
 
 namespace vessik::ui {
 
-class EditorLink;
+class MissionSession;
 
 // Adds the pair of hyper buoys that links a "From" region to a "To" region.
 class Tfrmhpwizard : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmhpwizard(EditorLink& link, QWidget* parent = nullptr);
+    explicit Tfrmhpwizard(MissionSession& link, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -23,7 +23,7 @@ private:
     void Button1Click();
     void updateAddEnabled();
 
-    EditorLink& link_;
+    MissionSession& link_;
     QLabel* Label1;
     QComboBox* ComboBox1;
     QLabel* Label2;

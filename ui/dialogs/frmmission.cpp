@@ -7,14 +7,14 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 
-#include "main/editorlink.h"
+#include "session/missionsession.h"
 #include "main/editsession.h"
 #include "mission.h"
 #include "vocab.h"
 
 namespace vessik::ui {
 
-TfrmMission::TfrmMission(EditorLink& link, QWidget* parent) : QDialog(parent), link_(link) {
+TfrmMission::TfrmMission(MissionSession& link, QWidget* parent) : QDialog(parent), link_(link) {
     setObjectName("TfrmMission");
     setWindowTitle("Edit mission preferences");
 

@@ -10,13 +10,13 @@ class QPushButton;
 
 namespace vessik::ui {
 
-class EditorLink;
+class MissionSession;
 
 // Chooses where the player starts the mission.
 class TfrmMission : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmMission(EditorLink& link, QWidget* parent = nullptr);
+    explicit TfrmMission(MissionSession& link, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -27,7 +27,7 @@ private:
     void showStored();
     void documentChanged(const vessik::ChangeSummary& what, const QObject* origin);
 
-    EditorLink& link_;
+    MissionSession& link_;
     QLabel* Label1;
     QComboBox* ComboMS;
     QLabel* lblinfo;

@@ -20,7 +20,7 @@
 #include "layout.h"
 #include "main/controlrules.h"
 #include "fields.h"
-#include "main/editorlink.h"
+#include "session/missionsession.h"
 #include "main/editsession.h"
 #include "main/qtext.h"
 #include "main/widgets.h"
@@ -46,7 +46,7 @@ WordField pointField(int slot, int p, WordField f) {
 
 }  // namespace
 
-TfrmfgorderCO::TfrmfgorderCO(EditorLink& link, QWidget* parent) : QDialog(parent), link_(link) {
+TfrmfgorderCO::TfrmfgorderCO(MissionSession& link, QWidget* parent) : QDialog(parent), link_(link) {
     setObjectName("TfrmfgorderCO");
     setWindowTitle("Order Co-ordinates");
     setWindowFlags(Qt::Tool);

@@ -22,7 +22,7 @@ struct Field;
 
 namespace vessik::ui {
 
-class EditorLink;
+class MissionSession;
 
 // Edits the eight co-ordinate points of the order selected on the Orders tab.
 // Every edit is stored at once; the dialog always writes to the order it shows
@@ -31,7 +31,7 @@ class EditorLink;
 class TfrmfgorderCO : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmfgorderCO(EditorLink& link, QWidget* parent = nullptr);
+    explicit TfrmfgorderCO(MissionSession& link, QWidget* parent = nullptr);
 
     // The order the dialog shows: flight group (0 = none) and order slot 1..16.
     int shownFg() const { return shownFg_; }
@@ -76,7 +76,7 @@ private:
     };
     std::optional<EditStart> editStart_;
 
-    EditorLink& link_;
+    MissionSession& link_;
     int shownFg_ = 0;
     int ShownOrderSlot = 1;
     QTableWidget* SGOrderCO;

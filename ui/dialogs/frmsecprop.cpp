@@ -9,7 +9,7 @@
 #include <QValidator>
 
 #include "layout.h"
-#include "main/editorlink.h"
+#include "session/missionsession.h"
 #include "main/editsession.h"
 #include "main/regionsmodel.h"
 #include "mission.h"
@@ -35,7 +35,7 @@ public:
 
 }  // namespace
 
-Tfrmsecprop::Tfrmsecprop(EditorLink& link, QWidget* parent) : QDialog(parent), link_(link) {
+Tfrmsecprop::Tfrmsecprop(MissionSession& link, QWidget* parent) : QDialog(parent), link_(link) {
     setObjectName("Tfrmsecprop");
     setWindowTitle("Edit sector properties");
 

@@ -9,14 +9,14 @@ class QPushButton;
 
 namespace vessik::ui {
 
-class EditorLink;
+class MissionSession;
 
 // Renames one of the mission's four regions: the one selected in the main
 // window's region list when OK is pressed.
 class Tfrmsecprop : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrmsecprop(EditorLink& link, QWidget* parent = nullptr);
+    explicit Tfrmsecprop(MissionSession& link, QWidget* parent = nullptr);
 
     // Stores name (at most 36 single-byte characters) as region slot 0..3 and
     // refreshes every region list; another slot stores nothing but still refreshes.
@@ -33,7 +33,7 @@ private:
     void loadSelected();
     int loadedSlot_ = -1;
 
-    EditorLink& link_;
+    MissionSession& link_;
     QLabel* Label1;
     QLineEdit* EditSectorName;
     QLabel* lblhint;

@@ -13,6 +13,7 @@
 #include "fields.h"
 #include "coordinate.h"
 #include "mission.h"
+#include "pages/fieldbinding.h"
 #include "qtext.h"
 #include "widgets.h"
 
@@ -26,11 +27,14 @@ WordField axisOf(int column, int startPoint) {
     return point::axis(column) + fgrec::startPointBase(static_cast<std::size_t>(startPoint));
 }
 
-WordField enabledOf(int startPoint) { return point::Enabled + fgrec::startPointBase(static_cast<std::size_t>(startPoint)); }
+const char* const kUse[] = {"StartPoints[0].Enabled", "StartPoints[1].Enabled", "StartPoints[2].Enabled",
+                            "StartPoints[3].Enabled"};
+const char* const kRegion[] = {"StartPoints[0].Region", "StartPoints[1].Region", "StartPoints[2].Region",
+                               "StartPoints[3].Region"};
 
 }  // namespace
 
-CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGWps"), {Place::Coordinates}) {
+CoordinatesPage::CoordinatesPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGWps"), {Place::Coordinates}) {
     auto* h = new QHBoxLayout(this);
 
     auto* side = new QGridLayout;
@@ -38,16 +42,11 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
     side->addWidget(make::label(QStringLiteral("Sector:"), QStringLiteral("Label49")), 0, 1);
     for (int n = 1; n <= 4; ++n) {
         const auto i = static_cast<std::size_t>(n - 1);
-        ChkFGWPUse[i] = named(new QCheckBox(QStringLiteral("Use")), QStringLiteral("ChkFGWPUse%1").arg(n));
-        ComboFGWpSec[i] = make::list(QStringLiteral("ComboFGWpSec%1").arg(n),
-                                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-                                     14);
+        ChkFGWPUse[i] = bind(kUse[i]).check();
+        // The rows are the mission's region names (fillRegions).
+        ComboFGWpSec[i] = bind(kRegion[i]).list(14);
         side->addWidget(ChkFGWPUse[i], n, 0);
         side->addWidget(ComboFGWpSec[i], n, 1);
-        rules::onClick(ChkFGWPUse[i], [this, n](bool on) { storeWord(enabledOf(n), on ? 1 : 0); });
-        rules::onPick(ComboFGWpSec[i], [this, f = fgrec::startPointRegion(static_cast<std::size_t>(n))](int row) {
-            storeByte(f, row);
-        });
     }
     // Row 0 and column 0 are titles; rows 1 to 4 are start points 1 to 4.
     SGWps = named(new CellGrid(5, 4), QStringLiteral("SGWps"));
@@ -98,6 +97,17 @@ CoordinatesPage::CoordinatesPage(TabHost& host) : FgPage(host, QStringLiteral("P
         if (what.touches(fields::kFeedRegionName) && !what.structure) fillRegions();
     });
     fillRegions();
+    // A start point's position is the group's own: with several groups
+    // selected the grid says it sets the one on the pages only.
+    const auto explain = [this] {
+        SGWps->setToolTip(selection().isMulti() && selection().fg() > 0
+                              ? QStringLiteral("Set for FG %1 only: each flight group keeps its own start points' "
+                                               "positions.")
+                                    .arg(selection().fg())
+                              : QString());
+    };
+    connect(&selection(), &Selection::groupsChanged, this, explain);
+    connect(&selection(), &Selection::fgChanged, this, explain);
 }
 
 void CoordinatesPage::labelGrid() {
@@ -121,11 +131,7 @@ void CoordinatesPage::fillRegions() {
     }
 }
 
-void CoordinatesPage::showRegions() {
-    for (int n = 1; n <= 4; ++n)
-        rules::showRow(ComboFGWpSec[static_cast<std::size_t>(n - 1)],
-                       doc().byte(fg(), fgrec::startPointRegion(static_cast<std::size_t>(n))));
-}
+void CoordinatesPage::showRegions() { showFields({kRegion[0], kRegion[1], kRegion[2], kRegion[3]}); }
 
 void CoordinatesPage::showGrid() {
     const char sep = localeDecimalSeparator();
@@ -135,8 +141,8 @@ void CoordinatesPage::showGrid() {
 }
 
 void CoordinatesPage::showUse() {
-    for (int n = 1; n <= 4; ++n)
-        rules::setChecked(ChkFGWPUse[static_cast<std::size_t>(n - 1)], doc().word(fg(), enabledOf(n)) == 1);
+    // A box whose state changes runs its handler.
+    showFields({kUse[0], kUse[1], kUse[2], kUse[3]});
 }
 
 void CoordinatesPage::dropCellEditor() { rules::dropCellEditor(SGWps); }
@@ -148,11 +154,10 @@ void CoordinatesPage::showGroup() {
 }
 
 void CoordinatesPage::showNone() {
-    for (QComboBox* box : ComboFGWpSec) rules::showRow(box, -1);
     for (int n = 1; n <= 4; ++n)
         for (int c = 1; c <= 3; ++c) rules::showCell(SGWps, c, n, QString());
-    // Their handlers run and find no flight group to write to.
-    for (QCheckBox* box : ChkFGWPUse) rules::setChecked(box, false);
+    // The boxes' handlers run and find no flight group to write to.
+    clearFields();
 }
 
 void CoordinatesPage::SGWpsSetEditText(int column, int row, const QString& text) {

@@ -18,7 +18,7 @@ namespace vessik::ui {
 class CoordinatesPage : public FgPage {
     Q_OBJECT
 public:
-    explicit CoordinatesPage(TabHost& host);
+    explicit CoordinatesPage(MissionSession& host);
 
     void labelGrid();  // once, when the window is created
     // Refills the four region lists; nothing is selected afterwards.

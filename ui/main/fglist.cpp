@@ -8,9 +8,16 @@
 #include <QMimeData>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <numeric>
+
+#include "change.h"
+#include "editsession.h"
+#include "fields.h"
+#include "mission.h"
+#include "qtext.h"
 
 namespace vessik::ui {
 
@@ -112,6 +119,57 @@ QVariant FlightGroupModel::data(const QModelIndex& index, int role) const {
     if (role == kGroupRole) return row + 1;
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     return textOf_(row);
+}
+
+FlightGroupModel::FlightGroupModel(EditSession& edits, QObject* parent)
+    : FlightGroupModel([doc = &edits.document()] { return doc->flightGroupCount(); },
+                       [doc = &edits.document()](int row) { return fromBytes(doc->listText(row + 1)); }, parent) {
+    connect(&edits, &EditSession::changed, this, [this](const ChangeSummary& what, const QObject*) {
+        const QScopedValueRollback busy(following_, true);
+        follow(what);
+    });
+    connect(&edits, &EditSession::documentReset, this, [this] {
+        const QScopedValueRollback busy(following_, true);
+        reset();
+    });
+}
+
+void FlightGroupModel::follow(const ChangeSummary& what) {
+    if (what.structure) {
+        followedRows_ = followRows(what);
+        if (followedRows_) return;
+        // The rows read the mission as they are shown: the same number of
+        // rows is only painted again.
+        if (rows_ == count_())
+            rowsChanged(0, rows_ - 1);
+        else
+            reset();
+        return;
+    }
+    // Only a change the row shows (craft, count, name) paints it again.
+    if (!what.touches(fields::kFeedListRow)) return;
+    for (int fg : what.flightGroups)
+        if (fg >= 1 && fg <= rows_ && fg <= count_()) rowsChanged(fg - 1, fg - 1);
+}
+
+bool FlightGroupModel::followRows(const ChangeSummary& what) {
+    // Rows put in and taken out where the groups were, so a change of a few
+    // groups costs a few rows, not the whole list.
+    if (what.renumbered.empty()) return false;
+    for (const ChangeSummary::Renumber& r : what.renumbered) {
+        if (r.delta > 0) {
+            if (r.position < 1 || r.position > rows_ + 1) return false;
+            insertAt(r.position - 1);
+        } else {
+            if (r.position < 1 || r.position > rows_) return false;
+            removeAt(r.position - 1);
+        }
+    }
+    if (rows_ != count_()) return false;
+    // The rows read their texts as they are painted; the groups edited
+    // alongside are said changed for whatever else reads them.
+    for (int fg : what.flightGroups) rowsChanged(fg - 1, fg - 1);
+    return true;
 }
 
 Qt::ItemFlags FlightGroupModel::flags(const QModelIndex& index) const {
@@ -253,8 +311,14 @@ FlightGroupList::~FlightGroupList() {
 }
 
 void FlightGroupList::setRowsFrom(std::function<int()> count, std::function<QString(int)> textOf) {
+    adopt(new FlightGroupModel(std::move(count), std::move(textOf), this));
+}
+
+void FlightGroupList::setRowsFrom(EditSession& edits) { adopt(new FlightGroupModel(edits, this)); }
+
+void FlightGroupList::adopt(FlightGroupModel* rows) {
     FlightGroupModel* old = rows_;
-    rows_ = new FlightGroupModel(std::move(count), std::move(textOf), this);
+    rows_ = rows;
     setModel(rows_);
     if (old) {
         disconnect(old, nullptr, this, nullptr);
@@ -265,9 +329,12 @@ void FlightGroupList::setRowsFrom(std::function<int()> count, std::function<QStr
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &FlightGroupList::fitGutter);
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &FlightGroupList::fitGutter);
     connect(rows_, &QAbstractItemModel::modelReset, this, &FlightGroupList::fitGutter);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now) { emit currentRowChanged(now.isValid() ? rows_->groupRow(now.row()) : -1); });
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FlightGroupList::itemSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
+        if (!rows_->following()) emit currentRowChanged(now.isValid() ? rows_->groupRow(now.row()) : -1);
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!rows_->following()) emit itemSelectionChanged();
+    });
     fitGutter();
 }
 

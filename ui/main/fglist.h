@@ -11,7 +11,13 @@
 #include <functional>
 #include <vector>
 
+namespace vessik {
+struct ChangeSummary;
+}
+
 namespace vessik::ui {
+
+class EditSession;
 
 // Paints a row's group number (its row + 1) in a gutter at the row's left,
 // and the row as the list shows it right of that. The row texts stay what
@@ -39,13 +45,16 @@ private:
 
 // The rows of the flight group list, read from the mission as they are
 // shown. A group's row r (flight group r + 1) is the view's row r, or, while
-// a filter hides groups, the place of r among the groups listed. The window
-// tells it where groups were put in or taken out and which rows' texts
-// changed, so a change costs its rows, not a refill of the list.
+// a filter hides groups, the place of r among the groups listed. Over a
+// document it follows the edit session's changes itself: rows put in and
+// taken out where groups came and went, texts of the rows a change touched,
+// so a change costs its rows, not a refill of the list.
 class FlightGroupModel : public QAbstractListModel {
     Q_OBJECT
 public:
     FlightGroupModel(std::function<int()> count, std::function<QString(int row)> textOf, QObject* parent = nullptr);
+    // The flight groups of the edit session's document, following its changes.
+    explicit FlightGroupModel(EditSession& edits, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -74,7 +83,19 @@ public:
     // Group rows from..to (inclusive) show other texts.
     void rowsChanged(int from, int to);
 
+    // Whether the last change of structure was followed row by row (else the
+    // rows were made again, and no selection of the old rows holds).
+    bool followedRowByRow() const { return followedRows_; }
+    // While the rows follow a change: the current row and the selection a
+    // view moves along with them are no choice of the user's.
+    bool following() const { return following_; }
+
 private:
+    void follow(const ChangeSummary& what);
+    bool followRows(const ChangeSummary& what);
+
+    bool followedRows_ = false;
+    bool following_ = false;
     std::function<int()> count_;
     std::function<QString(int)> textOf_;
     int rows_ = 0;  // groups, as the views were told, so it changes between begin and end
@@ -92,6 +113,8 @@ public:
 
     // Where the rows come from: how many groups there are and a row's text.
     void setRowsFrom(std::function<int()> count, std::function<QString(int row)> textOf);
+    // The rows of the edit session's document, following its changes.
+    void setRowsFrom(EditSession& edits);
     FlightGroupModel* rows() const { return rows_; }
 
     int count() const;
@@ -165,6 +188,7 @@ private:
     void fitRowHeight();
     // Lists these group rows, keeping the current row and the selection.
     void showOnly(std::vector<int> rows, bool filtered);
+    void adopt(FlightGroupModel* rows);
 
     std::function<QString(int)> nameOf_;
     std::function<QString(int)> filterTextOf_;

@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 
 #include "controlrules.h"
+#include "pages/fieldbinding.h"
 #include "coordinate.h"
 #include "fields.h"
 #include "mission.h"
@@ -16,10 +18,48 @@
 
 namespace vessik::ui {
 
-FgPage::FgPage(TabHost& host, const QString& name, std::initializer_list<Place> places) : host_(host) {
+FgPage::FgPage(MissionSession& host, const QString& name, std::initializer_list<Place> places) : host_(host) {
     setObjectName(name);
     for (Place p : places) places_ |= ChangeSummary::placeBit(p);
     connect(&host_.edits(), &EditSession::changed, this, &FgPage::documentChanged);
+    // Marked once the list has settled: it sets the groups before it says
+    // which of them goes on the pages.
+    connect(&host_.selection(), &Selection::groupsChanged, this, [this] {
+        if (markPending_) return;
+        markPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            markPending_ = false;
+            markFields();
+        });
+    });
+}
+
+FgPage::~FgPage() = default;
+
+FieldBinding& FgPage::bind(const char* keyPath, int count, std::function<int()> item) {
+    bindings_.push_back(std::make_unique<FieldBinding>(*this, keyPath, count, std::move(item)));
+    byKey_.emplace(keyPath, bindings_.back().get());
+    return *bindings_.back();
+}
+
+FieldBinding& FgPage::binding(const char* keyPath) const {
+    const auto it = byKey_.find(std::string_view(keyPath));
+    if (it == byKey_.end()) qFatal("vessik: page %s binds no field %s", qPrintable(objectName()), keyPath);
+    return *it->second;
+}
+
+void FgPage::showFields(std::initializer_list<const char*> keyPaths) {
+    for (const char* k : keyPaths) binding(k).show();
+}
+
+void FgPage::clearFields() {
+    for (const auto& b : bindings_) b->clear();
+}
+
+void FgPage::markFields() {
+    if (!isEnabled() || !doc().hasFlightGroup(fg())) return;
+    const EditSession::DisplayWrites display;
+    for (const auto& b : bindings_) b->mark();
 }
 
 void FgPage::documentChanged(const ChangeSummary& what, const QObject* origin) {
@@ -29,7 +69,11 @@ void FgPage::documentChanged(const ChangeSummary& what, const QObject* origin) {
     if (origin == this || origin == EditSession::undoOrigin() || what.structure || EditSession::DisplayWrites::active())
         return;
     if ((what.places & places_) == 0 || !isEnabled() || !doc().hasFlightGroup(fg())) return;
-    if (std::find(what.flightGroups.begin(), what.flightGroups.end(), fg()) == what.flightGroups.end()) return;
+    if (std::find(what.flightGroups.begin(), what.flightGroups.end(), fg()) == what.flightGroups.end()) {
+        // Another selected group changed: what differs among them may have.
+        if (selection().isMulti()) markFields();
+        return;
+    }
     const EditSession::DisplayWrites display;
     showGroup();
 }
@@ -76,21 +120,6 @@ FgPage::Conversion FgPage::convertInteger(const QString& text, std::int32_t& val
     if (isIntegerPrefix(bytes)) return Conversion::Incomplete;
     host_.showError(QStringLiteral("'%1' is not a valid integer value.").arg(text));
     return Conversion::Invalid;
-}
-
-void FgPage::numberBox(QLineEdit* box, std::function<ByteField()> field) {
-    // A disabled page shows no flight group (and, as the window closes, its
-    // host is already gone): nothing to put back.
-    auto stored = [this, field] {
-        if (!isEnabled() || !doc().hasFlightGroup(fg())) return QString();
-        return QString::number(doc().byte(fg(), field()));
-    };
-    rules::keepStored(box, stored);
-    rules::onEdit(box, [this, box, field, stored](const QString& text) {
-        std::int32_t v = 0;
-        if (convertInteger(text, v) == Conversion::Valid) storeByte(field(), v, Typing::Merge);
-        rules::markStored(box, stored());
-    });
 }
 
 const QStringList& FgPage::fixedTargetIndexRows(int targetClass) {

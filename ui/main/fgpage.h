@@ -1,4 +1,4 @@
-// What the property pages share: the window they live in (TabHost) and the
+// What the property pages share: the mission session they show and the
 // writes into the flight group on the tabs.
 #pragma once
 
@@ -8,36 +8,32 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <string>
+#include <memory>
+#include <vector>
 
-#include "editorlink.h"
 #include "editsession.h"
 #include "layout.h"
+#include "session/missionsession.h"
 
 namespace vessik::fields {
 struct Field;
 }
 
-class QAbstractItemModel;
 class QComboBox;
 class QLineEdit;
 
 namespace vessik::ui {
 
-// The main window as the pages see it.
-class TabHost : public EditorLink {
-public:
-    // The flight groups as rows for the lists that name a group, flight
-    // group 1 first (one model, shared by every such list).
-    virtual QAbstractItemModel* roster() = 0;
-    // The message window: a warning that hides itself.
-    virtual void showMessage(const QString& caption, const QString& text) = 0;
-};
+class FieldBinding;
 
 class FgPage : public QWidget {
     Q_OBJECT
 public:
     // places: where the fields the page shows are (the field table's places).
-    FgPage(TabHost& host, const QString& name, std::initializer_list<Place> places);
+    FgPage(MissionSession& host, const QString& name, std::initializer_list<Place> places);
+    ~FgPage() override;
 
     // Empties the page's fields: no flight group is shown.
     virtual void showNone() = 0;
@@ -71,18 +67,30 @@ protected:
     // one that never can shows the error box.
     enum class Conversion { Valid, Incomplete, Invalid };
     Conversion convertInteger(const QString& text, std::int32_t& value);
-    // A number box storing the low 8 bits of field() as the user types. While
-    // its text is not what is stored it is marked, and when the user leaves
-    // it, it shows the stored value again.
-    void numberBox(QLineEdit* box, std::function<ByteField()> field);
+    // The page's binding of the field at keyPath (see FieldBinding), kept
+    // for the page's life; a page shows, clears and marks its fields through
+    // these.
+    FieldBinding& bind(const char* keyPath, int count = 1, std::function<int()> item = {});
+    FieldBinding& binding(const char* keyPath) const;  // bound before
+    // Shows the bound fields of those key paths, in that order.
+    void showFields(std::initializer_list<const char*> keyPaths);
+    // Empties every bound control.
+    void clearFields();
+    // Marks again every bound control whose value differs among the selected groups.
+    void markFields();
     // Rows of a target index list for a class (-1: none selected).
     void fillTargetIndexList(QComboBox* index, int targetClass);
     const QStringList& fixedTargetIndexRows(int targetClass);
 
-    TabHost& host_;
+    MissionSession& host_;
 
 private:
+    friend class FieldBinding;
     void documentChanged(const ChangeSummary& what, const QObject* origin);
+
+    std::vector<std::unique_ptr<FieldBinding>> bindings_;
+    std::map<std::string, FieldBinding*, std::less<>> byKey_;  // found without making a string
+    bool markPending_ = false;
 
     std::uint32_t places_ = 0;
     QHash<QString, QWidget*> controls_;

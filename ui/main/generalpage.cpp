@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 
 #include "controlrules.h"
+#include "fields.h"
 #include "mission.h"
 #include "operations.h"
+#include "pages/fieldbinding.h"
 #include "qtext.h"
 #include "vocab.h"
 #include "widgets.h"
@@ -23,7 +25,7 @@ using make::label;
 using make::list;
 using make::named;
 
-GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGeneral"), {Place::General}) {
+GeneralPage::GeneralPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGGeneral"), {Place::General}) {
     auto* v = new QVBoxLayout(this);
 
     // Left to right: waves box and spinner, "Waves of:", count box and
@@ -35,47 +37,53 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     fgRow->addWidget(waves);
     fgRow->addWidget(make::upDown(QStringLiteral("UpDown1")));
     fgRow->addWidget(label(QStringLiteral("Waves of:"), QStringLiteral("Label8")));
-    EditFGCount = edit(QStringLiteral("EditFGCount"), 0, 3);
-    fgRow->addWidget(EditFGCount);
+    // The count is kept in two bytes, both set together; at most 255 craft.
+    FieldBinding& count = bind("CraftCount")
+                              .writeWith([](MissionDocument& d, int fg, int v) {
+                                  ops::setCraftCount(d, fg, static_cast<std::uint8_t>(v & 0xff));
+                              })
+                              .accept([this](int v) {
+                                  if (v <= 255) return true;
+                                  host_.showMessage(QStringLiteral("Error!"),
+                                                    QStringLiteral("Maximum number of ships in FG is 255"));
+                                  return false;
+                              });
+    fgRow->addWidget(count.number(3));
     fgRow->addWidget(make::upDown(QStringLiteral("UpDown2")));
-    ComboShipType = list(QStringLiteral("ComboShipType"), fromRows(vocab::craftTypeLabels()), 20, RowStore::SharedList);
-    fgRow->addWidget(ComboShipType, 1);
-    EditFGName = edit(QStringLiteral("EditFGName"), 20, 20);
-    EditFGName->setValidator(new SingleByteValidator(EditFGName));
-    fgRow->addWidget(EditFGName, 1);
+    // The document rebuilds the display name of a group whose craft type changes.
+    fgRow->addWidget(bind("CraftType").list(20, RowStore::SharedList), 1);
+    // The name is the group's own, whatever is selected.
+    FieldBinding& name =
+        bind("Name").ownValue().writeTextWith([](MissionDocument& d, int fg, const std::string& t) { d.setFgName(fg, t); });
+    fgRow->addWidget(name.text(20), 1);
     fgRow->addStretch(1);
     v->addWidget(fgBox);
 
     auto* middle = new QHBoxLayout;
     auto* props = named(new QGroupBox(QStringLiteral("Properties")), QStringLiteral("GroupBox11"));
     auto* pg = new QGridLayout(props);
-    ComboFGIFF = list(QStringLiteral("ComboFGIFF"), fromRows(vocab::iffNames()));
-    ComboFGAI = list(QStringLiteral("ComboFGAI"), fromRows(vocab::aiRankLabels()));
-    ComboFGTeam = list(QStringLiteral("ComboFGTeam"), fromRows(vocab::teamLabels()));
-    ComboFGStatus = list(QStringLiteral("ComboFGStatus"), fromRows(vocab::statusLabels()), 16);
-    const std::pair<QString, QComboBox*> propRows[] = {{QStringLiteral("IFF:"), ComboFGIFF},
-                                                       {QStringLiteral("A.I:"), ComboFGAI},
-                                                       {QStringLiteral("Team:"), ComboFGTeam},
-                                                       {QStringLiteral("Status 1:"), ComboFGStatus}};
+    const std::pair<const char*, int> propRows[] = {{"Iff", 12}, {"AiRank", 12}, {"Team", 12}, {"Status", 16}};
     int r = 0;
-    for (const auto& [text, box] : propRows) {
-        pg->addWidget(label(text), r, 0);
-        pg->addWidget(box, r++, 1);
+    for (const auto& [key, chars] : propRows) {
+        FieldBinding& b = bind(key);
+        pg->addWidget(label(b.caption()), r, 0);
+        pg->addWidget(b.list(chars), r++, 1);
     }
     middle->addWidget(props);
 
     auto* arms = named(new QGroupBox(QStringLiteral("Armaments")), QStringLiteral("GroupBox12"));
     auto* ag = new QGridLayout(arms);
-    ComboFGWarHead = list(QStringLiteral("ComboFGWarHead"), fromRows(vocab::warheadLabels()), 16);
-    ComboFGBeam = list(QStringLiteral("ComboFGBeam"), fromRows(vocab::beamLabels()));
     auto* counter = list(QStringLiteral("ComboFGCounter"), fromRows(vocab::countermeasureLabels()));
     auto* counterLabel = label(QStringLiteral("Counter:"));
     counter->setEnabled(false);
     counterLabel->setEnabled(false);
-    ag->addWidget(label(QStringLiteral("Warhead:")), 0, 0);
-    ag->addWidget(ComboFGWarHead, 0, 1);
-    ag->addWidget(label(QStringLiteral("Beam:")), 1, 0);
-    ag->addWidget(ComboFGBeam, 1, 1);
+    const std::pair<const char*, int> armRows[] = {{"Warhead", 16}, {"Beam", 12}};
+    r = 0;
+    for (const auto& [key, chars] : armRows) {
+        FieldBinding& b = bind(key);
+        ag->addWidget(label(b.caption()), r, 0);
+        ag->addWidget(b.list(chars), r++, 1);
+    }
     ag->addWidget(counterLabel, 2, 0);
     ag->addWidget(counter, 2, 1);
     ag->setRowStretch(3, 1);
@@ -86,30 +94,33 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     auto* global = named(new QGroupBox, QStringLiteral("GroupBox13"));
     global->setEnabled(false);
     auto* gg = new QGridLayout(global);
-    EditFGGG = edit(QStringLiteral("EditFGGG"), 0, 3);
+    FieldBinding& globalGroup = bind("GlobalGroup");
+    QLineEdit* shownOnly = globalGroup.number(3);
     auto* unit = edit(QStringLiteral("EditFGGU"), 0, 3);
-    EditFGGG->setEnabled(false);
+    shownOnly->setEnabled(false);
     unit->setEnabled(false);
-    gg->addWidget(label(QStringLiteral("Global group:")), 0, 0);
-    gg->addWidget(EditFGGG, 0, 1);
+    gg->addWidget(label(globalGroup.caption()), 0, 0);
+    gg->addWidget(shownOnly, 0, 1);
     gg->addWidget(label(QStringLiteral("Global unit:")), 1, 0);
     gg->addWidget(unit, 1, 1);
     lower->addWidget(global);
     auto* player = named(new QGroupBox, QStringLiteral("GroupBox14"));
     auto* pl = new QHBoxLayout(player);
-    ComboFGPlayer = list(QStringLiteral("ComboFGPlayer"), fromRows(vocab::playerLabels()));
-    pl->addWidget(label(QStringLiteral("Player:")));
-    pl->addWidget(ComboFGPlayer);
+    // Row 1 ("Player 1") stores 1, every other row 0.
+    FieldBinding& playerField = bind("PlayerNumber").rows([](int v) { return v == 1 ? 1 : 0; },
+                                                     [](int row) { return row == 1 ? 1 : 0; });
+    pl->addWidget(label(playerField.caption()));
+    pl->addWidget(playerField.list());
     lower->addWidget(player);
     lower->addStretch(1);
     v->addLayout(lower);
 
     auto* cargo = named(new QGroupBox(QStringLiteral("Cargo")), QStringLiteral("GroupBox3"));
     auto* cg = new QGridLayout(cargo);
-    EditFGPcargo = edit(QStringLiteral("EditFGPcargo"), 20, 20);
-    EditFGPcargo->setValidator(new SingleByteValidator(EditFGPcargo));
-    cg->addWidget(label(QStringLiteral("Primary:")), 0, 0);
-    cg->addWidget(EditFGPcargo, 0, 1);
+    FieldBinding& primary =
+        bind("Cargo").writeTextWith([](MissionDocument& d, int fg, const std::string& t) { d.setFgCargo(fg, t); });
+    cg->addWidget(label(primary.caption()), 0, 0);
+    cg->addWidget(primary.text(20), 0, 1);
     auto* special = label(QStringLiteral("Special:"));
     auto* specialCargo = edit(QStringLiteral("EditFGSCargo"), 20, 20);
     auto* useSpecial = named(new QCheckBox(QStringLiteral("Use special cargo")), QStringLiteral("CheckFGUseSC"));
@@ -138,36 +149,15 @@ GeneralPage::GeneralPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGe
     v->addWidget(cargo);
     v->addStretch(1);
 
-    rules::onEdit(EditFGCount, [this](const QString& t) { EditFGCountKeyUp(t); });
-    rules::keepStored(EditFGCount, [this] { return storedCount(); });
-    rules::onEdit(EditFGName, [this](const QString& t) { EditFGNameKeyUp(t); });
-    rules::onEdit(EditFGPcargo, [this](const QString& t) { EditFGPcargoKeyUp(t); });
-    rules::onPick(ComboShipType, [this](int row) { ComboShipTypeClick(row); });
-    rules::onPick(ComboFGPlayer, [this](int row) { ComboFGPlayerClick(row); });
-    const std::pair<QComboBox*, ByteField> lists[] = {
-        {ComboFGIFF, fgrec::Iff},         {ComboFGAI, fgrec::AiRank},      {ComboFGTeam, fgrec::Team},
-        {ComboFGStatus, fgrec::Status},   {ComboFGWarHead, fgrec::Warhead}, {ComboFGBeam, fgrec::Beam}};
-    for (const auto& [box, field] : lists)
-        rules::onPick(box, [this, f = field](int row) { storeByte(f, row); });
 }
 
-void GeneralPage::showIdentity() {
-    rules::showRow(ComboShipType, doc().byte(fg(), fgrec::CraftType));
-    rules::showText(EditFGName, fromBytes(doc().text(fg(), fgrec::Name)));
-    rules::showText(EditFGCount, QString::number(doc().byte(fg(), fgrec::CraftCount)));
-    rules::showText(EditFGPcargo, fromBytes(doc().text(fg(), fgrec::Cargo)));
-}
+// The loader's steps, each showing its fields in the loader's order.
+void GeneralPage::showIdentity() { showFields({"CraftType", "Name", "CraftCount", "Cargo"}); }
 
-void GeneralPage::showTeam() { rules::showRow(ComboFGTeam, doc().byte(fg(), fgrec::Team)); }
+void GeneralPage::showTeam() { showFields({"Team"}); }
 
 void GeneralPage::showProperties() {
-    rules::showRow(ComboFGAI, doc().byte(fg(), fgrec::AiRank));
-    rules::showRow(ComboFGIFF, doc().byte(fg(), fgrec::Iff));
-    rules::showRow(ComboFGStatus, doc().byte(fg(), fgrec::Status));
-    rules::showRow(ComboFGWarHead, doc().byte(fg(), fgrec::Warhead));
-    rules::showRow(ComboFGBeam, doc().byte(fg(), fgrec::Beam));
-    rules::showRow(ComboFGPlayer, doc().byte(fg(), fgrec::PlayerNumber) == 1 ? 1 : 0);
-    rules::showText(EditFGGG, QString::number(doc().byte(fg(), fgrec::GlobalGroup)));
+    showFields({"AiRank", "Iff", "Status", "Warhead", "Beam", "PlayerNumber", "GlobalGroup"});
 }
 
 void GeneralPage::showGroup() {
@@ -176,51 +166,11 @@ void GeneralPage::showGroup() {
     showProperties();
 }
 
-void GeneralPage::showNone() {
-    for (QComboBox* box : {ComboShipType, ComboFGIFF, ComboFGAI, ComboFGTeam, ComboFGStatus, ComboFGWarHead,
-                           ComboFGBeam, ComboFGPlayer})
-        rules::showRow(box, -1);
-    for (QLineEdit* e : {EditFGCount, EditFGName, EditFGPcargo, EditFGGG}) rules::showText(e, QString());
-}
-
-QString GeneralPage::storedCount() const {
-    if (!isEnabled()) return QString();  // see FgPage::numberBox
-    return doc().hasFlightGroup(fg()) ? QString::number(doc().byte(fg(), fgrec::CraftCount)) : QString();
-}
-
-void GeneralPage::EditFGCountKeyUp(const QString& text) {
-    std::int32_t v = 0;
-    const Conversion c = convertInteger(text, v);
-    if (c == Conversion::Valid && v > 255) {
-        host_.showMessage(QStringLiteral("Error!"), QStringLiteral("Maximum number of ships in FG is 255"));
-    } else if (c == Conversion::Valid) {
-        const int n = fg();
-        store([&](MissionDocument& d) {
-            ops::setCraftCount(d, n, static_cast<std::uint8_t>(v & 0xff));
-        }, Typing::Merge);
-    }
-    rules::markStored(EditFGCount, storedCount());
-}
-
-void GeneralPage::EditFGNameKeyUp(const QString& text) {
-    const int n = fg();
-    store([&](MissionDocument& d) { d.setFgName(n, toBytes(text)); }, Typing::Merge);
-}
-
-void GeneralPage::EditFGPcargoKeyUp(const QString& text) {
-    const int n = fg();
-    store([&](MissionDocument& d) { d.setFgCargo(n, toBytes(text)); }, Typing::Merge);
-}
-
-void GeneralPage::ComboShipTypeClick(int row) {
-    storeByte(fgrec::CraftType, row);  // the document rebuilds the display text
-}
-
-void GeneralPage::ComboFGPlayerClick(int row) { storeByte(fgrec::PlayerNumber, row == 1 ? 1 : 0); }
+void GeneralPage::showNone() { clearFields(); }
 
 // -------------------------------------------------------------- Selections
 
-SelectionsPage::SelectionsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGSel"), {Place::Selections}) {
+SelectionsPage::SelectionsPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGSel"), {Place::Selections}) {
     auto* v = new QVBoxLayout(this);
     auto* note = label(QStringLiteral("Optional warhead, countermeasure and beam selections will be here in future versions!"),
                        QStringLiteral("Label48"));
@@ -230,41 +180,31 @@ SelectionsPage::SelectionsPage(TabHost& host) : FgPage(host, QStringLiteral("Pan
 
     auto* role = named(new QGroupBox(QStringLiteral("This flightgroups role (CMD)")), QStringLiteral("GroupBox15"));
     auto* g = new QGridLayout(role);
-    ComboFGSelRole = list(QStringLiteral("ComboFGSelRole"), fromRows(vocab::roleLabels()), 16);
-    g->addWidget(label(QStringLiteral("Team 1?")), 0, 0);
-    g->addWidget(ComboFGSelRole, 0, 1, 1, 3);
-    const ByteField fields[] = {fgrec::RoleAux1, fgrec::RoleAux2, fgrec::RoleAux3};
+    FieldBinding& roleField = bind("Role");
+    g->addWidget(label(roleField.caption()), 0, 0);
+    g->addWidget(roleField.list(16), 0, 1, 1, 3);
     for (int i = 0; i < 3; ++i) {
-        QComboBox*& box = ComboRoleU[static_cast<std::size_t>(i)];
-        box = list(QStringLiteral("ComboRoleU%1").arg(i + 1), {}, 4, RowStore::SharedList);
-        g->addWidget(box, 1, i + 1);
+        // Filled once the window is made (fillRoleNumbers): 256 rows each.
+        FieldBinding& aux = bind(i == 0 ? "RoleAux1" : i == 1 ? "RoleAux2" : "RoleAux3");
+        ComboRoleU[static_cast<std::size_t>(i)] = aux.list(QStringList(), 4, RowStore::SharedList);
+        g->addWidget(ComboRoleU[static_cast<std::size_t>(i)], 1, i + 1);
         g->addWidget(label(QStringLiteral("?")), 2, i + 1, Qt::AlignHCenter);
-        rules::onPick(box, [this, f = fields[i]](int row) { storeByte(f, row); });
     }
     g->addWidget(label(QStringLiteral("Has with role to do:")), 2, 0);
     g->setColumnStretch(4, 1);
     v->addWidget(role);
     v->addStretch(1);
-    rules::onPick(ComboFGSelRole, [this](int row) { storeByte(fgrec::Role, row); });
 }
 
 void SelectionsPage::fillRoleNumbers() {
-    const QStringList numbers = fromRows(vocab::byteNumberLabels());
+    const QStringList numbers = fromRows(*binding("RoleAux1").field().values());
     for (QComboBox* box : ComboRoleU) rules::setRows(box, numbers);
 }
 
-void SelectionsPage::showRole() {
-    rules::showRow(ComboFGSelRole, doc().byte(fg(), fgrec::Role));
-    rules::showRow(ComboRoleU[0], doc().byte(fg(), fgrec::RoleAux1));
-    rules::showRow(ComboRoleU[1], doc().byte(fg(), fgrec::RoleAux2));
-    rules::showRow(ComboRoleU[2], doc().byte(fg(), fgrec::RoleAux3));
-}
+void SelectionsPage::showRole() { showFields({"Role", "RoleAux1", "RoleAux2", "RoleAux3"}); }
 
 void SelectionsPage::showGroup() { showRole(); }
 
-void SelectionsPage::showNone() {
-    rules::showRow(ComboFGSelRole, -1);
-    for (QComboBox* box : ComboRoleU) rules::showRow(box, -1);
-}
+void SelectionsPage::showNone() { clearFields(); }
 
 }  // namespace vessik::ui

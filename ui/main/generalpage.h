@@ -13,7 +13,7 @@ namespace vessik::ui {
 class GeneralPage : public FgPage {
     Q_OBJECT
 public:
-    explicit GeneralPage(TabHost& host);
+    explicit GeneralPage(MissionSession& host);
 
     // Loading a flight group, in the loader's steps.
     void showIdentity();  // craft type, name, count, cargo
@@ -21,24 +21,12 @@ public:
     void showProperties();  // rank, allegiance, status, arms, player, global group
     void showNone() override;
     void showGroup() override;
-
-private:
-    void EditFGCountKeyUp(const QString& text);
-    QString storedCount() const;
-    void EditFGNameKeyUp(const QString& text);
-    void EditFGPcargoKeyUp(const QString& text);
-    void ComboShipTypeClick(int row);
-    void ComboFGPlayerClick(int row);
-
-    QLineEdit *EditFGCount, *EditFGName, *EditFGPcargo, *EditFGGG;
-    QComboBox *ComboShipType, *ComboFGIFF, *ComboFGAI, *ComboFGTeam, *ComboFGStatus, *ComboFGWarHead, *ComboFGBeam,
-        *ComboFGPlayer;
 };
 
 class SelectionsPage : public FgPage {
     Q_OBJECT
 public:
-    explicit SelectionsPage(TabHost& host);
+    explicit SelectionsPage(MissionSession& host);
 
     void fillRoleNumbers();  // once, when the window is created
     void showRole();
@@ -46,7 +34,6 @@ public:
     void showGroup() override;
 
 private:
-    QComboBox* ComboFGSelRole;
     std::array<QComboBox*, 3> ComboRoleU{};
 };
 

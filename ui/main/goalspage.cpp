@@ -12,17 +12,29 @@
 #include "editsession.h"
 #include "fields.h"
 #include "mission.h"
+#include "pages/fieldbinding.h"
 #include "qtext.h"
 #include "vocab.h"
 #include "widgets.h"
 
 namespace vessik::ui {
 
+namespace {
+
+constexpr int kGoals = static_cast<int>(fgrec::kGoals);
+const char* const kAmount = "Goals[%1].GoalAmount";
+const char* const kKind = "Goals[%1].GoalKind";
+const char* const kCondition = "Goals[%1].GoalCondition";
+const char* const kTeam = "Goals[%1].GoalTeam1Flag";
+const char* const kPoints = "Goals[%1].GoalPoints";
+
+}  // namespace
+
 using make::label;
 using make::list;
 using make::named;
 
-GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"), {Place::Goals}) {
+GoalsPage::GoalsPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGGoals"), {Place::Goals}) {
     auto* v = new QVBoxLayout(this);
     auto* select = named(new QGroupBox(QStringLiteral("Select goal")), QStringLiteral("GroupBox10"));
     auto* sh = new QHBoxLayout(select);
@@ -34,11 +46,16 @@ GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"
     // Read as a sentence: "<amount> of this flightgroup <must ...> <condition>".
     auto* goal = named(new QGroupBox(QStringLiteral("Goal")), QStringLiteral("GroupBox9"));
     auto* g = new QGridLayout(goal);
-    ComboFGGP = list(QStringLiteral("ComboFGGP"), fromRows(vocab::amountLabels()), 14);
-    ComboFGGT = list(QStringLiteral("ComboFGGT"), fromRows(vocab::goalTypeLabels()), 12);
-    ComboFGGA = list(QStringLiteral("ComboFGGA"), fromRows(vocab::goalConditionLabels()), 16);
-    ComboFGGTeam = list(QStringLiteral("ComboFGGTeam"), fromRows(vocab::goalTeamLabels()), 3);
-    EditGPV = make::edit(QStringLiteral("EditGPV"), 0, 4);
+    // Every field is the goal the selector chooses, at the moment it is used.
+    const auto chosen = [this] { return selection().goal() - 1; };
+    ComboFGGP = bind(kAmount, kGoals, chosen).list(14);
+    ComboFGGT = bind(kKind, kGoals, chosen).list(12);
+    ComboFGGA = bind(kCondition, kGoals, chosen).list(16);
+    // Whatever team is chosen, only the team 1 flag exists in the record: a
+    // pick stores 1, and the list keeps the user's choice.
+    ComboFGGTeam = bind(kTeam, kGoals, chosen).rows([](int v) { return v; }, [](int) { return 1; }).notShown().list(3);
+    FieldBinding& points = bind(kPoints, kGoals, chosen);
+    EditGPV = points.number(4);
     g->addWidget(ComboFGGP, 0, 0);
     g->addWidget(label(QStringLiteral("of this flightgroup"), QStringLiteral("Label35")), 0, 1);
     g->addWidget(ComboFGGT, 0, 2);
@@ -49,7 +66,7 @@ GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"
     team->addWidget(label(QStringLiteral("Only team 1 will work in this alpha version"), QStringLiteral("Label15")));
     team->addStretch(1);
     g->addLayout(team, 1, 1, 1, 3);
-    g->addWidget(label(QStringLiteral("Point value:"), QStringLiteral("Label36")), 2, 0);
+    g->addWidget(label(points.caption(), QStringLiteral("Label36")), 2, 0);
     g->addWidget(EditGPV, 2, 1, Qt::AlignLeft);
     v->addWidget(goal);
     v->addStretch(1);
@@ -61,12 +78,6 @@ GoalsPage::GoalsPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGGoals"
         ShowGoal();
     });
     rules::showRow(ComboFGGoalN, selection().goal() - 1);
-    rules::onPick(ComboFGGP, [this](int row) { storeByte(goal::GoalAmount + goalBase(), row); });
-    rules::onPick(ComboFGGT, [this](int row) { storeByte(goal::GoalKind + goalBase(), row); });
-    rules::onPick(ComboFGGA, [this](int row) { storeByte(goal::GoalCondition + goalBase(), row); });
-    // Whatever team is chosen, only the team 1 flag exists in the record.
-    rules::onPick(ComboFGGTeam, [this](int) { storeByte(goal::GoalTeam1Flag + goalBase(), 1); });
-    numberBox(EditGPV, [this] { return goal::GoalPoints + goalBase(); });
 }
 
 void GoalsPage::chooseGoal(int goal) {
@@ -89,21 +100,14 @@ bool GoalsPage::showField(const fields::Field& f) {
 
 void GoalsPage::showGroup() { ShowGoal(); }
 
-std::size_t GoalsPage::goalBase() const { return fgrec::goalBase(static_cast<std::size_t>(selection().goal() - 1)); }
-
 void GoalsPage::ShowGoal() {
     if (!doc().hasFlightGroup(fg())) return;
-    const std::size_t base = goalBase();
-    rules::showRow(ComboFGGP, doc().byte(fg(), goal::GoalAmount + base));
-    rules::showRow(ComboFGGT, doc().byte(fg(), goal::GoalKind + base));
-    rules::showRow(ComboFGGA, doc().byte(fg(), goal::GoalCondition + base));
-    rules::showText(EditGPV, QString::number(doc().byte(fg(), goal::GoalPoints + base)));
+    showFields({kAmount, kKind, kCondition, kPoints});
 }
 
 void GoalsPage::showNone() {
     // The goal selector keeps its goal, and the team list the user's last choice.
-    for (QComboBox* box : {ComboFGGP, ComboFGGT, ComboFGGA}) rules::showRow(box, -1);
-    rules::showText(EditGPV, QString());
+    clearFields();
 }
 
 }  // namespace vessik::ui

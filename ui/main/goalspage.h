@@ -11,7 +11,7 @@ namespace vessik::ui {
 class GoalsPage : public FgPage {
     Q_OBJECT
 public:
-    explicit GoalsPage(TabHost& host);
+    explicit GoalsPage(MissionSession& host);
 
     // Shows the selection's goal of the flight group on the tabs.
     void ShowGoal();
@@ -22,7 +22,6 @@ public:
     bool showField(const fields::Field& f) override;
 
 private:
-    std::size_t goalBase() const;
     // The selection's goal becomes goal (1-based), and is shown.
     void chooseGoal(int goal);
 

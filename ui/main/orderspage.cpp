@@ -14,6 +14,7 @@
 #include "editsession.h"
 #include "fields.h"
 #include "mission.h"
+#include "pages/fieldbinding.h"
 #include "qtext.h"
 #include "vocab.h"
 #include "widgets.h"
@@ -27,11 +28,22 @@ using make::named;
 
 namespace {
 
-const ByteField kUnknowns[] = {order::OrderU1, order::OrderU2, order::OrderU3, order::OrderU4};
+// The fields of the order the selectors choose, by key path.
+constexpr int kSlots = static_cast<int>(fgrec::kOrderSlots);
+const char* const kType = "Orders[%1].OrderType";
+const char* const kThrottle = "Orders[%1].Throttle";
+const char* const kParameters[] = {"Orders[%1].Parameter1", "Orders[%1].Parameter2"};
+const char* const kClasses[] = {"Orders[%1].Target1Class", "Orders[%1].Target2Class", "Orders[%1].Target3Class",
+                                "Orders[%1].Target4Class"};
+const char* const kIndexes[] = {"Orders[%1].Target1Index", "Orders[%1].Target2Index", "Orders[%1].Target3Index",
+                                "Orders[%1].Target4Index"};
+const char* const kBoth[] = {"Orders[%1].Targets12Both", "Orders[%1].Targets34Both"};
+const char* const kUnknowns[] = {"Orders[%1].OrderU1", "Orders[%1].OrderU2", "Orders[%1].OrderU3",
+                                 "Orders[%1].OrderU4"};
 
 }  // namespace
 
-OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrders"), {Place::Orders}) {
+OrdersPage::OrdersPage(MissionSession& host) : FgPage(host, QStringLiteral("PanelFGOrders"), {Place::Orders}) {
     auto* v = new QVBoxLayout(this);
     auto* which = named(new QGroupBox(QStringLiteral("Show orders in sector             Order list")),
                         QStringLiteral("GroupBox5"));
@@ -43,19 +55,21 @@ OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrde
     wh->addStretch(1);
     v->addWidget(which);
 
+    // Every field is the order the selectors choose, at the moment it is used.
+    const auto slot = [this] { return currentOrderSlot() - 1; };
     auto* fields = new QGridLayout;
-    ComboFGOrderType = list(QStringLiteral("ComboFGOrderType"), fromRows(vocab::orderTypeLabels()), 20);
-    ComboFGOrderThrottle = list(QStringLiteral("ComboFGOrderThrottle"), fromRows(vocab::throttleLabels()), 5);
-    EditFGOrderDelay = edit(QStringLiteral("EditFGOrderDelay"), 0, 4);
-    EditFGorderAttempts = edit(QStringLiteral("EditFGorderAttempts"), 0, 4);
-    fields->addWidget(label(QStringLiteral("Order type:"), QStringLiteral("Label17")), 0, 0);
-    fields->addWidget(ComboFGOrderType, 0, 1);
-    fields->addWidget(label(QStringLiteral("Throttle:"), QStringLiteral("Label18")), 0, 2);
-    fields->addWidget(ComboFGOrderThrottle, 0, 3);
-    fields->addWidget(label(QStringLiteral("Parameter 1:"), QStringLiteral("lbldelay")), 1, 0);
-    fields->addWidget(EditFGOrderDelay, 1, 1, Qt::AlignLeft);
-    fields->addWidget(label(QStringLiteral("Parameter 2"), QStringLiteral("lblattempts")), 1, 2);
-    fields->addWidget(EditFGorderAttempts, 1, 3, Qt::AlignLeft);
+    FieldBinding& type = bind(kType, kSlots, slot);
+    FieldBinding& throttle = bind(kThrottle, kSlots, slot);
+    FieldBinding& delay = bind(kParameters[0], kSlots, slot);
+    FieldBinding& attempts = bind(kParameters[1], kSlots, slot);
+    fields->addWidget(label(type.caption(), QStringLiteral("Label17")), 0, 0);
+    fields->addWidget(type.list(20), 0, 1);
+    fields->addWidget(label(throttle.caption(), QStringLiteral("Label18")), 0, 2);
+    fields->addWidget(throttle.list(5), 0, 3);
+    fields->addWidget(label(delay.caption(), QStringLiteral("lbldelay")), 1, 0);
+    fields->addWidget(delay.number(4), 1, 1, Qt::AlignLeft);
+    fields->addWidget(label(attempts.caption(), QStringLiteral("lblattempts")), 1, 2);
+    fields->addWidget(attempts.number(4), 1, 3, Qt::AlignLeft);
     fields->setColumnStretch(4, 1);
     v->addLayout(fields);
 
@@ -66,29 +80,24 @@ OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrde
     tg->addWidget(label(QStringLiteral("Target index")), 0, 2);
     for (int t = 0; t < 4; ++t) {
         const auto i = static_cast<std::size_t>(t);
-        // Target 1 has the short class list, targets 2 to 4 the wide one.
-        const vocab::Rows& classes = t == 0 ? vocab::targetClassLabels() : vocab::targetClassLabelsWide();
-        ComboFGOrderTC[i] = list(QStringLiteral("ComboFGOrderTC%1").arg(t + 1), fromRows(classes), 16);
-        ComboFGOrderTI[i] = list(QStringLiteral("ComboFGOrderTI%1").arg(t + 1), fromRows(vocab::numberRows(188)), 20,
-                                 RowStore::SharedList);
+        // Target 1 has the short class list, targets 2 to 4 the wide one (the table's rows).
+        ComboFGOrderTC[i] = bind(kClasses[i], kSlots, slot)
+                                .onPick([this, t](int row) { targetClassClick(t + 1, row); })
+                                .list(16);
+        // The index's rows follow the class.
+        ComboFGOrderTI[i] = bind(kIndexes[i], kSlots, slot).list(fromRows(vocab::numberRows(188)), 20, RowStore::SharedList);
         tg->addWidget(label(QStringLiteral("%1:").arg(t + 1)), t + 1, 0);
         tg->addWidget(ComboFGOrderTC[i], t + 1, 1);
         tg->addWidget(ComboFGOrderTI[i], t + 1, 2);
     }
-    CheckOrderE1 = named(new QCheckBox(QStringLiteral("Targets must satisfy both target 1 and target 2 desc?")),
-                         QStringLiteral("CheckOrderE1"));
-    CheckOrderE2 = named(new QCheckBox(QStringLiteral("Targets must satisfy both target 3 and target 4 desc?")),
-                         QStringLiteral("CheckOrderE2"));
-    tg->addWidget(CheckOrderE1, 5, 0, 1, 3);
-    tg->addWidget(CheckOrderE2, 6, 0, 1, 3);
+    tg->addWidget(bind(kBoth[0], kSlots, slot).check(), 5, 0, 1, 3);
+    tg->addWidget(bind(kBoth[1], kSlots, slot).check(), 6, 0, 1, 3);
     v->addWidget(targets);
 
     auto* unknowns = new QHBoxLayout;
     for (int u = 0; u < 4; ++u) {
-        const auto i = static_cast<std::size_t>(u);
-        EditOrderU[i] = edit(QStringLiteral("EditOrderU%1").arg(u + 1), 0, 4);
         unknowns->addWidget(label(QStringLiteral("?"), QStringLiteral("Label%1").arg(60 + u)));
-        unknowns->addWidget(EditOrderU[i]);
+        unknowns->addWidget(bind(kUnknowns[u], kSlots, slot).number(4));
     }
     unknowns->addStretch(1);
     v->addLayout(unknowns);
@@ -108,19 +117,6 @@ OrdersPage::OrdersPage(TabHost& host) : FgPage(host, QStringLiteral("PanelFGOrde
         showSelectors();
         ShowOrder();
     });
-    rules::onPick(ComboFGOrderType, [this](int row) { storeByte(order::OrderType + orderBase(), row); });
-    rules::onPick(ComboFGOrderThrottle, [this](int row) { storeByte(order::Throttle + orderBase(), row); });
-    numberBox(EditFGOrderDelay, [this] { return order::Parameter1 + orderBase(); });
-    numberBox(EditFGorderAttempts, [this] { return order::Parameter2 + orderBase(); });
-    for (int t = 1; t <= 4; ++t) {
-        const auto i = static_cast<std::size_t>(t - 1);
-        rules::onPick(ComboFGOrderTC[i], [this, t](int row) { targetClassClick(t, row); });
-        rules::onPick(ComboFGOrderTI[i], [this, t](int row) { storeByte(order::targetIndex(t) + orderBase(), row); });
-    }
-    rules::onClick(CheckOrderE1, [this](bool on) { storeWord(order::Targets12Both + orderBase(), on ? 1 : 0); });
-    rules::onClick(CheckOrderE2, [this](bool on) { storeWord(order::Targets34Both + orderBase(), on ? 1 : 0); });
-    for (std::size_t u = 0; u < 4; ++u)
-        numberBox(EditOrderU[u], [this, f = kUnknowns[u]] { return f + orderBase(); });
     connect(cmdFGEditTC, &QPushButton::clicked, this, &OrdersPage::editCoordinatesClicked);
 
     // The region names are the mission's: refilled when a mission is opened
@@ -176,51 +172,40 @@ bool OrdersPage::showField(const fields::Field& f) {
     return FgPage::showField(f);
 }
 
-std::size_t OrdersPage::orderBase() const { return fgrec::orderBase(static_cast<std::size_t>(currentOrderSlot())); }
-
 void OrdersPage::targetClassClick(int target, int row) {
     // The index byte stays; the display rebuilds the index list for the new
     // class and shows the same position in it.
-    storeByte(order::targetClass(target) + orderBase(), row);
+    binding(kClasses[target - 1]).store(row);
     ShowOrder();
 }
 
 void OrdersPage::ShowOrder() {
-    if (doc().hasFlightGroup(fg())) {
-        const std::size_t base = orderBase();
-        auto byteOf = [&](ByteField f) { return static_cast<int>(doc().byte(fg(), f + base)); };
-        // The classes as they are before any handler below runs.
-        int classes[4];
-        for (int t = 0; t < 4; ++t) classes[t] = byteOf(order::targetClass(t + 1));
+    if (!doc().hasFlightGroup(fg())) return;
+    // The classes as they are before any handler below runs.
+    int classes[4];
+    for (int t = 0; t < 4; ++t) classes[t] = binding(kClasses[t]).value();
 
-        // A box whose state changes runs its handler, which stores 1 or 0.
-        rules::setChecked(CheckOrderE1, doc().word(fg(), order::Targets12Both + base) == 1);
-        rules::setChecked(CheckOrderE2, doc().word(fg(), order::Targets34Both + base) == 1);
-        for (std::size_t u = 0; u < 4; ++u) rules::showText(EditOrderU[u], QString::number(byteOf(kUnknowns[u])));
-        rules::showRow(ComboFGOrderType, byteOf(order::OrderType));
-        rules::showRow(ComboFGOrderThrottle, byteOf(order::Throttle));
-        rules::showText(EditFGOrderDelay, QString::number(byteOf(order::Parameter1)));
-        rules::showText(EditFGorderAttempts, QString::number(byteOf(order::Parameter2)));
-        for (std::size_t t = 0; t < 4; ++t) rules::showRow(ComboFGOrderTC[t], classes[t]);
-        // A class byte of 255 leaves that index list as it is.
-        for (std::size_t t = 0; t < 4; ++t)
-            if (classes[t] != 255) fillTargetIndexList(ComboFGOrderTI[t], ComboFGOrderTC[t]->currentIndex());
-        for (int t = 0; t < 4; ++t)
-            rules::showRow(ComboFGOrderTI[static_cast<std::size_t>(t)], byteOf(order::targetIndex(t + 1)));
+    // A box whose state changes runs its handler, which stores 1 or 0.
+    showFields({kBoth[0], kBoth[1]});
+    for (const char* u : kUnknowns) binding(u).show();
+    showFields({kType, kThrottle, kParameters[0], kParameters[1]});
+    for (const char* c : kClasses) binding(c).show();
+    // A class byte of 255 leaves that index list as it is. A class that
+    // differs among the selected groups shows none: the index list is the
+    // one of the group on the pages.
+    for (std::size_t t = 0; t < 4; ++t) {
+        if (classes[t] == 255) continue;
+        int shown = ComboFGOrderTC[t]->currentIndex();
+        if (binding(kClasses[t]).mixed()) shown = classes[t] < ComboFGOrderTC[t]->count() ? classes[t] : -1;
+        fillTargetIndexList(ComboFGOrderTI[t], shown);
     }
+    for (const char* i : kIndexes) binding(i).show();
 }
 
 void OrdersPage::showNone() {
-    // The two selectors keep their choice for the next flight group.
-    for (QComboBox* box : {ComboFGOrderType, ComboFGOrderThrottle}) rules::showRow(box, -1);
-    for (QComboBox* box : ComboFGOrderTC) rules::showRow(box, -1);
-    for (QComboBox* box : ComboFGOrderTI) rules::showRow(box, -1);
-    for (QLineEdit* e : EditOrderU) rules::showText(e, QString());
-    rules::showText(EditFGOrderDelay, QString());
-    rules::showText(EditFGorderAttempts, QString());
-    // Their handlers run and find no flight group to write to.
-    rules::setChecked(CheckOrderE1, false);
-    rules::setChecked(CheckOrderE2, false);
+    // The two selectors keep their choice for the next flight group; the
+    // check boxes' handlers run and find no flight group to write to.
+    clearFields();
 }
 
 }  // namespace vessik::ui

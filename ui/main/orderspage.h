@@ -16,7 +16,7 @@ namespace vessik::ui {
 class OrdersPage : public FgPage {
     Q_OBJECT
 public:
-    explicit OrdersPage(TabHost& host);
+    explicit OrdersPage(MissionSession& host);
 
     // 1..16: the selection's region and order, which the two selectors show.
     int currentOrderSlot() const;
@@ -38,14 +38,10 @@ private:
     void showSelectors();
     // The selection's order becomes region, order (1-based), and is shown.
     void chooseOrder(int region, int order);
-    std::size_t orderBase() const;
     void targetClassClick(int target, int row);
 
-    QComboBox *ComboFGOrdersector, *ComboFGOrderlist, *ComboFGOrderType, *ComboFGOrderThrottle;
-    QLineEdit *EditFGOrderDelay, *EditFGorderAttempts;
+    QComboBox *ComboFGOrdersector, *ComboFGOrderlist;
     std::array<QComboBox*, 4> ComboFGOrderTC{}, ComboFGOrderTI{};
-    QCheckBox *CheckOrderE1, *CheckOrderE2;
-    std::array<QLineEdit*, 4> EditOrderU{};
     QPushButton* cmdFGEditTC;
 };
 

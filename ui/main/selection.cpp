@@ -17,16 +17,22 @@ int Selection::orderSlot() const { return (region_ - 1) * kOrdersPerRegion + ord
 void Selection::setFg(int fg) {
     fg = std::max(0, fg);
     if (fg == fg_) return;
+    const std::vector<int> before = groups_;
+    // The group that was on the pages belonged to the selection only as
+    // that: the list chose others before it chose the group to show.
+    if (added_ && added_ != fg) groups_.erase(std::remove(groups_.begin(), groups_.end(), added_), groups_.end());
+    added_ = 0;
     fg_ = fg;
     // A group chosen alone is the whole selection until the list says more.
-    const bool regroup = !std::binary_search(groups_.begin(), groups_.end(), fg_) || fg_ == 0;
-    if (regroup) groups_ = fg_ > 0 ? std::vector<int>{fg_} : std::vector<int>{};
+    if (!std::binary_search(groups_.begin(), groups_.end(), fg_) || fg_ == 0)
+        groups_ = fg_ > 0 ? std::vector<int>{fg_} : std::vector<int>{};
     emit fgChanged(fg_);
-    if (regroup) emit groupsChanged();
+    if (groups_ != before) emit groupsChanged();
 }
 
 void Selection::setGroups(std::vector<int> groups) {
     groups.erase(std::remove_if(groups.begin(), groups.end(), [](int g) { return g < 1; }), groups.end());
+    added_ = fg_ > 0 && std::find(groups.begin(), groups.end(), fg_) == groups.end() ? fg_ : 0;
     if (fg_ > 0) groups.push_back(fg_);
     std::sort(groups.begin(), groups.end());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());

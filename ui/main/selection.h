@@ -52,6 +52,7 @@ private:
     int goal_ = 1;
     int sector_ = -1;
     std::vector<int> groups_;
+    int added_ = 0;  // the group on the pages, added by setGroups to groups it was not among
 };
 
 }  // namespace vessik::ui

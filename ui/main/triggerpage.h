@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "fgpage.h"
 
@@ -17,7 +19,7 @@ class TriggerPage : public FgPage {
     Q_OBJECT
 public:
     enum class Direction { Arrival, Departure };
-    TriggerPage(TabHost& host, Direction direction);
+    TriggerPage(MissionSession& host, Direction direction);
 
     // Loading a flight group, in the loader's steps.
     void showSelectors();    // condition, class and amount of both triggers
@@ -33,17 +35,17 @@ public:
 
 private:
     struct Trigger {
-        std::size_t base;
-        QComboBox *amount, *targetClass, *index, *condition;
+        std::vector<std::string> keys;  // amount, class, index, condition
+        FieldBinding* classField = nullptr;
+        QComboBox *amount = nullptr, *targetClass = nullptr, *index = nullptr, *condition = nullptr;
     };
     void targetClassClick(const Trigger& t, int row);
 
     Direction direction_;
+    // Key paths of the page's fields outside the triggers.
+    const char *andOr_ = nullptr, *minutes_ = nullptr, *seconds_ = nullptr, *mothershipKey_ = nullptr, *via_ = nullptr;
     std::array<Trigger, 2> triggers_{};
-    ByteField andOr_, minutesField_, secondsField_, mothershipField_, viaField_;
-    QRadioButton *and_, *or_, *viaMothership_, *viaHyperspace_;
-    QLineEdit *minutes_, *seconds_;
-    QComboBox* mothership_;
+    QComboBox* mothership_ = nullptr;
 };
 
 }  // namespace vessik::ui

@@ -19,7 +19,7 @@
 
 #include "coordinate.h"
 #include "layout.h"
-#include "main/editorlink.h"
+#include "session/missionsession.h"
 #include "main/editsession.h"
 #include "main/qtext.h"
 #include "main/regionsmodel.h"
@@ -62,7 +62,7 @@ namespace {
 const QString kPlace = QStringLiteral("map/geometry");
 }
 
-MapWindow::MapWindow(EditorLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
+MapWindow::MapWindow(MissionSession& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
     setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(QStringLiteral("Map"));
     placeSave_ = new QTimer(this);

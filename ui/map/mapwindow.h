@@ -23,7 +23,7 @@ class QToolButton;
 
 namespace vessik::ui {
 
-class EditorLink;
+class MissionSession;
 class MapView;
 
 class MapWindow : public QWidget {
@@ -32,7 +32,7 @@ public:
     // Row of the region selector that shows the chosen regions overlaid.
     static constexpr int kOverlaid = 4;
 
-    explicit MapWindow(EditorLink& link, QWidget* parent = nullptr);
+    explicit MapWindow(MissionSession& link, QWidget* parent = nullptr);
     ~MapWindow() override;
 
     MapView* view() const { return view_; }
@@ -79,7 +79,7 @@ private:
     // Brings the shown scene up to date with the mission.
     void bringUp();
 
-    EditorLink& link_;
+    MissionSession& link_;
     MapView* view_ = nullptr;
     QComboBox* region_ = nullptr;
     QCheckBox* unused_ = nullptr;

@@ -1,6 +1,6 @@
-// A stand-in for the main window in dialog tests: it owns a real mission
-// document, lets the test choose the selection the main window would have,
-// and records what the dialogs ask of it.
+// The main window's mission session for dialog tests: it owns a real mission
+// document and session, lets the test choose the selection the main window
+// would have, and records what the dialogs report.
 #pragma once
 
 #include <QAbstractItemView>
@@ -9,14 +9,29 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <QStringList>
+#include <memory>
 
-#include "main/editorlink.h"
 #include "main/editsession.h"
+#include "main/prompts.h"
+#include "session/missionsession.h"
 #include "mission.h"
 
 namespace vessik::testkit {
 
-class FakeLink : public ui::EditorLink {
+// Answers nothing and opens no box: the fixture records what is said.
+class SilentPrompts : public ui::Prompts {
+public:
+    QString openMissionFile(QWidget*, const QString&) override { return {}; }
+    QString saveMissionFile(QWidget*, const QString&) override { return {}; }
+    bool confirmReplace(QWidget*, const QString&) override { return false; }
+    ui::UnsavedAnswer askUnsaved(QWidget*, const QString&) override { return ui::UnsavedAnswer::Cancel; }
+    bool confirmDelete(QWidget*, const QString&, const QStringList&) override { return false; }
+    void showError(QWidget*, const QString&, const QString&) override {}
+};
+
+// A real mission session with no main window around it: the dialogs take it
+// as they take the main window's.
+class FakeLink {
 public:
     FakeLink() {
         doc.newMission();
@@ -34,24 +49,19 @@ public:
                                  select.setSector(-1);
                              }
                          });
+        // The errors as the session says them, before their box would open.
+        QObject::connect(&mission, &ui::MissionSession::errorReported, &mission,
+                         [this](const QString& text) { errors << text; });
     }
 
-    const MissionDocument& document() override { return doc; }
-    ui::EditSession& edits() override { return session; }
-    ui::Selection& selection() const override { return select; }
-    QStringList sectorNames() const override {
-        QStringList names;
-        for (int r = 0; r < 4; ++r) names << QString::fromLatin1(doc.regionName(r));
-        return names;
-    }
-
-    void showError(const QString& text) override { errors << text; }
+    operator ui::MissionSession&() { return mission; }
 
     MissionDocument doc;
-    ui::EditSession session{doc};
+    ui::MissionSession mission{doc, std::make_unique<SilentPrompts>()};
+    ui::EditSession& session = mission.edits();
     // Group 1, order slot 1, no region: set it as the main window's list and
     // selectors would; the dialogs follow its signals.
-    mutable ui::Selection select;
+    ui::Selection& select = mission.selection();
 
     int regionRefreshes = 0;
     int fgRefreshes = 0;

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "main/fglist.h"
-#include "main/mainform.h"
+#include "main/mainwindow.h"
 #include "main/prompts.h"
 #include "mission.h"
 #include "missionfactory.h"
@@ -289,7 +289,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         script = std::make_shared<Script>();
-        window = std::make_unique<ui::Tfrmmain>(doc, std::make_unique<ScriptedPrompts>(script));
+        window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ScriptedPrompts>(script));
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -337,7 +337,7 @@ protected:
     TempDir dir;
     MissionDocument doc;  // outlives the window
     std::shared_ptr<Script> script;
-    std::unique_ptr<ui::Tfrmmain> window;
+    std::unique_ptr<ui::MainWindow> window;
 };
 
 }  // namespace vessik::testkit

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "main/fglist.h"
-#include "main/mainform.h"
+#include "main/mainwindow.h"
 #include "main/recovery.h"
 #include "main/settings.h"
 #include "mission.h"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     });
 
     vessik::MissionDocument doc;
-    vessik::ui::Tfrmmain window(doc);
+    vessik::ui::MainWindow window(doc);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window) || !window.openMissionFile(QString::fromLocal8Bit(argv[1]))) return 1;
     auto* list = window.findChild<vessik::ui::FlightGroupList*>(QStringLiteral("ListFG"));

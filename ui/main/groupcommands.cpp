@@ -1,30 +1,26 @@
-// Working on several flight groups at once from the flight group list and
-// the Edit menu: duplicate, copy, cut, paste and move. Each is one step of
-// the history; every reference follows the group it names (by identity), and
-// what names no group afterwards is listed to the user.
+// The group commands act on the groups chosen in the list or on the map (the
+// flight group editor's), and choose what the pages show afterwards.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QListWidget>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
-#include <QStatusBar>
-#include <QTimer>
 #include <algorithm>
 
 #include "controlrules.h"
 #include "fglist.h"
 #include "groupops.h"
-#include "mainform.h"
+#include "groupcommands.h"
+#include "pages/flightgroupeditor.h"
+#include "session/missionsession.h"
 #include "mission.h"
 #include "dialogs/issueswindow.h"
 #include "prompts.h"
 #include "qtext.h"
 #include "settings.h"
 #include "textform.h"
+#include "main/editsession.h"
 
 namespace vessik::ui {
 
@@ -56,25 +52,28 @@ QString pastedText(const GroupFragment& fragment) {
 
 }  // namespace
 
-QString Tfrmmain::groupsText(const std::vector<int>& groups) const {
+QString GroupCommands::groupsText(const std::vector<int>& groups) const {
     // A few groups by number and name ("FG 5 Red 1, FG 10 Red 2"); more by their count.
     constexpr std::size_t kNamed = 3;
     if (groups.size() > kNamed) return QStringLiteral("%1 flight groups").arg(groups.size());
     QStringList parts;
     for (int fg : groups) {
         QString t = QStringLiteral("FG %1").arg(fg);
-        if (const QString name = fromBytes(doc_.text(fg, fgrec::Name)); !name.isEmpty()) t += QLatin1Char(' ') + name;
+        if (const QString name = fromBytes(session_.document().text(fg, fgrec::Name)); !name.isEmpty()) t += QLatin1Char(' ') + name;
         parts.append(t);
     }
     return parts.join(QStringLiteral(", "));
 }
 
-void Tfrmmain::noteCleared(const GroupEdit& edit, const QString& by) {
+void GroupCommands::noteCleared(const GroupEdit& edit, const QString& by) {
     if (edit.cleared.empty()) return;
     if (issues_) issues_->issues().addCleared(edit.cleared, by);
 }
 
-void Tfrmmain::buildGroupActions(QMenu* edit) {
+GroupCommands::GroupCommands(MissionSession& session, FlightGroupEditor& editor, FlightGroupList& list, QMenu* edit,
+                             QObject* parent)
+    : QObject(parent), session_(session), editor_(editor), list_(list) {
+    FlightGroupList* ListFG = &list_;
     ListFG->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListFG->setContextMenuPolicy(Qt::ActionsContextMenu);
     struct Item {
@@ -120,65 +119,88 @@ void Tfrmmain::buildGroupActions(QMenu* edit) {
         connect(a, &QAction::triggered, this, i.run, i.asks ? Qt::QueuedConnection : Qt::AutoConnection);
         *i.action = a;
     }
-    connect(ListFG, &FlightGroupList::itemSelectionChanged, this, &Tfrmmain::updateSelectionStatus);
-    connect(ListFG, &FlightGroupList::moveRequested, this, &Tfrmmain::dropGroups);
+    connect(ListFG, &FlightGroupList::moveRequested, this, &GroupCommands::dropGroups);
+    // The list's Insert puts the group in after the one on the pages; the
+    // button adds at the end.
+    connect(ListFG, &FlightGroupList::addRequested, this, [this] { addFlightGroupAfter(session_.currentFg()); });
+    // Queued: the delete question is a box with its own event loop, opened
+    // once the list's key handling has returned.
+    connect(ListFG, &FlightGroupList::deleteRequested, this, &GroupCommands::DeleteFlightGroupCommand,
+            Qt::QueuedConnection);
 }
 
-std::vector<int> Tfrmmain::selectedGroups() const {
-    std::vector<int> groups;
-    for (int row : ListFG->selectedRows())
-        if (doc_.hasFlightGroup(row + 1)) groups.push_back(row + 1);
-    return groups;
+void GroupCommands::setIssues(IssuesWindow* issues) { issues_ = issues; }
+
+QList<QAction*> GroupCommands::selectionKeys() const {
+    return {actDuplicate_, actCopy_, actCut_, actPaste_, actMoveUp_, actMoveDown_};
 }
 
-void Tfrmmain::selectGroups(const std::vector<int>& groups, int current) {
+std::vector<int> GroupCommands::selectedGroups() const { return editor_.chosenGroups(); }
+
+void GroupCommands::AddFlightGroupCommand() { addFlightGroupAfter(0); }
+
+void GroupCommands::addFlightGroupAfter(int after) {
+    const MissionDocument& doc = session_.document();
+    if (!doc.loaded()) return;
+    if (doc.flightGroupCount() >= MissionDocument::kMaxFlightGroups) {
+        session_.showCommandError(
+            QStringLiteral("A mission holds at most %1 flight groups.").arg(MissionDocument::kMaxFlightGroups));
+        return;
+    }
+    // Put in after that group (at the end for none), moved there in the
+    // same step so every reference keeps naming its group.
+    int added = 0;
+    const FlightGroupEditor::OneLoad once(editor_);
+    if (session_.edits().edit(this, [&](MissionDocument& d) {
+            added = d.addFlightGroup();
+            if (added > 0 && after > 0 && after + 1 < added) {
+                GroupEdit moved;
+                if (vessik::moveGroups(d, {added}, after + 1, moved)) added = after + 1;
+            }
+        }))
+        // The new group is what the user wants to fill in next.
+        editor_.selectFlightGroup(added);
+}
+
+void GroupCommands::DeleteFlightGroupCommand() {
+    const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
-    // One is shown on the pages; the rest join the selection.
-    selectFlightGroup(current > 0 ? current : groups.front());
-    std::vector<int> rows;
-    for (int fg : groups) rows.push_back(fg - 1);
-    ListFG->selectRows(rows);
-    updateSelectionStatus();
+    GroupEdit edit;
+    removeGroups(groups, QStringLiteral("Delete"), edit);
 }
 
-void Tfrmmain::updateSelectionStatus() {
-    std::vector<int> groups = selectedGroups();
-    selection_->setGroups(groups);
-    const int n = static_cast<int>(groups.size());
-    statusSelection_->setText(n > 1 ? QStringLiteral("%1 selected").arg(n) : QString());
-}
-
-QString Tfrmmain::clipboardSource() const {
+QString GroupCommands::clipboardSource() const {
     // For the reader of the text only: a paste tells its own document by the
     // document's token, never by a file name.
-    return QString::fromStdString(doc_.fileName());
+    return QString::fromStdString(session_.document().fileName());
 }
 
-bool Tfrmmain::runGroupEdit(const QString& name, const std::function<Result(MissionDocument&, GroupEdit&)>& op,
+bool GroupCommands::runGroupEdit(const QString& name, const std::function<Result(MissionDocument&, GroupEdit&)>& op,
                             GroupEdit& edit, int keepCurrent, bool sayCleared) {
     Result result = Result::success();
-    edits_->edit(this, [&](MissionDocument& d) { result = op(d, edit); }, EditSession::Typing::Step, name);
-    if (!result) {
-        showCommandError(QString::fromStdString(result.message()));
-        return false;
+    {
+        // The pages are loaded once, with the group the command chose.
+        const FlightGroupEditor::OneLoad once(editor_);
+        session_.edits().edit(this, [&](MissionDocument& d) { result = op(d, edit); }, EditSession::Typing::Step, name);
+        if (!result) {
+            session_.showCommandError(QString::fromStdString(result.message()));
+            return false;
+        }
+        const bool keep = keepCurrent > 0 && keepCurrent < static_cast<int>(edit.placed.size());
+        editor_.selectGroups(edit.placed, keep ? edit.placed[static_cast<std::size_t>(keepCurrent)] : 0);
     }
-    const bool keep = keepCurrent > 0 && keepCurrent < static_cast<int>(edit.placed.size());
-    selectGroups(edit.placed, keep ? edit.placed[static_cast<std::size_t>(keepCurrent)] : 0);
     noteCleared(edit, name);
     if (sayCleared && !edit.cleared.empty()) {
         // Said once the command's own handling is over: the box has its own loop.
-        const QStringList lines = linesOf(describeCleared(doc_, edit.cleared));
-        QTimer::singleShot(0, this, [this, lines] {
-            prompts_->showInformation(this, applicationTitle(),
-                                      QStringLiteral("These references name no flight group now (they are listed in "
-                                                     "the Issues window):\n") +
-                                          lines.join(QLatin1Char('\n')));
-        });
+        const QStringList lines = linesOf(describeCleared(session_.document(), edit.cleared));
+        session_.tellLater(QStringLiteral("These references name no flight group now (they are listed in "
+                                          "the Issues window):\n") +
+                           lines.join(QLatin1Char('\n')));
     }
     return true;
 }
 
-void Tfrmmain::duplicateGroups() {
+void GroupCommands::duplicateGroups() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
     GroupEdit edit;
@@ -200,61 +222,61 @@ void putOnClipboard(const GroupFragment& fragment) {
 
 }  // namespace
 
-void Tfrmmain::copyGroups() {
+void GroupCommands::copyGroups() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
-    putOnClipboard(takeGroups(doc_, groups, clipboardSource().toStdString(), true));
-    statusBar()->showMessage(QStringLiteral("Copied %1").arg(groupsText(groups)), 3000);
+    putOnClipboard(takeGroups(session_.document(), groups, clipboardSource().toStdString(), true));
+    session_.say(QStringLiteral("Copied %1").arg(groupsText(groups)), 3000);
 }
 
-bool Tfrmmain::removeGroups(const std::vector<int>& groups, const QString& verb, GroupEdit& edit) {
+bool GroupCommands::removeGroups(const std::vector<int>& groups, const QString& verb, GroupEdit& edit) {
     const bool one = groups.size() == 1;
     QStringList lines;
     // The lines of the References window; with several groups, each says
     // which of them it names.
-    for (const RefSlot& ref : referencesFromOutside(doc_, groups)) {
-        QString line = fromBytes(referenceLine(doc_, ref));
+    for (const RefSlot& ref : referencesFromOutside(session_.document(), groups)) {
+        QString line = fromBytes(referenceLine(session_.document(), ref));
         if (!one) {
-            const int named = doc_.record(ref.fromFg)[ref.offset] + 1;
+            const int named = session_.document().record(ref.fromFg)[ref.offset] + 1;
             line += QStringLiteral(" names FG %1").arg(named);
-            if (const QString n = fromBytes(doc_.text(named, fgrec::Name)); !n.isEmpty()) line += QLatin1Char(' ') + n;
+            if (const QString n = fromBytes(session_.document().text(named, fgrec::Name)); !n.isEmpty()) line += QLatin1Char(' ') + n;
         }
         lines.append(line);
     }
-    const QString what = one ? fromBytes(doc_.listText(groups.front())) : QStringLiteral("%1 flight groups").arg(groups.size());
-    if (!lines.isEmpty() && !prompts_->confirmDelete(this, what, lines)) return false;
+    const QString what = one ? fromBytes(session_.document().listText(groups.front())) : QStringLiteral("%1 flight groups").arg(groups.size());
+    if (!lines.isEmpty() && !session_.prompts().confirmDelete(session_.window(), what, lines)) return false;
     const QString name = QStringLiteral("%1 %2").arg(verb, groupsText(groups));
-    choosingNext_ = true;
-    showNoFlightGroup();  // before the change: see showNoFlightGroup
     Result result = Result::success();
-    edits_->edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups, edit); },
-                 EditSession::Typing::Step, name);
-    if (result) selectAfterRemoving(groups.front());
-    choosingNext_ = false;
-    if (currentFg() == 0) showNoFlightGroup();
+    {
+        const FlightGroupEditor::ChoosingNext next(editor_);
+        editor_.showNoFlightGroup();  // before the change: see showNoFlightGroup
+        session_.edits().edit(this, [&](MissionDocument& d) { result = vessik::deleteGroups(d, groups, edit); },
+                              EditSession::Typing::Step, name);
+        if (result) editor_.selectAfterRemoving(groups.front());
+    }
     if (!result) {
-        showCommandError(QString::fromStdString(result.message()));
+        session_.showCommandError(QString::fromStdString(result.message()));
         return false;
     }
     noteCleared(edit, name);
     return true;
 }
 
-void Tfrmmain::cutGroups() {
+void GroupCommands::cutGroups() {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
     const QString what = groupsText(groups);
-    GroupFragment fragment = takeGroups(doc_, groups, clipboardSource().toStdString(), true);
+    GroupFragment fragment = takeGroups(session_.document(), groups, clipboardSource().toStdString(), true);
     GroupEdit edit;
     if (!removeGroups(groups, QStringLiteral("Cut"), edit)) return;
     // The paste of this cut gives the cleared references to the copies.
     fragment.isCut = true;
     fragment.cut = edit.cut;
     putOnClipboard(fragment);
-    statusBar()->showMessage(QStringLiteral("Cut %1").arg(what), 3000);
+    session_.say(QStringLiteral("Cut %1").arg(what), 3000);
 }
 
-void Tfrmmain::pasteGroups() {
+void GroupCommands::pasteGroups() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     // Read on the window's thread: copied groups at about 80 MB a second, a
     // text of nothing but empty objects at about 15. A larger clipboard
@@ -269,7 +291,7 @@ void Tfrmmain::pasteGroups() {
         bytes = text.size() > kMaxPasteBytes ? QByteArray(text.size(), ' ') : text.toUtf8();
     }
     if (bytes.size() > kMaxPasteBytes) {
-        showCommandError(QStringLiteral("Cannot paste: the clipboard holds %1 MB of text, and the editor pastes at most "
+        session_.showCommandError(QStringLiteral("Cannot paste: the clipboard holds %1 MB of text, and the editor pastes at most "
                                         "16 MB (about 1,000 flight groups) at once. Copy fewer flight groups at a "
                                         "time, or use vessik-cli paste.")
                              .arg((bytes.size() + (1 << 20) - 1) >> 20));
@@ -278,30 +300,30 @@ void Tfrmmain::pasteGroups() {
     GroupFragment fragment;
     const Result read = textform::importFragment(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), fragment);
     if (!read) {
-        showCommandError(QStringLiteral("Cannot paste: %1").arg(QString::fromStdString(read.message())));
+        session_.showCommandError(QStringLiteral("Cannot paste: %1").arg(QString::fromStdString(read.message())));
         return;
     }
-    const bool sameDocument = !fragment.token.empty() && fragment.token == doc_.token();
+    const bool sameDocument = !fragment.token.empty() && fragment.token == session_.document().token();
     PasteOptions options;
     // The paste of a cut whose groups are gone is the end of a move: they keep their names.
     bool moving = sameDocument && fragment.isCut;
-    for (std::uint64_t id : fragment.ids) moving = moving && doc_.findGroup(id) == 0;
+    for (std::uint64_t id : fragment.ids) moving = moving && session_.document().findGroup(id) == 0;
     options.rename = settings::renameCopies() && !moving;
     bool asked = false;
     if (!sameDocument) {
         // The references not found first, then those found, each by both names.
-        std::vector<OutsideReference> outside = resolveOutside(doc_, fragment);
+        std::vector<OutsideReference> outside = resolveOutside(session_.document(), fragment);
         std::stable_partition(outside.begin(), outside.end(), [](const OutsideReference& o) { return !o.found; });
         if (!outside.empty() && !outside.front().found) {
             asked = true;
-            switch (prompts_->askOutsideReferences(this, linesOf(describeOutside(outside)))) {
+            switch (session_.prompts().askOutsideReferences(session_.window(), linesOf(describeOutside(outside)))) {
             case OutsideAnswer::Cancel: return;
             case OutsideAnswer::KeepNumbers: options.keepUnfound = true; break;
             case OutsideAnswer::Clear: break;
             }
         }
     }
-    const int after = currentFg() > 0 ? currentFg() : doc_.flightGroupCount();
+    const int after = session_.currentFg() > 0 ? session_.currentFg() : session_.document().flightGroupCount();
     GroupEdit edit;
     const QString name = QStringLiteral("Paste %1").arg(pastedText(fragment));
     // Cleared references the user has just agreed to are not said again.
@@ -311,38 +333,35 @@ void Tfrmmain::pasteGroups() {
     if (asked || edit.outside.empty() || !edit.cleared.empty()) return;
     // Every outside reference was found: said once, as a note.
     const QStringList lines = linesOf(describeOutside(edit.outside));
-    QTimer::singleShot(0, this, [this, lines] {
-        prompts_->showInformation(this, applicationTitle(),
-                                  QStringLiteral("These references of the pasted flight groups name groups that were "
-                                                 "not pasted; each was found here:\n") +
-                                      lines.join(QLatin1Char('\n')));
-    });
+    session_.tellLater(QStringLiteral("These references of the pasted flight groups name groups that were "
+                                      "not pasted; each was found here:\n") +
+                       lines.join(QLatin1Char('\n')));
 }
 
-void Tfrmmain::moveGroupsBy(int delta) {
+void GroupCommands::moveGroupsBy(int delta) {
     const std::vector<int> groups = selectedGroups();
     if (groups.empty()) return;
     // Each group moves one place, keeping the gaps; nothing moves when none can.
     if (delta < 0 ? groups.front() == 1 && groups.back() == static_cast<int>(groups.size())
-                  : groups.front() == doc_.flightGroupCount() - static_cast<int>(groups.size()) + 1 &&
-                        groups.back() == doc_.flightGroupCount())
+                  : groups.front() == session_.document().flightGroupCount() - static_cast<int>(groups.size()) + 1 &&
+                        groups.back() == session_.document().flightGroupCount())
         return;
     GroupEdit edit;
     runGroupEdit(QStringLiteral("Move %1 %2").arg(groupsText(groups), delta < 0 ? QStringLiteral("up") : QStringLiteral("down")),
                  [&](MissionDocument& d, GroupEdit& e) { return vessik::shiftGroups(d, groups, delta, e); }, edit);
 }
 
-void Tfrmmain::dropGroups(const std::vector<int>& groups, int before) {
-    if (groups.empty() || !doc_.hasFlightGroup(groups.back())) return;
+void GroupCommands::dropGroups(const std::vector<int>& groups, int before) {
+    if (groups.empty() || !session_.document().hasFlightGroup(groups.back())) return;
     // The first group lands where the drop was, counted without the groups
     // that leave from above it.
     const auto above = std::count_if(groups.begin(), groups.end(), [before](int fg) { return fg - 1 < before; });
     const int to = std::clamp(before - static_cast<int>(above) + 1, 1,
-                              doc_.flightGroupCount() - static_cast<int>(groups.size()) + 1);
+                              session_.document().flightGroupCount() - static_cast<int>(groups.size()) + 1);
     const bool together = groups.back() - groups.front() + 1 == static_cast<int>(groups.size());
     if (together && to == groups.front()) return;  // dropped where they are
     // The group on the pages (the one the drag started on) stays there.
-    const auto current = std::find(groups.begin(), groups.end(), currentFg());
+    const auto current = std::find(groups.begin(), groups.end(), session_.currentFg());
     GroupEdit edit;
     runGroupEdit(QStringLiteral("Move %1 to position %2").arg(groupsText(groups)).arg(to),
                  [&](MissionDocument& d, GroupEdit& e) { return vessik::moveGroups(d, groups, to, e); }, edit,

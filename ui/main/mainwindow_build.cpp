@@ -1,34 +1,21 @@
-// Construction of the main window's frame: menu, top strip, flight group
-// area with the pages, and the mission information strip.
+// Construction of the main window's frame: menu, top strip, the flight
+// group area with the list and the flight group editor, and the status bar.
 #include <QAction>
-#include <QCheckBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <string_view>
 #include <QStyle>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "coordinatespage.h"
 #include "fglist.h"
-#include "generalpage.h"
 #include "glyphs.h"
-#include "goalspage.h"
-#include "mainform.h"
-#include "mnemonics.h"
-#include "orderspage.h"
-#include "pagescroll.h"
-#include "triggerpage.h"
+#include "mainwindow.h"
 #include "widgets.h"
 
 namespace vessik::ui {
@@ -36,7 +23,7 @@ namespace vessik::ui {
 using make::label;
 using make::named;
 
-void Tfrmmain::buildMenu() {
+void MainWindow::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MMMain"));
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
@@ -61,10 +48,10 @@ void Tfrmmain::buildMenu() {
     const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
     if (!saveAs.contains(ctrlShiftS)) saveAs.prepend(ctrlShiftS);
     actSaveAs_->setShortcuts(saveAs);
-    connect(actNew_, &QAction::triggered, this, &Tfrmmain::NewMissionCommand);
-    connect(actOpen_, &QAction::triggered, this, &Tfrmmain::OpenMissionCommand);
-    connect(actSave_, &QAction::triggered, this, [this] { SaveMissionCommand(); });
-    connect(actSaveAs_, &QAction::triggered, this, [this] { SaveMissionAsCommand(); });
+    connect(actNew_, &QAction::triggered, session_, &MissionSession::NewMissionCommand);
+    connect(actOpen_, &QAction::triggered, session_, &MissionSession::OpenMissionCommand);
+    connect(actSave_, &QAction::triggered, session_, [this] { session_->SaveMissionCommand(); });
+    connect(actSaveAs_, &QAction::triggered, session_, [this] { session_->SaveMissionAsCommand(); });
     file->addSeparator();
     actExit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     QAction* exit = actExit_;
@@ -98,17 +85,17 @@ void Tfrmmain::buildMenu() {
     actFlow_ = view->addAction(QStringLiteral("&Flow"));
     actFlow_->setObjectName(QStringLiteral("Flow"));
     actFlow_->setCheckable(true);
-    connect(actFlow_, &QAction::toggled, this, &Tfrmmain::setFlowShown);
+    connect(actFlow_, &QAction::toggled, this, &MainWindow::setFlowShown);
     // Checked while the window is shown; unchecking hides it.
     actMap_->setCheckable(true);
     actIssues_->setCheckable(true);
     actReferences_->setCheckable(true);
-    connect(actReferences_, &QAction::toggled, this, &Tfrmmain::setReferencesShown);
+    connect(actReferences_, &QAction::toggled, this, &MainWindow::setReferencesShown);
     actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     actAbout_->setObjectName(QStringLiteral("About"));
 }
 
-QWidget* Tfrmmain::buildTopStrip() {
+QWidget* MainWindow::buildTopStrip() {
     auto* strip = new QWidget;
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(4, 2, 4, 2);
@@ -141,7 +128,7 @@ QWidget* Tfrmmain::buildTopStrip() {
     return strip;
 }
 
-QWidget* Tfrmmain::buildFlightGroupArea() {
+QWidget* MainWindow::buildFlightGroupArea() {
     auto* panel = named(new QFrame, QStringLiteral("PanelFG"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* h = new QHBoxLayout(panel);
@@ -200,35 +187,12 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
         filterNote->setVisible(!groups.isEmpty());
     });
 
-    TCFG = named(new QTabWidget, QStringLiteral("TCFG"));
-    general_ = new GeneralPage(*this);
-    selections_ = new SelectionsPage(*this);
-    goals_ = new GoalsPage(*this);
-    orders_ = new OrdersPage(*this);
-    arrival_ = new TriggerPage(*this, TriggerPage::Direction::Arrival);
-    departure_ = new TriggerPage(*this, TriggerPage::Direction::Departure);
-    coordinates_ = new CoordinatesPage(*this);
-    pages_ = {general_, selections_, goals_, orders_, arrival_, departure_, coordinates_};
-    const char* const tabs[] = {"General", "Selections", "FG Goals", "Orders", "Arrival", "Departure", "Co-ordinates"};
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        // Each page scrolls when the window is smaller than it (a small
-        // screen), and says what to do while no flight group is chosen.
-        auto* scroll = new PageScroll(pages_[i]);
-        scroll->setAccessibleName(QStringLiteral("%1 page").arg(QString::fromLatin1(tabs[i])));
-        auto* none = label(QStringLiteral("Select a flight group in the list"), QStringLiteral("NoFlightGroup"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setEnabled(false);
-        auto* stack = new QStackedWidget;
-        stack->addWidget(none);
-        stack->addWidget(scroll);
-        pageStacks_[i] = stack;
-        assignMnemonics(pages_[i], QStringLiteral("FEVHR"));
-        TCFG->addTab(stack, QString::fromLatin1(tabs[i]));
-    }
+    // The pages of the group chosen in the list.
+    editor_ = new FlightGroupEditor(*session_, *ListFG, *FilterFG);
 
     auto* splitter = named(new QSplitter(Qt::Horizontal), QStringLiteral("FgSplitter"));
     splitter->addWidget(leftPane);
-    splitter->addWidget(TCFG);
+    splitter->addWidget(editor_);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
@@ -236,7 +200,7 @@ QWidget* Tfrmmain::buildFlightGroupArea() {
     return panel;
 }
 
-void Tfrmmain::buildStatusBar() {
+void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     // Left to right: the file, the flight groups, then room for the map's
@@ -255,63 +219,6 @@ void Tfrmmain::buildStatusBar() {
             bar->addPermanentWidget(field);
         *member = field;
     }
-}
-
-QWidget* Tfrmmain::buildInfoStrip() {
-    auto* panel = named(new QFrame, QStringLiteral("Panel1"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* h = new QHBoxLayout(panel);
-    // Tight: every line the strip takes is one the pages above do not get.
-    h->setContentsMargins(4, 2, 4, 2);
-    ListSectors = named(new QListWidget, QStringLiteral("ListSectors"));
-    ListSectors->setMaximumHeight(ListSectors->fontMetrics().height() * 4 + 2 * ListSectors->frameWidth() + 6);
-    ListSectors->setMinimumWidth(ListSectors->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
-    h->addWidget(ListSectors);
-
-    auto* shows = new QVBoxLayout;
-    shows->setSpacing(0);
-    for (std::size_t i = 0; i < 4; ++i) {
-        chkShowS[i] = named(new QCheckBox, QStringLiteral("chkShowS%1").arg(i + 1));
-        chkShowS[i]->setChecked(true);
-        chkShowS[i]->setToolTip(QStringLiteral("Draw this region's objects when the map shows all regions overlaid"));
-        shows->addWidget(chkShowS[i]);
-    }
-    h->addLayout(shows);
-
-    auto* sectors = new QVBoxLayout;
-    cmdEditSectors = named(new QPushButton(QStringLiteral("Edit sector properties")), QStringLiteral("cmdEditSectors"));
-    sectors->addWidget(cmdEditSectors);
-    imgSectorprev = label(QString(), QStringLiteral("imgSectorprev"));
-    imgSectorprev->setPixmap(glyphs::sectorPreview(48));
-    imgSectorprev->setToolTip(QStringLiteral("Open the map"));
-    sectors->addWidget(imgSectorprev, 0, Qt::AlignHCenter);
-    h->addLayout(sectors);
-    h->addStretch(1);
-
-    auto* info = named(new QFrame, QStringLiteral("PanelMissionInfo"));
-    info->setStyleSheet(QStringLiteral("#PanelMissionInfo { background-color: teal; } "
-                                       "#PanelMissionInfo QLabel { color: white; }"));
-    auto* g = new QGridLayout(info);
-    g->setContentsMargins(6, 3, 6, 3);
-    g->setVerticalSpacing(1);
-    auto* heading = label(QStringLiteral("Mission info:"));
-    QFont uf = heading->font();
-    uf.setUnderline(true);
-    heading->setFont(uf);
-    g->addWidget(heading, 0, 0, 1, 2);
-    g->addWidget(label(QStringLiteral("Total number of flight groups:")), 1, 0);
-    lblTFGs = label(QStringLiteral("0"), QStringLiteral("lblTFGs"));
-    g->addWidget(lblTFGs, 1, 1);
-    g->addWidget(label(QStringLiteral("Total number of rmessages:")), 2, 0);
-    lblTmsgs = label(QStringLiteral("0"), QStringLiteral("lblTmsgs"));
-    g->addWidget(lblTmsgs, 2, 1);
-    Button1 = named(new QPushButton(QStringLiteral("Edit mission preferences")), QStringLiteral("Button1"));
-    g->addWidget(Button1, 3, 0, 1, 2);
-    h->addWidget(info);
-    // Its height never depends on the mission: fixed, so new region names or
-    // counts after an open do not make the whole window lay out and repaint.
-    panel->setFixedHeight(panel->sizeHint().height());
-    return panel;
 }
 
 }  // namespace vessik::ui

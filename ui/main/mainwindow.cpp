@@ -1,0 +1,499 @@
+// The main window's frame: creation and ownership of its parts, the title,
+// the status bar, the information strip, the window's size and place.
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QUndoView>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <tuple>
+
+#include "controlrules.h"
+#include "dialogs/flowwindow.h"
+#include "dialogs/frmabout.h"
+#include "dialogs/frmbriefing.h"
+#include "dialogs/frmhpwizard.h"
+#include "dialogs/frminfo.h"
+#include "dialogs/frmmission.h"
+#include "dialogs/frmorderco.h"
+#include "dialogs/frmsecprop.h"
+#include "dialogs/issueswindow.h"
+#include "dialogs/referenceswindow.h"
+#include "coordinatespage.h"
+#include "fglist.h"
+#include "glyphs.h"
+#include "groupcommands.h"
+#include "historykeys.h"
+#include "map/mapwindow.h"
+#include "missionstrip.h"
+#include "mission.h"
+#include "orderspage.h"
+#include "preferences.h"
+#include "qtext.h"
+#include "settings.h"
+#include "vocab.h"
+#include "widgets.h"
+#include "windowfit.h"
+
+namespace vessik::ui {
+
+namespace {
+
+bool isMissionFile(const QString& path) { return path.endsWith(QStringLiteral(".tie"), Qt::CaseInsensitive); }
+
+const QString kGeometry = QStringLiteral("window/geometry");
+const QString kState = QStringLiteral("window/state");
+const QString kSplitters = QStringLiteral("window/splitters/");
+
+}  // namespace
+
+QString MainWindow::caption() { return QStringLiteral("Talvoren: Quillmere ALPHA 0.2"); }
+
+MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, QWidget* parent)
+    : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Tfrmmain"));
+    setWindowIcon(glyphs::window());
+    setAcceptDrops(true);
+    session_ = new MissionSession(doc, std::move(prompts), this);
+    session_->setWindow(this);
+    buildMenu();
+    auto* central = new QWidget;
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(4, 2, 4, 4);
+    v->addWidget(buildTopStrip());
+    v->addWidget(buildFlightGroupArea(), 1);
+    strip_ = new MissionStrip(*session_);
+    v->addWidget(strip_);
+    setCentralWidget(central);
+    buildStatusBar();
+
+    // Two hidden lists that hold the craft and allegiance names as data.
+    const std::tuple<const char*, const vocab::Rows*, const char*> dataLists[] = {
+        {"LISTSHIPS", &vocab::craftNames(), "Craft names"}, {"ListIFF", &vocab::iffNames(), "Allegiance names"}};
+    for (const auto& [name, rows, said] : dataLists) {
+        auto* data = new QListWidget(central);
+        data->setObjectName(QString::fromLatin1(name));
+        data->setAccessibleName(QString::fromLatin1(said));
+        rules::setRows(data, fromRows(*rows));
+        data->hide();
+    }
+
+    // The notice about the default mission, until a file is opened or a moment has passed.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(2000);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    const auto hideNotice = [this] {
+        lblinfo->hide();
+        Timer1->stop();
+    };
+    connect(Timer1, &QTimer::timeout, this, hideNotice);
+
+    commands_ = new GroupCommands(*session_, *editor_, *ListFG, editMenu_, this);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { session_->SaveMissionCommand(); });
+    connect(SpeedButton2, &QToolButton::clicked, session_, &MissionSession::OpenMissionCommand);
+    connect(SpeedButton6, &QToolButton::clicked, commands_, &GroupCommands::AddFlightGroupCommand);
+    connect(SpeedButton7, &QToolButton::clicked, commands_, &GroupCommands::DeleteFlightGroupCommand);
+
+    // The session says what the window shows of the mission and its file.
+    connect(session_, &MissionSession::replaced, this, &MainWindow::RefreshMissionView);
+    connect(session_, &MissionSession::fileChanged, this, &MainWindow::updateTitle);
+    connect(session_, &MissionSession::opened, this, hideNotice);
+    connect(session_, &MissionSession::saved, this, &MainWindow::problemsAfterSave);
+    connect(session_, &MissionSession::recentFilesChanged, this, &MainWindow::fillRecentMenu);
+    connect(session_, &MissionSession::statusMessage, statusBar(), &QStatusBar::showMessage);
+    session_->start();
+
+    frmMission_ = new TfrmMission(*session_, this);
+    frmBriefing_ = new Tfrmbriefing(*session_, this);
+    frmInfo_ = new Tfrminfo(this);
+    session_->setMessageWindow([this](const QString& caption, const QString& text) {
+        frmInfo_->showMessage(caption, text);
+    });
+    frmSecprop_ = new Tfrmsecprop(*session_, this);
+    frmOrderCO_ = new TfrmfgorderCO(*session_, this);
+    editor_->setOrderPointsDialog(frmOrderCO_);
+    frmHpwizard_ = new Tfrmhpwizard(*session_, this);
+    frmAbout_ = new Tfrmabout(this);
+    // The map is a window of its own, not one kept above this one: the user
+    // lays the two out side by side, or minimises either alone.
+    map_ = new MapWindow(*session_, nullptr);
+    map_->installEventFilter(this);
+    editor_->setKeepsFocus(map_);
+    buildIssues();
+    commands_->setIssues(issues_);
+    connectParts();
+    buildFileExtras();
+    // What a screen reader says for the controls that show no words of their own.
+    ListFG->setAccessibleName(QStringLiteral("Flight groups"));
+    nameForScreenReaders(this);
+    nameForScreenReaders(map_);
+    shareMapKeys();
+    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
+                                                      frmHpwizard_, frmAbout_})
+        shareShortcuts(w);
+
+    updateTitle();
+    Timer1->start();
+    // The list is where work on a mission starts.
+    ListFG->setFocus();
+}
+
+void MainWindow::connectParts() {
+    // Every auxiliary window is shown without blocking this one; showing a
+    // visible one brings it forward.
+    auto shows = [this](auto* sender, auto signal, QWidget* window) {
+        connect(sender, signal, this, [window] {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        });
+    };
+    shows(SpeedButton5, &QToolButton::clicked, frmHpwizard_);
+    shows(strip_->missionButton(), &QPushButton::clicked, frmMission_);
+    shows(strip_->regionsButton(), &QPushButton::clicked, frmSecprop_);
+    shows(editor_->orders(), &OrdersPage::editCoordinatesClicked, frmOrderCO_);
+    shows(actBriefing_, &QAction::triggered, frmBriefing_);
+    shows(actAbout_, &QAction::triggered, frmAbout_);
+
+    // Every window refreshes itself from the edit layer's announcements.
+    EditSession* edits = &session_->edits();
+    connect(edits, &EditSession::changed, this, [this](const ChangeSummary& what, const QObject*) { documentChanged(what); });
+    connect(edits, &EditSession::modifiedChanged, this, &QWidget::setWindowModified);
+    QUndoStack* stack = edits->undoStack();
+    connect(stack, &QUndoStack::canUndoChanged, this, &MainWindow::updateUndoActions);
+    connect(stack, &QUndoStack::canRedoChanged, this, &MainWindow::updateUndoActions);
+    connect(stack, &QUndoStack::undoTextChanged, this, &MainWindow::updateUndoActions);
+    connect(stack, &QUndoStack::redoTextChanged, this, &MainWindow::updateUndoActions);
+    connect(actUndo_, &QAction::triggered, this, [this] {
+        if (actUndo_->isEnabled()) session_->edits().undoStack()->undo();
+    });
+    connect(actRedo_, &QAction::triggered, this, [this] {
+        if (actRedo_->isEnabled()) session_->edits().undoStack()->redo();
+    });
+    connect(actHistory_, &QAction::triggered, this, &MainWindow::showHistory);
+    connect(actMap_, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            showMap();
+        else
+            hideMap();
+    });
+    connect(strip_, &MissionStrip::mapRequested, this, &MainWindow::showMap);
+    connect(map_, &MapWindow::picked, this, &MainWindow::showMapPick);
+    connect(map_, &MapWindow::cursorText, statusCursor_, &QLabel::setText);
+    Selection* selection = &session_->selection();
+    connect(selection, &Selection::fgChanged, map_, &MapWindow::setSelectedFg);
+    connect(selection, &Selection::groupsChanged, this, &MainWindow::updateSelectionStatus);
+    connect(strip_, &MissionStrip::overlaidRegionsChanged, map_, &MapWindow::setOverlaidRegions);
+    map_->setOverlaidRegions(strip_->overlaidRegions());
+    // Ctrl+Tab and Ctrl+PageDown show the next tab page, Ctrl+Shift+Tab and
+    // Ctrl+PageUp the previous one, from every control of the window. As
+    // shortcuts they come before the control: a drop-down list would take
+    // them as a search or a move to another row, and the flight group list
+    // lies outside the tabs.
+    const auto pageKeys = [this](std::initializer_list<QKeySequence> keys, int step) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, step] {
+                const int n = editor_->count();
+                editor_->setCurrentIndex((editor_->currentIndex() + step + n) % n);
+            });
+        }
+    };
+    pageKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    pageKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+             -1);
+    // Undo and redo keys reach the history from every control with nothing of its own to undo.
+    qApp->installEventFilter(new HistoryKeys(*edits, this));
+    // While a cell of a grid is being edited, its keys are stored as they
+    // come; an undo then would pull the value from under the open editor.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        cellEditing_ = rules::isCellEditor(now);
+        updateUndoActions();
+    });
+    updateUndoActions();
+    // Kept as it changes, not only at exit, so a crash loses no more than this moment.
+    geometrySave_ = new QTimer(this);
+    geometrySave_->setObjectName(QStringLiteral("GeometrySaveTimer"));
+    geometrySave_->setSingleShot(true);
+    geometrySave_->setInterval(500);
+    connect(geometrySave_, &QTimer::timeout, this, &MainWindow::saveWindowState);
+}
+
+MainWindow::~MainWindow() {
+    // The recent files this window recorded are in the settings when it goes.
+    settings::waitForWrites();
+    // The map has no parent to take it along, and works on the session.
+    delete map_;
+    map_ = nullptr;
+    disconnect(focusWatch_);
+    // The history clears itself as it goes and announces that to this window,
+    // which by then is no longer a MainWindow.
+    disconnect(session_->edits().undoStack(), nullptr, this, nullptr);
+    disconnect(&session_->edits(), nullptr, this, nullptr);
+    disconnect(session_, nullptr, this, nullptr);
+    // The References and Flow windows are hidden as their parent goes, and would say so.
+    if (references_) disconnect(references_, nullptr, this, nullptr);
+    if (flow_) disconnect(flow_, nullptr, this, nullptr);
+    // So is the docked map.
+    if (mapDock_) disconnect(mapDock_, nullptr, this, nullptr);
+    // The pages, the dialogs and the docks go while the session they show
+    // is still there: it is the window's first child, and would go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void MainWindow::AddFlightGroupCommand() { commands_->AddFlightGroupCommand(); }
+
+void MainWindow::DeleteFlightGroupCommand() { commands_->DeleteFlightGroupCommand(); }
+
+void MainWindow::showMapPick(const MapPick& pick) {
+    if (!editor_->selectFlightGroup(pick.fg)) return;
+    if (pick.kind == MapPick::Kind::Start) {
+        editor_->showPage(6);
+        editor_->coordinates()->selectStartPoint(pick.point);
+        return;
+    }
+    // The Orders page and the co-ordinates dialog show the point's order.
+    editor_->showPage(3);
+    editor_->orders()->showOrderAt((pick.slot - 1) / 4 + 1, (pick.slot - 1) % 4 + 1);
+    frmOrderCO_->show();
+    frmOrderCO_->selectPoint(pick.point);
+}
+
+void MainWindow::updateUndoActions() {
+    QUndoStack* stack = session_->edits().undoStack();
+    actUndo_->setEnabled(stack->canUndo() && !cellEditing_);
+    actRedo_->setEnabled(stack->canRedo() && !cellEditing_);
+    actUndo_->setText(stack->canUndo() ? QStringLiteral("Undo %1").arg(stack->undoText()) : QStringLiteral("Undo"));
+    actRedo_->setText(stack->canRedo() ? QStringLiteral("Redo %1").arg(stack->redoText()) : QStringLiteral("Redo"));
+    UndoButton->setToolTip(actUndo_->text());
+    RedoButton->setToolTip(actRedo_->text());
+}
+
+void MainWindow::showHistory() {
+    if (!history_) {
+        history_ = new QWidget(this, Qt::Tool);
+        shareShortcuts(history_);
+        history_->setObjectName(QStringLiteral("HistoryWindow"));
+        history_->setWindowTitle(QStringLiteral("History"));
+        auto* view = new QUndoView(session_->edits().undoStack(), history_);
+        view->setObjectName(QStringLiteral("HistoryView"));
+        view->setAccessibleName(QStringLiteral("History"));
+        view->setEmptyLabel(QStringLiteral("<opened or new mission>"));
+        view->setCleanIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+        auto* v = new QVBoxLayout(history_);
+        v->setContentsMargins(2, 2, 2, 2);
+        v->addWidget(view);
+        history_->resize(280, 360);
+    }
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
+}
+
+// ------------------------------------------------------------------- views
+
+void MainWindow::updateTitle() {
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(session_->missionLabel(), caption()));
+    setWindowModified(session_->edits().isModified());
+    updateStatus();
+}
+
+void MainWindow::updateStatus() {
+    const QString path = session_->filePath();
+    statusFile_->setText(path.isEmpty() ? QStringLiteral("untitled") : path);
+    const int n = document().flightGroupCount();
+    statusCount_->setText(n == 1 ? QStringLiteral("1 flight group") : QStringLiteral("%1 flight groups").arg(n));
+}
+
+void MainWindow::updateSelectionStatus() {
+    const auto n = session_->selection().groups().size();
+    statusSelection_->setText(n > 1 ? QStringLiteral("%1 selected").arg(n) : QString());
+}
+
+QLabel* MainWindow::statusField(const QString& name) const {
+    for (QLabel* field : {statusFile_, statusCount_, statusSelection_, statusCursor_, statusProblems_})
+        if (field->objectName() == name) return field;
+    return nullptr;
+}
+
+void MainWindow::RefreshMissionView() { strip_->refresh(); }
+
+void MainWindow::documentChanged(const ChangeSummary& what) {
+    if (what.structure) updateStatus();
+    strip_->documentChanged(what);
+}
+
+void MainWindow::problemsAfterSave() {
+    // Saving is never refused; the errors that went into the file are said.
+    issues_->issues().flush();
+    const int errors = issues_->issues().counts().errors;
+    if (errors > 0)
+        statusProblems_->setText(QStringLiteral("Saved with %1 error%2").arg(errors).arg(errors == 1 ? "" : "s"));
+}
+
+// ------------------------------------------------------------ File menu
+
+void MainWindow::buildFileExtras() {
+    // File > Open recent, before Exit; Edit > Preferences.
+    recentMenu_ = new QMenu(QStringLiteral("Open &recent"), fileMenu_);
+    recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
+    QAction* before = actExit_;
+    const QList<QAction*> actions = fileMenu_->actions();
+    const qsizetype at = actions.indexOf(actExit_);
+    if (at > 0 && actions.at(at - 1)->isSeparator()) before = actions.at(at - 1);
+    fileMenu_->insertMenu(before, recentMenu_);
+    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
+    editMenu_->addSeparator();
+    QAction* prefs = editMenu_->addAction(QStringLiteral("&Preferences..."), this, &MainWindow::showPreferences);
+    prefs->setObjectName(QStringLiteral("Preferences"));
+    prefs->setMenuRole(QAction::PreferencesRole);
+}
+
+void MainWindow::fillRecentMenu() {
+    if (!recentMenu_) return;
+    recentMenu_->clear();
+    const QStringList files = settings::recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& path = files.at(i);
+        // &1 .. &9, then 1&0: a key for each.
+        const QString key = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+        QAction* a = recentMenu_->addAction(QStringLiteral("%1 %2").arg(key, QFileInfo(path).fileName()));
+        a->setObjectName(QStringLiteral("Recent%1").arg(i + 1));
+        a->setData(path);
+        a->setToolTip(path);
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this, [this, path] {
+            // Opened once the menu has closed.
+            QTimer::singleShot(0, session_, [this, path] { session_->openRecent(path); });
+        });
+    }
+    if (files.isEmpty()) recentMenu_->addAction(QStringLiteral("(none)"))->setEnabled(false);
+    recentMenu_->addSeparator();
+    QAction* clear = recentMenu_->addAction(QStringLiteral("&Clear"), this, [this] {
+        settings::clearRecentFiles();
+        fillRecentMenu();
+    });
+    clear->setObjectName(QStringLiteral("ClearRecent"));
+    clear->setEnabled(!files.isEmpty());
+}
+
+void MainWindow::showPreferences() {
+    if (!preferences_) {
+        preferences_ = new PreferencesWindow(this);
+        shareShortcuts(preferences_);
+    }
+    preferences_->show();
+    preferences_->raise();
+    preferences_->activateWindow();
+}
+
+// ----------------------------------------------------- the window itself
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!session_->maybeSave()) {
+        event->ignore();
+        return;
+    }
+    QSettings().setValue(QStringLiteral("map/visible"), map_->isVisible());
+    if (map_->isVisible()) map_->savePlace();
+    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
+                                                      frmHpwizard_, frmAbout_, map_})
+        if (w) w->hide();
+    saveWindowState();
+    // A clean end: the recovery copy has nothing left to keep.
+    session_->dropRecovery();
+    event->accept();
+}
+
+namespace {
+
+QString droppedMission(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().constFirst();
+    return url.isLocalFile() && isMissionFile(url.toLocalFile()) ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedMission(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedMission(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Open after the drop has finished, so questions and errors are not shown
+    // inside the platform's drag and drop.
+    QTimer::singleShot(0, session_, [this, path] { session_->openMissionFile(path); });
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Asked once the activation is over, never inside it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, session_, &MissionSession::checkFileOnDisk);
+}
+
+void MainWindow::restoreWindowState() {
+    const QSettings s;
+    if (s.contains(kGeometry)) {
+        restoreGeometry(s.value(kGeometry).toByteArray());
+    } else if (const QScreen* on = screen()) {
+        // Left to itself the window would take two thirds of the screen at
+        // most, where the pages scroll; most of the screen shows them whole.
+        // The frame's title bar and edges come on top of the size set here.
+        const QRect avail = on->availableGeometry();
+        const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 32);
+        const QRect r = windowfit::mainWindow(avail.adjusted(0, 0, -frame.width(), -frame.height()), sizeHint());
+        setGeometry(r.translated(frame.width() / 2, frame.height()));
+    }
+    if (s.contains(kState)) restoreState(s.value(kState).toByteArray());
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        if (!splitter->objectName().isEmpty())
+            splitter->restoreState(s.value(kSplitters + splitter->objectName()).toByteArray());
+}
+
+void MainWindow::saveWindowState() {
+    QSettings s;
+    s.setValue(kGeometry, saveGeometry());
+    s.setValue(kState, saveState());
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        if (!splitter->objectName().isEmpty()) s.setValue(kSplitters + splitter->objectName(), splitter->saveState());
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible() && geometrySave_) geometrySave_->start();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible() && geometrySave_) geometrySave_->start();
+}
+
+}  // namespace vessik::ui

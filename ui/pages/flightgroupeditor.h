@@ -1,0 +1,155 @@
+// The editor of one flight group: the tab widget with its seven pages, the
+// loader that shows the chosen group on them, the "select a flight group"
+// notice, taking the user to a field, and what is shown after an undo. It
+// follows the selection: whoever chooses a group (the list, the map, the
+// Issues window, a command) sets the selection, and the list and the pages
+// show it.
+#pragma once
+
+#include <QPointer>
+#include <QTabWidget>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+class QLineEdit;
+class QStackedWidget;
+
+namespace vessik {
+struct ChangeSummary;
+struct Problem;
+}  // namespace vessik
+
+namespace vessik::ui {
+
+class CoordinatesPage;
+class FgPage;
+class FlightGroupList;
+class GeneralPage;
+class GoalsPage;
+class MissionSession;
+class OrdersPage;
+class SelectionsPage;
+class TfrmfgorderCO;
+class TriggerPage;
+
+class FlightGroupEditor : public QTabWidget {
+    Q_OBJECT
+public:
+    // list and filter: the flight group list and its filter box, which show
+    // the session's groups and follow the selection.
+    FlightGroupEditor(MissionSession& session, FlightGroupList& list, QLineEdit& filter, QWidget* parent = nullptr);
+    ~FlightGroupEditor() override;
+
+    OrdersPage* orders() const { return orders_; }
+    CoordinatesPage* coordinates() const { return coordinates_; }
+    // The dialog of an order's points, which a field of the points is shown in.
+    void setOrderPointsDialog(TfrmfgorderCO* dialog);
+    // A window that keeps the keyboard when an undo made from it shows its field (the map).
+    void setKeepsFocus(QWidget* window) { keepsFocus_ = window; }
+
+    // Selects flight group fg in the list and shows it on the pages, as a
+    // click on its entry does; false when it does not exist.
+    bool selectFlightGroup(int fg);
+    // The groups chosen in the list or on the map, ascending: the rows the
+    // list has selected, which the selection's groups follow. None while the
+    // list has no row selected, though a group may be on the pages.
+    std::vector<int> chosenGroups() const;
+    // Selects the groups; current (one of them) is shown on the pages, else the first.
+    void selectGroups(const std::vector<int>& groups, int current = 0);
+    // Selects the group now at position first (the last when past the end).
+    bool selectAfterRemoving(int first);
+    // A group clicked with Ctrl on the map joins the selection or leaves it
+    // (the last one stays); a band drawn there selects its groups (adding:
+    // to those selected).
+    void toggleGroup(int fg);
+    void selectBand(std::vector<int> groups, bool adding);
+    // Shows no flight group: the pages say how to choose one.
+    void showNoFlightGroup();
+    // Shows the tab page at index (0 General ... 6 Co-ordinates).
+    void showPage(int index);
+    // Selects the problem's flight group, tab, order or goal and puts the
+    // keyboard on the control of its field; false when the group is gone.
+    bool showField(const Problem& problem);
+    // The same for byte offset of flight group fg's record.
+    bool showRecordField(int fg, std::size_t offset);
+    // The list shows what its filter box holds, keeping the group on the pages.
+    void applyFilter();
+
+    // While one lives, a command that shows no group until it chooses the
+    // next one keeps the pages as they are meanwhile.
+    class ChoosingNext {
+    public:
+        explicit ChoosingNext(FlightGroupEditor& editor);
+        ~ChoosingNext();
+        ChoosingNext(const ChoosingNext&) = delete;
+        ChoosingNext& operator=(const ChoosingNext&) = delete;
+
+    private:
+        FlightGroupEditor& editor_;
+        bool was_;
+    };
+    // While one lives, the pages are not loaded: a command that changes the
+    // groups and then chooses what to show loads them once, as it ends.
+    class OneLoad {
+    public:
+        explicit OneLoad(FlightGroupEditor& editor);
+        ~OneLoad();
+        OneLoad(const OneLoad&) = delete;
+        OneLoad& operator=(const OneLoad&) = delete;
+
+    private:
+        FlightGroupEditor& editor_;
+    };
+
+    // The groups a step put in, as numbered after it, in order.
+    static std::vector<int> placedBy(const ChangeSummary& what);
+
+signals:
+    // The user chose flight group fg in the list, maybe the one shown already.
+    void flightGroupChosen(int fg);
+    // The pages were loaded with flight group fg.
+    void loaded(int fg);
+
+private:
+    void buildPages();
+    bool exists(int fg) const;
+    void showInList(int fg);
+    // Shows fg, already the selection's group or not.
+    void choose(int fg);
+    void selectionChanged(int fg);
+    // The pages enabled for a group, or the notice for none.
+    void showPagesFor(int fg);
+    void load();
+    void reloadPages();
+    // The list's selected rows are the selection's groups.
+    void takeListGroups();
+    void documentChanged(const ChangeSummary& what);
+    void historyStepApplied(const ChangeSummary& what);
+    void replaced();
+
+    MissionSession& session_;
+    FlightGroupList& list_;
+    QLineEdit& filter_;
+    TfrmfgorderCO* orderPoints_ = nullptr;  // the window's, which outlives the pages
+    QPointer<QWidget> keepsFocus_;
+    bool keepActiveWindow_ = false;  // showing a field leaves the active window in front
+    bool choosingNext_ = false;
+    int holdLoads_ = 0;
+    bool loadWanted_ = false;
+    int loads_ = 0;
+
+    // the pages, in tab order
+    GeneralPage* general_ = nullptr;
+    SelectionsPage* selections_ = nullptr;
+    GoalsPage* goals_ = nullptr;
+    OrdersPage* orders_ = nullptr;
+    TriggerPage* arrival_ = nullptr;
+    TriggerPage* departure_ = nullptr;
+    CoordinatesPage* coordinates_ = nullptr;
+    std::array<FgPage*, 7> pages_{};
+    // Per tab: the "select a flight group" notice, then the page in its scroll area.
+    std::array<QStackedWidget*, 7> pageStacks_{};
+};
+
+}  // namespace vessik::ui
