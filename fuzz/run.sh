@@ -10,7 +10,10 @@
 # shared corpus: first the optimised build without sanitizers, for volume, then
 # the build with AddressSanitizer and UndefinedBehaviorSanitizer, which also
 # replays everything the first one found. FUZZ_FAST_SHARE (percent, default
-# 50) sets that split; 100 gives a long run the most executions.
+# 50) sets that split; 100 gives a long run the most executions. Before the
+# split a twelfth (at least 2 seconds; FLOW_FUZZ_SECONDS overrides) goes to
+# the mission flow kept up to date through edits against one worked out
+# afresh, under the sanitizers.
 #
 # Any crash, leak, timeout, sanitizer report or broken round trip fails the
 # run; the mission file that caused it is kept in fuzz/regressions/, which the
@@ -19,6 +22,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-180}}
+flow_seconds=${FLOW_FUZZ_SECONDS:-$((seconds / 12 > 2 ? seconds / 12 : 2))}
+seconds=$((seconds > flow_seconds ? seconds - flow_seconds : 1))
 import_seconds=${IMPORT_FUZZ_SECONDS:-$((seconds / 3))}
 seconds=$((seconds > import_seconds ? seconds - import_seconds : 1))
 fast_share=${FUZZ_FAST_SHARE:-50}
@@ -26,7 +31,7 @@ build=build-fuzz
 
 CXX=${FUZZ_CXX:-clang++} cmake -S fuzz -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}" --target mission_fuzzer_fast mission_fuzzer import_fuzzer \
-  import_structured_fuzzer fragment_fuzzer make_corpus make_text_corpus
+  import_structured_fuzzer fragment_fuzzer flow_fuzzer make_corpus make_text_corpus make_flow_corpus
 
 mkdir -p "$build/corpus" "$build/findings" fuzz/regressions
 "$build/make_corpus" "$build/corpus" fuzz/regressions
@@ -99,3 +104,10 @@ run_text_fuzzer import_structured_fuzzer "$build/structured-corpus" import "$tex
 run_text_fuzzer fragment_fuzzer "$build/fragment-corpus" fragment $((import_seconds - 2 * text_seconds)) \
   -max_len="$text_max_len" -dict=fuzz/import.dict
 echo "text fuzzing: no failure in ${import_seconds}s"
+
+# The flow harness: small missions built from the input and edited; its
+# inputs hold no mission file, so its findings stay in the fuzzer's format.
+mkdir -p "$build/flow-corpus"
+"$build/make_flow_corpus" "$build/flow-corpus"
+run_text_fuzzer flow_fuzzer "$build/flow-corpus" flow "$flow_seconds" -max_len=8192
+echo "flow fuzzing: no failure in ${flow_seconds}s"

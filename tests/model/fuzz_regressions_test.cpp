@@ -1,12 +1,14 @@
 // Replays every input a fuzzer once failed on (fuzz/regressions/) through the
 // same round-trip check, so a fixed fault stays fixed without the fuzzer, and
-// the fragment reader's findings ("fragment-" files) through its own check
-// (the text form's tests replay every input through import).
+// the fragment reader's findings ("fragment-" files) and the flow harness's
+// ("flow-") through their own checks (the text form's tests replay every
+// input through import).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "flowcheck.h"
 #include "missionfactory.h"
 #include "missioninput.h"
 #include "roundtrip.h"
@@ -23,6 +25,9 @@ TEST(FuzzRegressions, EveryKeptInputIsRefusedOrComesBackUnchanged) {
         EXPECT_EQ(vessik::fuzzcheck::checkRoundTrip(bytes), "") << entry.path();
         if (entry.path().filename().string().starts_with("fragment-")) {
             EXPECT_EQ(vessik::fuzzcheck::checkFragment(bytes), "") << entry.path();
+        }
+        if (entry.path().filename().string().starts_with("flow-")) {
+            EXPECT_EQ(vessik::fuzzcheck::checkFlow(bytes), "") << entry.path();
         }
         ++replayed;
     }
