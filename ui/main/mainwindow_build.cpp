@@ -16,6 +16,7 @@
 #include "fglist.h"
 #include "glyphs.h"
 #include "mainwindow.h"
+#include "toolwindows.h"
 #include "widgets.h"
 
 namespace vessik::ui {
@@ -71,28 +72,11 @@ void MainWindow::buildMenu() {
     actRedo_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     editMenu_ = edit;
 
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    actBriefing_ = view->addAction(QStringLiteral("&Briefing strings"));
-    actBriefing_->setObjectName(QStringLiteral("Briefing strings"));
-    actHistory_ = view->addAction(QStringLiteral("Hi&story"));
-    actHistory_->setObjectName(QStringLiteral("History"));
-    actMap_ = view->addAction(QStringLiteral("&Map"));
-    actMap_->setObjectName(QStringLiteral("Map"));
-    actIssues_ = view->addAction(QStringLiteral("&Issues"));
-    actIssues_->setObjectName(QStringLiteral("Issues"));
-    actReferences_ = view->addAction(QStringLiteral("&References"));
-    actReferences_->setObjectName(QStringLiteral("References"));
-    actFlow_ = view->addAction(QStringLiteral("&Flow"));
-    actFlow_->setObjectName(QStringLiteral("Flow"));
-    actFlow_->setCheckable(true);
-    connect(actFlow_, &QAction::toggled, this, &MainWindow::setFlowShown);
-    // Checked while the window is shown; unchecking hides it.
-    actMap_->setCheckable(true);
-    actIssues_->setCheckable(true);
-    actReferences_->setCheckable(true);
-    connect(actReferences_, &QAction::toggled, this, &MainWindow::setReferencesShown);
-    actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
-    actAbout_->setObjectName(QStringLiteral("About"));
+    // The View items and Help > About show the tool windows.
+    tools_ = new ToolWindows(*this, *session_, {actNew_, actOpen_, actSave_, actSaveAs_, actExit_}, {actUndo_, actRedo_},
+                             this);
+    tools_->fillViewMenu(bar->addMenu(QStringLiteral("&View")));
+    tools_->fillHelpMenu(bar->addMenu(QStringLiteral("&Help")));
 }
 
 QWidget* MainWindow::buildTopStrip() {
