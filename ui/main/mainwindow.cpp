@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,8 +34,9 @@
 #include "missionstrip.h"
 #include "mission.h"
 #include "qtext.h"
-#include "settings.h"
+#include "recentfilesmenu.h"
 #include "toolwindows.h"
+#include "undoactions.h"
 #include "vocab.h"
 #include "widgets.h"
 #include "windowfit.h"
@@ -106,7 +106,6 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
     connect(session_, &MissionSession::fileChanged, this, &MainWindow::updateTitle);
     connect(session_, &MissionSession::opened, this, hideNotice);
     connect(session_, &MissionSession::saved, this, &MainWindow::problemsAfterSave);
-    connect(session_, &MissionSession::recentFilesChanged, this, &MainWindow::fillRecentMenu);
     connect(session_, &MissionSession::statusMessage, statusBar(), &QStatusBar::showMessage);
     session_->start();
 
@@ -128,17 +127,7 @@ void MainWindow::connectParts() {
     EditSession* edits = &session_->edits();
     connect(edits, &EditSession::changed, this, [this](const ChangeSummary& what, const QObject*) { documentChanged(what); });
     connect(edits, &EditSession::modifiedChanged, this, &QWidget::setWindowModified);
-    QUndoStack* stack = edits->undoStack();
-    connect(stack, &QUndoStack::canUndoChanged, this, &MainWindow::updateUndoActions);
-    connect(stack, &QUndoStack::canRedoChanged, this, &MainWindow::updateUndoActions);
-    connect(stack, &QUndoStack::undoTextChanged, this, &MainWindow::updateUndoActions);
-    connect(stack, &QUndoStack::redoTextChanged, this, &MainWindow::updateUndoActions);
-    connect(actUndo_, &QAction::triggered, this, [this] {
-        if (actUndo_->isEnabled()) session_->edits().undoStack()->undo();
-    });
-    connect(actRedo_, &QAction::triggered, this, [this] {
-        if (actRedo_->isEnabled()) session_->edits().undoStack()->redo();
-    });
+    undo_ = new UndoActions(*edits, actUndo_, actRedo_, {UndoButton, RedoButton}, this);
     connect(&session_->selection(), &Selection::groupsChanged, this, &MainWindow::updateSelectionStatus);
     // Ctrl+Tab and Ctrl+PageDown show the next tab page, Ctrl+Shift+Tab and
     // Ctrl+PageUp the previous one, from every control of the window. As
@@ -161,13 +150,6 @@ void MainWindow::connectParts() {
              -1);
     // Undo and redo keys reach the history from every control with nothing of its own to undo.
     qApp->installEventFilter(new HistoryKeys(*edits, this));
-    // While a cell of a grid is being edited, its keys are stored as they
-    // come; an undo then would pull the value from under the open editor.
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        cellEditing_ = rules::isCellEditor(now);
-        updateUndoActions();
-    });
-    updateUndoActions();
     // Kept as it changes, not only at exit, so a crash loses no more than this moment.
     geometrySave_ = new QTimer(this);
     geometrySave_->setObjectName(QStringLiteral("GeometrySaveTimer"));
@@ -181,10 +163,10 @@ MainWindow::~MainWindow() {
     // The map goes first, and the tool windows' own connections with it.
     delete tools_;
     tools_ = nullptr;
-    disconnect(focusWatch_);
-    // The history clears itself as it goes and announces that to this window,
-    // which by then is no longer a MainWindow.
-    disconnect(session_->edits().undoStack(), nullptr, this, nullptr);
+    // The history clears itself as it goes and announces that to the undo
+    // actions, whose menu has gone by then.
+    delete undo_;
+    undo_ = nullptr;
     disconnect(&session_->edits(), nullptr, this, nullptr);
     disconnect(session_, nullptr, this, nullptr);
     // The pages, the dialogs and the docks go while the session they show
@@ -195,16 +177,6 @@ MainWindow::~MainWindow() {
 void MainWindow::AddFlightGroupCommand() { commands_->AddFlightGroupCommand(); }
 
 void MainWindow::DeleteFlightGroupCommand() { commands_->DeleteFlightGroupCommand(); }
-
-void MainWindow::updateUndoActions() {
-    QUndoStack* stack = session_->edits().undoStack();
-    actUndo_->setEnabled(stack->canUndo() && !cellEditing_);
-    actRedo_->setEnabled(stack->canRedo() && !cellEditing_);
-    actUndo_->setText(stack->canUndo() ? QStringLiteral("Undo %1").arg(stack->undoText()) : QStringLiteral("Undo"));
-    actRedo_->setText(stack->canRedo() ? QStringLiteral("Redo %1").arg(stack->redoText()) : QStringLiteral("Redo"));
-    UndoButton->setToolTip(actUndo_->text());
-    RedoButton->setToolTip(actRedo_->text());
-}
 
 // ------------------------------------------------------------------- views
 
@@ -252,47 +224,16 @@ void MainWindow::problemsAfterSave() {
 
 void MainWindow::buildFileExtras() {
     // File > Open recent, before Exit; Edit > Preferences.
-    recentMenu_ = new QMenu(QStringLiteral("Open &recent"), fileMenu_);
-    recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
+    auto* recent = new RecentFilesMenu(*session_, fileMenu_);
     QAction* before = actExit_;
     const QList<QAction*> actions = fileMenu_->actions();
     const qsizetype at = actions.indexOf(actExit_);
     if (at > 0 && actions.at(at - 1)->isSeparator()) before = actions.at(at - 1);
-    fileMenu_->insertMenu(before, recentMenu_);
-    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
-    fillRecentMenu();
+    fileMenu_->insertMenu(before, recent);
     editMenu_->addSeparator();
     QAction* prefs = editMenu_->addAction(QStringLiteral("&Preferences..."), this, &MainWindow::showPreferences);
     prefs->setObjectName(QStringLiteral("Preferences"));
     prefs->setMenuRole(QAction::PreferencesRole);
-}
-
-void MainWindow::fillRecentMenu() {
-    if (!recentMenu_) return;
-    recentMenu_->clear();
-    const QStringList files = settings::recentFiles();
-    for (int i = 0; i < files.size(); ++i) {
-        const QString& path = files.at(i);
-        // &1 .. &9, then 1&0: a key for each.
-        const QString key = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
-        QAction* a = recentMenu_->addAction(QStringLiteral("%1 %2").arg(key, QFileInfo(path).fileName()));
-        a->setObjectName(QStringLiteral("Recent%1").arg(i + 1));
-        a->setData(path);
-        a->setToolTip(path);
-        a->setStatusTip(path);
-        connect(a, &QAction::triggered, this, [this, path] {
-            // Opened once the menu has closed.
-            QTimer::singleShot(0, session_, [this, path] { session_->openRecent(path); });
-        });
-    }
-    if (files.isEmpty()) recentMenu_->addAction(QStringLiteral("(none)"))->setEnabled(false);
-    recentMenu_->addSeparator();
-    QAction* clear = recentMenu_->addAction(QStringLiteral("&Clear"), this, [this] {
-        settings::clearRecentFiles();
-        fillRecentMenu();
-    });
-    clear->setObjectName(QStringLiteral("ClearRecent"));
-    clear->setEnabled(!files.isEmpty());
 }
 
 void MainWindow::showPreferences() { tools_->showPreferences(); }

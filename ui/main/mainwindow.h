@@ -30,6 +30,7 @@ class GroupCommands;
 class MapWindow;
 class MissionStrip;
 class ToolWindows;
+class UndoActions;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -113,21 +114,18 @@ private:
     void updateStatus();
     void updateSelectionStatus();
     void documentChanged(const ChangeSummary& what);
-    void updateUndoActions();
-    void fillRecentMenu();
     void problemsAfterSave();
 
     MissionSession* session_ = nullptr;
     FlightGroupEditor* editor_ = nullptr;
     GroupCommands* commands_ = nullptr;
     ToolWindows* tools_ = nullptr;
+    UndoActions* undo_ = nullptr;
 
     QAction *actUndo_ = nullptr, *actRedo_ = nullptr;
     QAction *actNew_ = nullptr, *actOpen_ = nullptr, *actSave_ = nullptr, *actSaveAs_ = nullptr, *actExit_ = nullptr;
-    QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr, *recentMenu_ = nullptr;
+    QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr;
     QToolButton *UndoButton = nullptr, *RedoButton = nullptr;
-    bool cellEditing_ = false;
-    QMetaObject::Connection focusWatch_;
 
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
