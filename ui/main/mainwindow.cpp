@@ -98,8 +98,8 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
     commands_ = new GroupCommands(*session_, *editor_, *ListFG, editMenu_, this);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { session_->SaveMissionCommand(); });
     connect(SpeedButton2, &QToolButton::clicked, session_, &MissionSession::OpenMissionCommand);
-    connect(SpeedButton6, &QToolButton::clicked, commands_, &GroupCommands::AddFlightGroupCommand);
-    connect(SpeedButton7, &QToolButton::clicked, commands_, &GroupCommands::DeleteFlightGroupCommand);
+    connect(addButton_, &QToolButton::clicked, commands_, &GroupCommands::AddFlightGroupCommand);
+    connect(deleteButton_, &QToolButton::clicked, commands_, &GroupCommands::DeleteFlightGroupCommand);
 
     // The session says what the window shows of the mission and its file.
     connect(session_, &MissionSession::replaced, this, &MainWindow::RefreshMissionView);
@@ -109,7 +109,7 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
     connect(session_, &MissionSession::statusMessage, statusBar(), &QStatusBar::showMessage);
     session_->start();
 
-    tools_->build(*editor_, *commands_, *strip_, SpeedButton5, statusCursor_, statusProblems_);
+    tools_->build(*editor_, *commands_, *strip_, wizardButton_, statusCursor_, statusProblems_);
     connectParts();
     buildFileExtras();
     // What a screen reader says for the controls that show no words of their own.

@@ -131,8 +131,9 @@ private:
     QTimer* geometrySave_ = nullptr;
 
     // frame
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,
-                *SpeedButton6 = nullptr, *SpeedButton7 = nullptr;
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
+    // The flight group pane's buttons.
+    QToolButton *addButton_ = nullptr, *deleteButton_ = nullptr, *wizardButton_ = nullptr;
     QLabel* lblinfo = nullptr;
     // The status bar's fields (see statusField).
     QLabel *statusFile_ = nullptr, *statusCount_ = nullptr, *statusSelection_ = nullptr, *statusCursor_ = nullptr,
