@@ -258,6 +258,41 @@ EventCounter& eventCounter() {
     return *counter;
 }
 
+// Times the first frame painted after arm(): the main window's update
+// request, handled where the event loop meets it (in the order the editor
+// gives it), timed around its handling.
+class FrameTimer : public QObject {
+public:
+    void arm() {
+        armed_ = true;
+        ms_ = -1;
+    }
+    // The first frame's paint in ms; -1 when none was painted.
+    double ms() const { return ms_; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest || !armed_ || inside_) return false;
+        inside_ = true;
+        const auto start = Clock::now();
+        QCoreApplication::sendEvent(watched, event);
+        ms_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        inside_ = armed_ = false;
+        return true;
+    }
+
+private:
+    bool armed_ = false, inside_ = false;
+    double ms_ = -1;
+};
+
+FrameTimer& frameTimer(Editor& e) {
+    static FrameTimer* timer = [&] {
+        auto* t = new FrameTimer;
+        e.window->installEventFilter(t);
+        return t;
+    }();
+    return *timer;
+}
+
 // Runs the event loop until a pass delivers nothing: posted events, zero
 // timers (a check or list refresh put off until the key is handled),
 // deferred deletes and the paint of what changed.
@@ -314,9 +349,11 @@ void selectSpread(benchmark::State& state) {
         settle();
         const QPoint at = list->rowRect(row).center();
         e.rowsFilled = e.fills = 0;
+        frameTimer(e).arm();
         state.SetIterationTime(timed([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }));
         if (e.window->currentFg() != row + 1) state.SkipWithError("the click did not select the flight group");
         reportFills(state, e.rowsFilled, e.fills);
+        state.counters["frame_ms"] = frameTimer(e).ms();
     }
 }
 
@@ -688,12 +725,14 @@ void BM_OpenMission(benchmark::State& state) {
         e.rowsFilled = e.fills = 0;
         bool ok = false;
         double command = 0;
+        frameTimer(e).arm();
         state.SetIterationTime(timed([&] {
             const auto start = Clock::now();
             ok = e.window->openMissionFile(path);
             command = std::chrono::duration<double>(Clock::now() - start).count();
         }));
         state.counters["command_ms"] = command * 1000.0;
+        state.counters["frame_ms"] = frameTimer(e).ms();
         reportFills(state, e.rowsFilled, e.fills);
         if (!ok || e.doc.flightGroupCount() != gFlightGroups) state.SkipWithError("open failed");
     }
@@ -1105,6 +1144,11 @@ void printSummary(const SummaryReporter& r) {
         const double command = counter("5_OpenMission.command_ms");
         std::printf("%-34s %10.3f ms / %.3f ms = %6.2fx\n", "  open without its frame / plain", command,
                     ms("5_PlainRead"), command / ms("5_PlainRead"));
+    }
+    if (has("5_OpenMission") && has("1_SelectFlightGroup")) {
+        const double open = counter("5_OpenMission.frame_ms"), select = counter("1_SelectFlightGroup.frame_ms");
+        std::printf("%-34s %10.3f ms / %.3f ms = %6.2fx  <= 1.0x: %s\n", "  its first frame / a select's", open,
+                    select, open / select, open <= select ? "met" : "NOT met");
     }
     ratio("  document read alone / plain read", "5_ReadDocument", "5_PlainRead", 0.0);
     if (has("5_OpenMission"))

@@ -177,6 +177,31 @@ void BM_CheckOneGroupAndAcross(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckOneGroupAndAcross);
 
+// The checks across groups made afresh on 32,767 groups of random bytes, the
+// flow worked out beforehand, as the last step of the check after an open
+// makes them: thousands of groups that never arrive and goals never met.
+void BM_AcrossGroupsResetRandomBytes(benchmark::State& state) {
+    static const std::vector<std::uint8_t> bytes = [] {
+        MissionShape shape;
+        shape.flightGroups = MissionDocument::kMaxFlightGroups;
+        shape.messages = 64;
+        return makeMissionBytes(shape);
+    }();
+    MissionDocument doc;
+    if (!MissionDocument::parse(bytes, doc)) state.SkipWithError("parse failed");
+    vessik::AcrossGroupsCheck check;
+    for (auto _ : state) {
+        state.PauseTiming();
+        check.prepareFlow(doc);
+        state.ResumeTiming();
+        check.reset(doc);
+    }
+    std::size_t found = 0;
+    for (int fg = 0; fg <= doc.flightGroupCount(); ++fg) found += check.problemsOf(fg).size();
+    state.counters["problems"] = static_cast<double>(found);
+}
+BENCHMARK(BM_AcrossGroupsResetRandomBytes)->Unit(benchmark::kMillisecond);
+
 // --- files -----------------------------------------------------------------
 
 // One folder for the file benchmarks, removed at exit.

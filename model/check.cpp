@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <span>
 
@@ -31,16 +32,6 @@ struct RegionsNamed {
     bool named[hdr::kRegionCount];
 };
 
-// Where a problem is: the offset of its field in the record. Name, place
-// and path come from the field table, and the readable path is only built
-// for a field that has a problem, so that a clean mission costs no text.
-// A problem of a whole part (an order without points) gives its own path.
-struct Where {
-    std::size_t offset;
-    const char* path = nullptr;  // replaces the field's own path
-    Place place = Place::Mission;
-};
-
 // Names the field at offset of a flight group record, and where it is shown.
 void placeAt(Problem& p, std::size_t offset) {
     const fields::Field* f = fields::fieldAt(Block::FlightGroup, offset);
@@ -53,17 +44,89 @@ void placeAt(Problem& p, std::size_t offset) {
     p.path = fields::placePath(*f);
 }
 
+Finding finding(Severity s, CheckKind k, Finding::Form form, int fg, std::size_t offset, std::int32_t a = 0,
+                std::int32_t b = 0) {
+    Finding f;
+    f.severity = s;
+    f.kind = k;
+    f.form = form;
+    f.fg = fg;
+    f.recordOffset = static_cast<std::uint32_t>(offset);
+    f.a = a;
+    f.b = b;
+    return f;
+}
+
 }  // namespace
 
-Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offset, std::string message) {
+std::string findingMessage(const Finding& f) {
+    using Form = Finding::Form;
+    switch (f.form) {
+    case Form::Text: return f.text;
+    case Form::BeyondList: {
+        const fields::Field* field = f.what ? nullptr : fields::fieldAt(Block::FlightGroup, f.recordOffset);
+        const std::string what = f.what ? f.what : field ? field->label() : std::string();
+        return what + " " + num(f.a) + " is beyond its list (0 to " + num(f.b) + ")";
+    }
+    case Form::NamesMissing: return "names flight group " + num(f.a) + ", but the mission has " + num(f.b);
+    case Form::NamesItself: return "names its own flight group";
+    case Form::CraftUnnamed: return "craft type " + num(f.a) + " has no name (the list ends at " + num(f.b) + ")";
+    case Form::CraftDontUse: return "craft type " + num(f.a) + " is a \"*DontUseMe\" row";
+    case Form::CraftNone: return "craft type is <None>";
+    case Form::NoCraft: return "the craft count is 0";
+    case Form::CountCopy: return "the count's copy holds " + num(f.a) + ", the count " + num(f.b);
+    case Form::EmptyName: return "the name is empty";
+    case Form::OwnMothership: return "the flight group is its own mothership";
+    case Form::PointUnnamedRegion: return "the point is in use, but region " + num(f.a) + " has no name";
+    case Form::StartUnnamedRegion: return "the start point is in use, but region " + num(f.a) + " has no name";
+    case Form::WaypointsMissing:
+        return "\"" + vocab::orderTypeLabels()[kOrderCircleWaypoints] + "\" has no point in use";
+    case Form::NoPlayer: return "no flight group is flown by player 1";
+    case Form::MothershipNoCraft: return "the mothership FG " + num(f.a) + " has no craft";
+    case Form::MothershipNeverArrives:
+        return "the mothership FG " + num(f.a) + " never arrives (its arrival triggers can never hold)";
+    case Form::NeverArrives: return "never arrives: " + MissionFlow::neverReasonText(f.fg, f.chain);
+    case Form::GoalNeverMet:
+        return std::string("the \"") + (f.a ? "bonus must" : "must") + "\" goal can never be met: " +
+               (f.b ? "its condition is \"" + vocab::goalConditionLabels()[vocab::kConditionNeverTrue] + "\""
+                    : std::string("the flight group never arrives"));
+    }
+    return {};
+}
+
+Problem describe(const Finding& f) {
     Problem p;
-    p.severity = severity;
-    p.kind = kind;
-    p.fg = fg;
-    p.recordOffset = offset;
-    p.message = std::move(message);
-    placeAt(p, offset);
+    p.severity = f.severity;
+    p.kind = f.kind;
+    p.fg = f.fg;
+    p.recordOffset = f.recordOffset;
+    // The mission's problem of players is shown on the player field, and has no offset of a record.
+    placeAt(p, f.form == Finding::Form::NoPlayer ? fgrec::PlayerNumber.offset : f.recordOffset);
+    if (f.form == Finding::Form::WaypointsMissing) {
+        // A problem of the order's points as a whole, not of one point.
+        p.place = Place::OrderPoints;
+        p.item = 0;
+        p.path = "Orders > Region " + num(p.region) + ", Order " + num(p.order) + " > Points";
+    }
+    p.message = findingMessage(f);
     return p;
+}
+
+std::string findingPath(const Finding& f) {
+    if (f.form == Finding::Form::WaypointsMissing) return describe(f).path;
+    const fields::Field* field =
+        fields::fieldAt(Block::FlightGroup, f.form == Finding::Form::NoPlayer ? fgrec::PlayerNumber.offset : f.recordOffset);
+    return field ? fields::placePath(*field) : std::string();
+}
+
+Finding fieldFinding(Severity severity, CheckKind kind, int fg, std::size_t offset, std::string message) {
+    Finding f = finding(severity, kind, Finding::Form::Text, fg, offset);
+    f.text = std::move(message);
+    return f;
+}
+
+Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offset, std::string message) {
+    return describe(fieldFinding(severity, kind, fg, offset, std::move(message)));
 }
 
 namespace {
@@ -97,11 +160,14 @@ const std::vector<std::size_t>& identityLists() {
     return offsets;
 }
 
+using Form = Finding::Form;
+
 // Collects the problems of one flight group; reads its record, the number
-// of groups and which regions have a name.
+// of groups and which regions have a name. No text is written here: a
+// finding keeps the values its message reads.
 class GroupChecker {
 public:
-    GroupChecker(const MissionDocument& doc, const RegionsNamed& regions, int fg, std::vector<Problem>& out)
+    GroupChecker(const MissionDocument& doc, const RegionsNamed& regions, int fg, std::vector<Finding>& out)
         : doc_(doc), regions_(regions), fg_(fg), rec_(doc.record(fg)), out_(out) {}
 
     void run() {
@@ -122,79 +188,61 @@ private:
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(rec_[offset] | rec_[offset + 1] << 8));
     }
 
-    void add(Severity s, CheckKind k, const Where& w, std::string message) {
-        Problem& p = out_.emplace_back();
-        p.severity = s;
-        p.kind = k;
-        p.fg = fg_;
-        p.recordOffset = w.offset;
-        p.message = std::move(message);
-        placeAt(p, w.offset);
-        if (w.path) {
-            p.place = w.place;
-            p.item = 0;
-            p.path = "Orders > Region " + num(p.region) + ", Order " + num(p.order) + " > " + w.path;
-        }
+    Finding& add(Severity s, CheckKind k, Form form, std::size_t offset, std::int32_t a = 0, std::int32_t b = 0) {
+        return out_.emplace_back(finding(s, k, form, fg_, offset, a, b));
     }
 
     // A value beyond the list of its selector. Returns false when reported.
-    bool inList(int size, const Where& w, const std::string& what) {
-        const int v = at(w.offset);
+    bool inList(int size, std::size_t offset, const char* what) {
+        const int v = at(offset);
         if (v < size) return true;
-        add(Severity::Error, CheckKind::ValueRange, w,
-            what + " " + num(v) + " is beyond its list (0 to " + num(size - 1) + ")");
+        add(Severity::Error, CheckKind::ValueRange, Form::BeyondList, offset, v, size - 1).what = what;
         return false;
     }
     // The same for a field whose selector offers the field table's rows,
     // which give the list and the word for the value.
     bool inList(std::size_t offset) {
         const int size = listSizes()[offset];
-        if (size < 0 || at(offset) < size) return true;  // the word is built for a problem only
-        return inList(size, {offset}, fields::fieldAt(Block::FlightGroup, offset)->label());
+        if (size < 0 || at(offset) < size) return true;
+        return inList(size, offset, nullptr);  // the word, the field's label, is written with the message
     }
 
     // The index of a target whose class chooses its list: flight groups,
     // ship types or IFFs; the other classes take any byte.
-    void targetIndex(int cls, const Where& w) {
-        const int v = at(w.offset);
+    void targetIndex(int cls, std::size_t offset) {
+        const int v = at(offset);
         if (cls == vocab::kClassFlightGroup) {
             if (v >= doc_.flightGroupCount())
-                add(Severity::Error, CheckKind::Reference, w,
-                    "names flight group " + num(v + 1) + ", but the mission has " + num(doc_.flightGroupCount()));
+                add(Severity::Error, CheckKind::Reference, Form::NamesMissing, offset, v + 1, doc_.flightGroupCount());
             else if (v == fg_ - 1)
-                add(Severity::Warning, CheckKind::SelfReference, w, "names its own flight group");
+                add(Severity::Warning, CheckKind::SelfReference, Form::NamesItself, offset);
         } else if (cls == vocab::kClassShipType) {
-            inList(listSize(vocab::craftNames()) - 1, w, "ship type index");
+            inList(listSize(vocab::craftNames()) - 1, offset, "ship type index");
         } else if (cls == vocab::kClassIff) {
-            inList(listSize(vocab::iffNames()), w, "IFF");
+            inList(listSize(vocab::iffNames()), offset, "IFF");
         }
     }
 
     void general() {
         const int craft = at(fgrec::CraftType.offset);
         const auto& names = vocab::craftNames();
-        const Where craftType{fgrec::CraftType.offset};
+        const std::size_t craftType = fgrec::CraftType.offset;
         if (craft >= listSize(names))
-            add(Severity::Error, CheckKind::CraftType, craftType,
-                "craft type " + num(craft) + " has no name (the list ends at " + num(listSize(names) - 1) + ")");
+            add(Severity::Error, CheckKind::CraftType, Form::CraftUnnamed, craftType, craft, listSize(names) - 1);
         else if (names[static_cast<std::size_t>(craft)] == "*DontUseMe")
-            add(Severity::Error, CheckKind::CraftType, craftType,
-                "craft type " + num(craft) + " is a \"*DontUseMe\" row");
+            add(Severity::Error, CheckKind::CraftType, Form::CraftDontUse, craftType, craft);
         else if (craft == 0)
-            add(Severity::Warning, CheckKind::CraftType, craftType, "craft type is <None>");
+            add(Severity::Warning, CheckKind::CraftType, Form::CraftNone, craftType);
 
         if (at(fgrec::CraftCount.offset) == 0)
-            add(Severity::Warning, CheckKind::NoCraft, {fgrec::CraftCount.offset},
-                "the craft count is 0");
+            add(Severity::Warning, CheckKind::NoCraft, Form::NoCraft, fgrec::CraftCount.offset);
         // The game reads one byte and the editor shows the other; a script
         // writing the text form can set one without the other.
         if (at(fgrec::CraftCountCopy.offset) != at(fgrec::CraftCount.offset))
-            add(Severity::Warning, CheckKind::CountCopy, {fgrec::CraftCountCopy.offset},
-                "the count's copy holds " + num(at(fgrec::CraftCountCopy.offset)) + ", the count " +
-                    num(at(fgrec::CraftCount.offset)));
+            add(Severity::Warning, CheckKind::CountCopy, Form::CountCopy, fgrec::CraftCountCopy.offset,
+                at(fgrec::CraftCountCopy.offset), at(fgrec::CraftCount.offset));
         if (rec_[fgrec::Name.offset] == 0)
-            add(Severity::Warning, CheckKind::EmptyName, {fgrec::Name.offset},
-                "the name is empty");
+            add(Severity::Warning, CheckKind::EmptyName, Form::EmptyName, fgrec::Name.offset);
 
         for (std::size_t offset : identityLists()) inList(offset);
     }
@@ -210,18 +258,17 @@ private:
                 (at(cond) == vocab::kConditionAlwaysTrue || at(cond) == vocab::kConditionNeverTrue))
                 continue;
             const std::size_t cls = base + trigger::TargetClass.offset;
-            if (inList(cls)) targetIndex(at(cls), {base + trigger::TargetIndex.offset});
+            if (inList(cls)) targetIndex(at(cls), base + trigger::TargetIndex.offset);
             inList(base + trigger::Amount.offset);
         }
 
         if (at(via.offset) == 0) return;  // by hyperspace: the mothership byte is not used
         const int m = at(mothership.offset);
-        const Where w{mothership.offset};
         if (m >= doc_.flightGroupCount())
-            add(Severity::Error, CheckKind::Reference, w,
-                "names flight group " + num(m + 1) + ", but the mission has " + num(doc_.flightGroupCount()));
+            add(Severity::Error, CheckKind::Reference, Form::NamesMissing, mothership.offset, m + 1,
+                doc_.flightGroupCount());
         else if (m == fg_ - 1)
-            add(Severity::Error, CheckKind::SelfMothership, w, "the flight group is its own mothership");
+            add(Severity::Error, CheckKind::SelfMothership, Form::OwnMothership, mothership.offset);
     }
 
     void orders() {
@@ -243,7 +290,7 @@ private:
         if (at(cls) == kOrderClassNoTarget) return;
         // Target 1 picks its class from the narrow list, the others from the
         // wide one: the table gives each its own.
-        if (inList(cls)) targetIndex(at(cls), {base + order::targetIndex(t).offset});
+        if (inList(cls)) targetIndex(at(cls), base + order::targetIndex(t).offset);
     }
 
     void orderPoints(std::size_t base, int type, int region) {
@@ -253,13 +300,11 @@ private:
             if (word(enabled) != 1) continue;
             anyInUse = true;
             if (regions_.named[region - 1]) continue;
-            add(Severity::Warning, CheckKind::UnnamedRegion, {enabled},
-                "the point is in use, but region " + num(region) + " has no name");
+            add(Severity::Warning, CheckKind::UnnamedRegion, Form::PointUnnamedRegion, enabled, region);
         }
         if (type == kOrderCircleWaypoints && !anyInUse)
-            add(Severity::Warning, CheckKind::WaypointsMissing,
-                {base + order::pointBase(1) + point::Enabled.offset, "Points", Place::OrderPoints},
-                "\"" + vocab::orderTypeLabels()[kOrderCircleWaypoints] + "\" has no point in use");
+            add(Severity::Warning, CheckKind::WaypointsMissing, Form::WaypointsMissing,
+                base + order::pointBase(1) + point::Enabled.offset);
     }
 
     void goals() {
@@ -273,12 +318,11 @@ private:
         for (int n = 1; n <= static_cast<int>(fgrec::kStartPoints); ++n) {
             const std::size_t enabled = fgrec::startPointBase(static_cast<std::size_t>(n)) + point::Enabled.offset;
             if (word(enabled) != 1) continue;  // a start point not in use is not read
-            const Where w{fgrec::startPointRegion(static_cast<std::size_t>(n)).offset};
-            if (!inList(w.offset)) continue;
-            const int region = at(w.offset);
+            const std::size_t offset = fgrec::startPointRegion(static_cast<std::size_t>(n)).offset;
+            if (!inList(offset)) continue;
+            const int region = at(offset);
             if (!regions_.named[region])
-                add(Severity::Warning, CheckKind::UnnamedRegion, w,
-                    "the start point is in use, but region " + num(region + 1) + " has no name");
+                add(Severity::Warning, CheckKind::UnnamedRegion, Form::StartUnnamedRegion, offset, region + 1);
         }
     }
 
@@ -286,7 +330,7 @@ private:
     const RegionsNamed& regions_;
     int fg_;
     std::span<const std::uint8_t> rec_;
-    std::vector<Problem>& out_;
+    std::vector<Finding>& out_;
 };
 
 // "FG 3", "FG 3 and FG 7", ...; past three groups the rest are counted, so
@@ -319,29 +363,39 @@ bool neverArrives(std::span<const std::uint8_t> rec) {
 
 }  // namespace
 
-std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg) {
-    std::vector<Problem> out;
+void findFlightGroup(const MissionDocument& doc, int fg, std::vector<Finding>& out) {
     if (doc.hasFlightGroup(fg)) GroupChecker(doc, RegionsNamed(doc), fg, out).run();
+}
+
+namespace {
+
+std::vector<Problem> described(const std::vector<Finding>& findings) {
+    std::vector<Problem> out;
+    out.reserve(findings.size());
+    for (const Finding& f : findings) out.push_back(describe(f));
     return out;
+}
+
+}  // namespace
+
+std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg) {
+    std::vector<Finding> found;
+    findFlightGroup(doc, fg, found);
+    return described(found);
 }
 
 namespace {
 
 // The problems of player numbers: for the mission (fg 0) when no group is
 // flown by player 1, for each such group when more than one is.
-void playerProblems(const std::vector<int>& players, int fg, std::vector<Problem>& out) {
+void playerProblems(const std::vector<int>& players, int fg, std::vector<Finding>& out) {
     if (fg == 0 && players.empty()) {
-        Problem& p = out.emplace_back();
-        p.kind = CheckKind::PlayerCount;
-        placeAt(p, fgrec::PlayerNumber.offset);
-        p.message = "no flight group is flown by player 1";
+        out.push_back(finding(Severity::Error, CheckKind::PlayerCount, Form::NoPlayer, 0, 0));
     } else if (fg > 0 && players.size() > 1 && std::binary_search(players.begin(), players.end(), fg)) {
-        Problem& p = out.emplace_back();
-        p.kind = CheckKind::PlayerCount;
-        p.fg = fg;
-        p.recordOffset = fgrec::PlayerNumber.offset;
-        placeAt(p, p.recordOffset);
-        p.message = std::string("flown by player 1, as ") + (players.size() == 2 ? "is " : "are ") + fgList(players, fg);
+        // Rare, and the message names other groups: written now.
+        out.push_back(fieldFinding(Severity::Error, CheckKind::PlayerCount, fg, fgrec::PlayerNumber.offset,
+                                   std::string("flown by player 1, as ") + (players.size() == 2 ? "is " : "are ") +
+                                       fgList(players, fg)));
     }
 }
 
@@ -364,23 +418,17 @@ int shipOf(const MissionDocument& doc, int fg, std::span<const std::uint8_t> rec
 
 int shipOf(const MissionDocument& doc, int fg, const Method& m) { return shipOf(doc, fg, doc.record(fg), m); }
 
-void mothershipProblems(const MissionDocument& doc, int fg, std::vector<Problem>& out) {
+void mothershipProblems(const MissionDocument& doc, int fg, std::vector<Finding>& out) {
     for (const Method& m : kMethods) {
         const int ship = shipOf(doc, fg, m);
         if (ship == 0) continue;
-        std::string why;
+        Form why = Form::Text;
         if (doc.byte(ship, fgrec::CraftCount) == 0)
-            why = "has no craft";
+            why = Form::MothershipNoCraft;
         else if (neverArrives(doc.record(ship)))
-            why = "never arrives (its arrival triggers can never hold)";
-        if (why.empty()) continue;
-        Problem& p = out.emplace_back();
-        p.severity = Severity::Warning;
-        p.kind = CheckKind::MothershipAbsent;
-        p.fg = fg;
-        p.recordOffset = m.mothership.offset;
-        placeAt(p, p.recordOffset);
-        p.message = "the mothership FG " + num(ship) + " " + why;
+            why = Form::MothershipNeverArrives;
+        if (why == Form::Text) continue;
+        out.push_back(finding(Severity::Warning, CheckKind::MothershipAbsent, why, fg, m.mothership.offset, ship));
     }
 }
 
@@ -388,9 +436,9 @@ constexpr std::size_t kChainSteps = 8;
 
 // A group that never arrives (on the field that holds it back), and its
 // goals that can therefore never be met (on each goal's condition).
-void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, std::vector<Problem>& out) {
+void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, std::vector<Finding>& out) {
     // A message of a line or two: a long chain is cut short.
-    const std::vector<FlowCause> chain = flow.neverChain(doc, fg, kChainSteps);
+    std::vector<FlowCause> chain = flow.neverChain(doc, fg, kChainSteps);
     if (!chain.empty()) {
         const FlowCause& c = chain.front();
         std::size_t offset = fgrec::ArrivalMothership.offset;
@@ -402,31 +450,19 @@ void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, s
         // there is an error of that field already, and so is a mothership
         // reported absent.
         const bool told = c.kind == FlowCause::Kind::Missing || (c.kind == FlowCause::Kind::Mothership && c.fg == fg) ||
-                          std::any_of(out.begin(), out.end(), [&](const Problem& q) {
+                          std::any_of(out.begin(), out.end(), [&](const Finding& q) {
                               return q.fg == fg && q.recordOffset == offset;
                           });
         if (!told) {
-            Problem& p = out.emplace_back();
-            p.severity = Severity::Warning;
-            p.kind = CheckKind::NeverArrives;
-            p.fg = fg;
-            p.recordOffset = offset;
-            placeAt(p, offset);
-            p.message = "never arrives: " + MissionFlow::neverReasonText(doc, fg, chain, false);
+            Finding& f = out.emplace_back(finding(Severity::Warning, CheckKind::NeverArrives, Form::NeverArrives, fg, offset));
+            f.chain = std::move(chain);
         }
     }
     for (const GoalNeverMet& g : flow.goalsNeverMet(fg)) {
         const std::size_t base = fgrec::goalBase(static_cast<std::size_t>(g.goal - 1));
         const bool neverTrue = doc.record(fg)[base + goal::GoalCondition.offset] == vocab::kConditionNeverTrue;
-        Problem& p = out.emplace_back();
-        p.severity = g.bonus ? Severity::Warning : Severity::Error;
-        p.kind = CheckKind::GoalNeverMet;
-        p.fg = fg;
-        p.recordOffset = base + goal::GoalCondition.offset;
-        placeAt(p, p.recordOffset);
-        p.message = std::string("the \"") + (g.bonus ? "bonus must" : "must") + "\" goal can never be met: " +
-                    (neverTrue ? "its condition is \"" + vocab::goalConditionLabels()[vocab::kConditionNeverTrue] + "\""
-                               : std::string("the flight group never arrives"));
+        out.push_back(finding(g.bonus ? Severity::Warning : Severity::Error, CheckKind::GoalNeverMet, Form::GoalNeverMet,
+                              fg, base + goal::GoalCondition.offset, g.bonus ? 1 : 0, neverTrue ? 1 : 0));
     }
 }
 
@@ -439,8 +475,10 @@ std::vector<int> playersOf(const MissionDocument& doc) {
 
 }  // namespace
 
-std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
-    std::vector<Problem> out;
+namespace {
+
+std::vector<Finding> acrossFindings(const MissionDocument& doc) {
+    std::vector<Finding> out;
     const std::vector<int> players = playersOf(doc);
     playerProblems(players, 0, out);
     if (players.size() > 1)
@@ -450,9 +488,13 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) {
     flow.reset(doc);
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) flowProblems(doc, flow, fg, out);
     // Each group's problems together, as AcrossGroupsCheck keeps them.
-    std::stable_sort(out.begin(), out.end(), [](const Problem& a, const Problem& b) { return a.fg < b.fg; });
+    std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) { return a.fg < b.fg; });
     return out;
 }
+
+}  // namespace
+
+std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) { return described(acrossFindings(doc)); }
 
 // ------------------------------------------------------------ kept up to date
 
@@ -484,7 +526,9 @@ void AcrossGroupsCheck::forgetPreparedFlow() {
     changedSincePrepared_.clear();
 }
 
-void AcrossGroupsCheck::problemsFor(const MissionDocument& doc, int fg, std::vector<Problem>& out) const {
+std::vector<Problem> AcrossGroupsCheck::problemsOf(int fg) const { return described(findingsOf(fg)); }
+
+void AcrossGroupsCheck::problemsFor(const MissionDocument& doc, int fg, std::vector<Finding>& out) const {
     out.clear();
     playerProblems(players_, fg, out);
     if (fg > 0) {
@@ -521,11 +565,11 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
         return;
     }
     if (delta > 0)
-        byGroup_.insert(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
+        byGroup_.insert(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
     else
         byGroup_.erase(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos));
     for (std::size_t fg = pos; fg < byGroup_.size(); ++fg)
-        for (Problem& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
+        for (Finding& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
     firstRenumbered_ = std::min(firstRenumbered_, position);
     flow_.renumber(position, delta);
     // Within reach of a one-byte reference the groups' ships may be others
@@ -608,7 +652,6 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
     // Groups whose arrival, departure or goals the change moved, or that stay
     // away for what may be another reason now.
     const std::vector<int> flowMoved = flow_.update(doc, changed);
-    affected.insert(affected.end(), flowMoved.begin(), flowMoved.end());
     if (players_ != playersBefore) {
         affected.push_back(0);
         affected.insert(affected.end(), playersBefore.begin(), playersBefore.end());
@@ -617,23 +660,50 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
     sortUnique(affected, n);
     for (const int fg : affected)
         if (fg >= 0 && fg <= n) problemsFor(doc, fg, byGroup_[static_cast<std::size_t>(fg)]);
-    return affected;
+    // A group only the flow moved keeps its other problems (a delay early in
+    // a chain moves every group after it): only its flow's are made again.
+    std::vector<int> all;
+    all.reserve(affected.size() + flowMoved.size());
+    std::set_union(affected.begin(), affected.end(), flowMoved.begin(), flowMoved.end(), std::back_inserter(all));
+    for (const int fg : flowMoved)
+        if (fg >= 1 && fg <= n && !std::binary_search(affected.begin(), affected.end(), fg)) {
+            std::vector<Finding>& out = byGroup_[static_cast<std::size_t>(fg)];
+            // The flow's problems come last.
+            while (!out.empty() && (out.back().kind == CheckKind::NeverArrives || out.back().kind == CheckKind::GoalNeverMet))
+                out.pop_back();
+            flowProblems(doc, flow_, fg, out);
+        }
+    return all;
 }
 
 std::vector<Problem> checkMission(const MissionDocument& doc) {
-    std::vector<Problem> out;
+    std::vector<Finding> own;
     const RegionsNamed regions(doc);
-    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) GroupChecker(doc, regions, fg, out).run();
-    std::vector<Problem> across = checkAcrossGroups(doc);
-    out.insert(out.end(), std::make_move_iterator(across.begin()), std::make_move_iterator(across.end()));
-    // The mission first, then each group's problems together, each in the order found.
-    std::stable_sort(out.begin(), out.end(), [](const Problem& a, const Problem& b) { return a.fg < b.fg; });
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) GroupChecker(doc, regions, fg, own).run();
+    const std::vector<Finding> across = acrossFindings(doc);
+    // The mission first, then each group's problems together, each in the
+    // order found: the two lists, each in group order, merged (a group's own
+    // before its problems across groups), and only then written out.
+    std::vector<Problem> out;
+    out.reserve(own.size() + across.size());
+    auto a = own.begin();
+    auto b = across.begin();
+    while (a != own.end() || b != across.end()) {
+        if (b == across.end() || (a != own.end() && a->fg <= b->fg)) out.push_back(describe(*a++));
+        else out.push_back(describe(*b++));
+    }
     return out;
 }
 
 ProblemCounts countProblems(const std::vector<Problem>& problems) {
     ProblemCounts c;
     for (const Problem& p : problems) (p.severity == Severity::Error ? c.errors : c.warnings)++;
+    return c;
+}
+
+ProblemCounts countProblems(const std::vector<Finding>& findings) {
+    ProblemCounts c;
+    for (const Finding& f : findings) (f.severity == Severity::Error ? c.errors : c.warnings)++;
     return c;
 }
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
@@ -64,9 +65,57 @@ struct Problem {
     std::string message;           // plain ASCII; names no flight group by its name
 };
 
+// A problem as the check finds it, before its texts are written: the rule,
+// the field and the few values its message reads. describe() writes the
+// Problem from it alone, so the editor, which keeps every problem of the
+// mission, writes texts only for the rows it shows.
+struct Finding {
+    // Which message of its kind the problem reads.
+    enum class Form : std::uint8_t {
+        Text,                    // the message is text
+        BeyondList,              // "<what> <a> is beyond its list (0 to <b>)"
+        NamesMissing,            // "names flight group <a>, but the mission has <b>"
+        NamesItself,             // "names its own flight group"
+        CraftUnnamed,            // "craft type <a> has no name (the list ends at <b>)"
+        CraftDontUse,            // "craft type <a> is a "*DontUseMe" row"
+        CraftNone,               // "craft type is <None>"
+        NoCraft,                 // "the craft count is 0"
+        CountCopy,               // "the count's copy holds <a>, the count <b>"
+        EmptyName,               // "the name is empty"
+        OwnMothership,           // "the flight group is its own mothership"
+        PointUnnamedRegion,      // "the point is in use, but region <a> has no name"
+        StartUnnamedRegion,      // "the start point is in use, but region <a> has no name"
+        WaypointsMissing,        // on the order's points as a whole
+        NoPlayer,                // the mission's: placed on the player field, at offset 0
+        MothershipNoCraft,       // "the mothership FG <a> has no craft"
+        MothershipNeverArrives,  // "the mothership FG <a> never arrives (...)"
+        NeverArrives,            // "never arrives: " and the chain read out
+        GoalNeverMet,            // a: a "bonus must" goal, b: its condition is "never"
+    };
+    Severity severity = Severity::Error;
+    CheckKind kind = CheckKind::ValueRange;
+    Form form = Form::Text;
+    int fg = 0;  // 1-based flight group; 0 = the mission as a whole
+    std::uint32_t recordOffset = 0;
+    std::int32_t a = 0, b = 0;
+    const char* what = nullptr;    // BeyondList: the value's name (null: its field's label)
+    std::vector<FlowCause> chain;  // NeverArrives: why, as the flow found it
+    std::string text;              // Text: the message
+    friend bool operator==(const Finding&, const Finding&) = default;
+};
+
+// The Problem a finding stands for, texts and place included; its path and
+// message alone, for a row that shows them.
+Problem describe(const Finding& f);
+std::string findingPath(const Finding& f);
+std::string findingMessage(const Finding& f);
+
 std::vector<Problem> checkFlightGroup(const MissionDocument& doc, int fg);
+// The same, without texts, added to out.
+void findFlightGroup(const MissionDocument& doc, int fg, std::vector<Finding>& out);
 // A problem of the field at offset of flight group fg's record, placed as the check places it.
 Problem fieldProblem(Severity severity, CheckKind kind, int fg, std::size_t offset, std::string message);
+Finding fieldFinding(Severity severity, CheckKind kind, int fg, std::size_t offset, std::string message);
 std::vector<Problem> checkAcrossGroups(const MissionDocument& doc);
 
 // The checks across groups kept up to date as the mission changes, so that a
@@ -90,14 +139,15 @@ public:
     // the problems up to date and returns the groups whose problems were
     // made again, in order (0 first when the mission's were).
     std::vector<int> update(const MissionDocument& doc, std::span<const int> changed);
-    const std::vector<Problem>& problemsOf(int fg) const { return byGroup_[static_cast<std::size_t>(fg)]; }
+    const std::vector<Finding>& findingsOf(int fg) const { return byGroup_[static_cast<std::size_t>(fg)]; }
+    std::vector<Problem> problemsOf(int fg) const;
 
 private:
-    void problemsFor(const MissionDocument& doc, int fg, std::vector<Problem>& out) const;
+    void problemsFor(const MissionDocument& doc, int fg, std::vector<Finding>& out) const;
 
     void rebuildIndex(const MissionDocument& doc);
 
-    std::vector<std::vector<Problem>> byGroup_;  // index fg, 0 the mission
+    std::vector<std::vector<Finding>> byGroup_;  // index fg, 0 the mission
     std::vector<int> players_;                   // groups flown by player 1, in order
     std::vector<std::vector<int>> users_;        // by ship: the groups that arrive or depart by it
     std::vector<std::array<int, 2>> ships_;      // by group: its arrival and departure ship (0: none)
@@ -114,6 +164,7 @@ struct ProblemCounts {
     int warnings = 0;
 };
 ProblemCounts countProblems(const std::vector<Problem>& problems);
+ProblemCounts countProblems(const std::vector<Finding>& findings);
 
 // "FG 12 Alpha 3 > Orders > Region 2, Order 3 > Target 1", or "Mission > ..."
 // (the name is the record's bytes, as the document holds them).

@@ -58,23 +58,6 @@ std::int64_t timeOf(std::span<const std::uint8_t> rec, const FlowDirection& d) {
     return std::int64_t{rec[d.minutes.offset]} * 60 + rec[d.seconds.offset];
 }
 
-// Triggers joined, the time added, and the mothership in use waited for.
-template <class ArrivalOf>
-FlowTime directionTime(std::span<const std::uint8_t> rec, const FlowDirection& d, int count, ArrivalOf&& arrivalOf) {
-    const FlowTime t1 = triggerTime(readTrigger(rec, d.trigger1), count, arrivalOf);
-    const FlowTime t2 = triggerTime(readTrigger(rec, d.trigger2), count, arrivalOf);
-    FlowTime t = joined(t1, t2, rec[d.link.offset] == kLinkOr);
-    if (t.never()) return t;
-    t.seconds += timeOf(rec, d);
-    if (rec[d.via.offset] == 0) return t;
-    const int ship = rec[d.mothership.offset] + 1;
-    if (ship > count) return kNeverTime;
-    const FlowTime m = arrivalOf(ship);
-    if (m.never()) return m;
-    // The mothership coming in later holds the group back to a time the bytes do not give.
-    return FlowTime::at(std::max(t.seconds, m.seconds), t.exact && m.exact && m.seconds <= t.seconds);
-}
-
 // The groups a direction waits for, ascending, without repeats.
 std::vector<int> namedBy(std::span<const std::uint8_t> rec, const FlowDirection& d) {
     std::vector<int> out;
@@ -91,10 +74,11 @@ void shiftFrom(std::vector<int>& fgs, int position, int delta) {
         if (fg >= position) fg += delta;
 }
 
-std::string title(const MissionDocument& doc, int fg, bool withName) {
+// With the group's name when doc is given.
+std::string title(const MissionDocument* doc, int fg) {
     std::string t = "FG " + std::to_string(fg);
-    if (withName && doc.hasFlightGroup(fg)) {
-        const std::string name = doc.text(fg, fgrec::Name);
+    if (doc && doc->hasFlightGroup(fg)) {
+        const std::string name = doc->text(fg, fgrec::Name);
         if (!name.empty()) t += " " + name;
     }
     return t;
@@ -110,10 +94,10 @@ void sortUnique(std::vector<int>& fgs, int n) {
         fgs.erase(std::unique(fgs.begin(), fgs.end()), fgs.end());
         return;
     }
-    std::vector<bool> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, false);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
     std::vector<int> outside;  // numbers past n, if any, sorted the ordinary way
     for (int fg : fgs) {
-        if (fg >= 0 && fg <= n) seen[static_cast<std::size_t>(fg)] = true;
+        if (fg >= 0 && fg <= n) seen[static_cast<std::size_t>(fg)] = 1;
         else outside.push_back(fg);
     }
     fgs.clear();
@@ -151,6 +135,7 @@ void MissionFlow::reset(const MissionDocument& doc) {
     arrival_.assign(n + 1, kNeverTime);
     departure_.assign(n + 1, kNeverTime);
     rules_.assign(n + 1, {});
+    depRules_.assign(n + 1, {});
     waits_.assign(n + 1, {});
     depWaits_.assign(n + 1, {});
     dependents_.assign(n + 1, {});
@@ -172,17 +157,8 @@ void MissionFlow::readLinks(const MissionDocument& doc, int fg) {
     const std::span<const std::uint8_t> rec = doc.record(fg);
     const int n = size();
     waits_[idx(fg)] = namedBy(rec, kFlowArrival);
-    ArrivalRule& r = rules_[idx(fg)];
-    const std::size_t bases[] = {kFlowArrival.trigger1, kFlowArrival.trigger2};
-    for (int t = 0; t < 2; ++t) {
-        const TriggerRead read = readTrigger(rec, bases[t]);
-        r.condition[t] = static_cast<std::uint8_t>(read.condition);
-        r.otherClass[t] = read.otherClass;
-        r.target[t] = read.fg;
-    }
-    r.orLink = rec[kFlowArrival.link.offset] == kLinkOr;
-    r.delay = static_cast<std::int32_t>(timeOf(rec, kFlowArrival));
-    r.ship = rec[kFlowArrival.via.offset] != 0 ? rec[kFlowArrival.mothership.offset] + 1 : 0;
+    rules_[idx(fg)] = readRule(rec, kFlowArrival);
+    depRules_[idx(fg)] = readRule(rec, kFlowDeparture);
     depWaits_[idx(fg)] = namedBy(rec, kFlowDeparture);
     for (int h : waits_[idx(fg)])
         if (h <= n) dependents_[idx(h)].push_back(fg);
@@ -200,11 +176,26 @@ void MissionFlow::dropLinks(int fg) {
     depWaits_[idx(fg)].clear();
 }
 
+MissionFlow::ArrivalRule MissionFlow::readRule(std::span<const std::uint8_t> rec, const FlowDirection& d) {
+    ArrivalRule r;
+    const std::size_t bases[] = {d.trigger1, d.trigger2};
+    for (int t = 0; t < 2; ++t) {
+        const TriggerRead read = readTrigger(rec, bases[t]);
+        r.condition[t] = static_cast<std::uint8_t>(read.condition);
+        r.otherClass[t] = read.otherClass;
+        r.target[t] = read.fg;
+    }
+    r.orLink = rec[d.link.offset] == kLinkOr;
+    r.delay = static_cast<std::int32_t>(timeOf(rec, d));
+    r.ship = rec[d.via.offset] != 0 ? rec[d.mothership.offset] + 1 : 0;
+    return r;
+}
+
 FlowTime MissionFlow::evalArrival(const MissionDocument&, int fg) const { return evalRule(fg); }
 
-// The same rules as directionTime, read from the kept bytes.
-FlowTime MissionFlow::evalRule(int fg) const {
-    const ArrivalRule& r = rules_[idx(fg)];
+// Triggers joined, the time added, and the mothership in use waited for,
+// read from the kept bytes.
+FlowTime MissionFlow::evalRule(const ArrivalRule& r) const {
     const int count = size();
     auto arrivalOf = [this](int h) { return arrival_[idx(h)]; };
     FlowTime times[2];
@@ -220,11 +211,11 @@ FlowTime MissionFlow::evalRule(int fg) const {
     return FlowTime::at(std::max(time.seconds, m.seconds), time.exact && m.exact && m.seconds <= time.seconds);
 }
 
-void MissionFlow::computeDeparture(const MissionDocument& doc, int fg) {
+void MissionFlow::computeDeparture(const MissionDocument&, int fg) {
     const FlowTime a = arrival_[idx(fg)];
     FlowTime d = kNeverTime;
     if (!a.never()) {
-        d = directionTime(doc.record(fg), kFlowDeparture, size(), [this](int h) { return arrival_[idx(h)]; });
+        d = evalRule(depRules_[idx(fg)]);
         // Not before it is there.
         if (!d.never() && d.seconds < a.seconds) d = FlowTime::at(a.seconds, false);
         else if (!d.never()) d.exact = d.exact && a.exact;
@@ -264,10 +255,37 @@ void MissionFlow::settle(const MissionDocument& doc, const std::vector<int>& reg
         arrival_[idx(fg)] = kNeverTime;
         mark_[idx(fg)] = stamp_;
     }
+    // A group none of whose inputs is left to settle has its final time at
+    // once. Groups mostly wait along chains and trees: those are settled in
+    // one pass, in the order they come ready, with no ordering by time.
+    if (unsettledInputs_.size() != n) unsettledInputs_.assign(n, 0);
+    const int count = size();
+    std::vector<int> ready;
+    for (int fg : region) {
+        // The groups it waits for (as waits_ holds them), read from the kept rule.
+        const ArrivalRule& r = rules_[idx(fg)];
+        const int named[] = {r.target[0], r.target[1] != r.target[0] ? r.target[1] : 0,
+                             r.ship != r.target[0] && r.ship != r.target[1] ? r.ship : 0};
+        int inputs = 0;
+        for (int h : named)
+            if (h >= 1 && h <= count && mark_[idx(h)] == stamp_) ++inputs;
+        unsettledInputs_[idx(fg)] = inputs;
+        if (inputs == 0) ready.push_back(fg);
+    }
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+        const int fg = ready[i];
+        arrival_[idx(fg)] = evalArrival(doc, fg);
+        mark_[idx(fg)] = 0;
+        for (int d : dependents_[idx(fg)])
+            if (mark_[idx(d)] == stamp_ && --unsettledInputs_[idx(d)] == 0) ready.push_back(d);
+    }
+    // What is left waits, through a circle, on itself (or on such a group):
+    // ordered by time.
     using Entry = std::pair<FlowTime, int>;
     auto later = [](const Entry& a, const Entry& b) { return b.first < a.first || (!(a.first < b.first) && a.second > b.second); };
     std::vector<Entry> heap;
     for (int fg : region) {
+        if (mark_[idx(fg)] != stamp_) continue;
         const FlowTime t = evalArrival(doc, fg);
         tentative_[idx(fg)] = t;
         if (!t.never()) heap.emplace_back(t, fg);
@@ -320,6 +338,7 @@ void MissionFlow::renumber(int position, int delta) {
         arrival_.erase(arrival_.begin() + at);
         departure_.erase(departure_.begin() + at);
         rules_.erase(rules_.begin() + at);
+        depRules_.erase(depRules_.begin() + at);
         waits_.erase(waits_.begin() + at);
         depWaits_.erase(depWaits_.begin() + at);
         dependents_.erase(dependents_.begin() + at);
@@ -329,6 +348,7 @@ void MissionFlow::renumber(int position, int delta) {
         arrival_.insert(arrival_.begin() + at, kNeverTime);
         departure_.insert(departure_.begin() + at, kNeverTime);
         rules_.insert(rules_.begin() + at, ArrivalRule{});
+        depRules_.insert(depRules_.begin() + at, ArrivalRule{});
         waits_.insert(waits_.begin() + at, std::vector<int>{});
         depWaits_.insert(depWaits_.begin() + at, std::vector<int>{});
         dependents_.insert(dependents_.begin() + at, std::vector<int>{});
@@ -385,6 +405,8 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
                 mark_[idx(d)] = stamp_;
                 region.push_back(d);
             }
+    // In number order, every pass over the region reads its groups' data in turn.
+    sortUnique(region, n);
     std::vector<FlowTime> before(region.size());
     for (std::size_t i = 0; i < region.size(); ++i) before[i] = arrival_[idx(region[i])];
     settle(doc, region);
@@ -462,11 +484,45 @@ FlowCause firstCause(std::span<const std::uint8_t> rec, const FlowDirection& d, 
     return {FlowCause::Kind::Mothership, ship, 0};
 }
 
+std::string reasonText(const MissionDocument* doc, int fg, const std::vector<FlowCause>& chain) {
+    std::string out;
+    int subject = fg;
+    std::vector<int> named{fg};
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const FlowCause& c = chain[i];
+        if (!out.empty()) out += ", which ";
+        const char* verb = c.trigger == 0 ? "arrives through " : "waits for ";
+        switch (c.kind) {
+        case FlowCause::Kind::NeverTrue: out += "waits for \"" + vocab::triggerConditionLabels()[vocab::kConditionNeverTrue] + "\""; break;
+        case FlowCause::Kind::Missing: out += verb + ("FG " + std::to_string(c.fg)) + ", which is not in the mission"; break;
+        case FlowCause::Kind::NotArrived: out += "never arrives"; break;
+        case FlowCause::Kind::Onward: out.resize(out.size() - std::string(", which ").size()); out += ", and so on"; break;
+        case FlowCause::Kind::WaitsFor:
+        case FlowCause::Kind::Mothership: {
+            out += verb;
+            if (c.fg == subject) {
+                out += "itself";
+            } else {
+                // Only the last step can name a group named before (the walk ends there).
+                const bool again =
+                    i + 1 == chain.size() && std::find(named.begin(), named.end(), c.fg) != named.end();
+                out += title(again ? nullptr : doc, c.fg);
+                named.push_back(c.fg);
+            }
+            subject = c.fg;
+            break;
+        }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<FlowCause> MissionFlow::neverChain(const MissionDocument& doc, int fg, std::size_t steps) const {
     std::vector<FlowCause> chain;
     if (!valid(fg) || !arrival_[idx(fg)].never()) return chain;
+    if (steps) chain.reserve(steps + 1);
     // The groups named so far, by stamp: a walk costs its length, not its square.
     if (seen_.size() != arrival_.size()) {
         seen_.assign(arrival_.size(), 0);
@@ -500,36 +556,11 @@ std::string MissionFlow::neverReason(const MissionDocument& doc, int fg, std::si
 
 std::string MissionFlow::neverReasonText(const MissionDocument& doc, int fg, const std::vector<FlowCause>& chain,
                                          bool withNames) {
-    std::string out;
-    int subject = fg;
-    std::vector<int> named{fg};
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        const FlowCause& c = chain[i];
-        if (!out.empty()) out += ", which ";
-        const char* verb = c.trigger == 0 ? "arrives through " : "waits for ";
-        switch (c.kind) {
-        case FlowCause::Kind::NeverTrue: out += "waits for \"" + vocab::triggerConditionLabels()[vocab::kConditionNeverTrue] + "\""; break;
-        case FlowCause::Kind::Missing: out += verb + ("FG " + std::to_string(c.fg)) + ", which is not in the mission"; break;
-        case FlowCause::Kind::NotArrived: out += "never arrives"; break;
-        case FlowCause::Kind::Onward: out.resize(out.size() - std::string(", which ").size()); out += ", and so on"; break;
-        case FlowCause::Kind::WaitsFor:
-        case FlowCause::Kind::Mothership: {
-            out += verb;
-            if (c.fg == subject) {
-                out += "itself";
-            } else {
-                // Only the last step can name a group named before (the walk ends there).
-                const bool again =
-                    i + 1 == chain.size() && std::find(named.begin(), named.end(), c.fg) != named.end();
-                out += title(doc, c.fg, withNames && !again);
-                named.push_back(c.fg);
-            }
-            subject = c.fg;
-            break;
-        }
-        }
-    }
-    return out;
+    return reasonText(withNames ? &doc : nullptr, fg, chain);
+}
+
+std::string MissionFlow::neverReasonText(int fg, const std::vector<FlowCause>& chain) {
+    return reasonText(nullptr, fg, chain);
 }
 
 std::vector<int> MissionFlow::arrivalChain(const MissionDocument& doc, int fg) const {

@@ -73,6 +73,7 @@ struct FlowCause {
     Kind kind = Kind::NeverTrue;
     int fg = 0;       // the group named (Missing, WaitsFor, Mothership)
     int trigger = 0;  // 1-2 for a trigger, 0 for the mothership
+    friend bool operator==(const FlowCause&, const FlowCause&) = default;
 };
 
 // A "must" or "bonus must" goal that can never be met.
@@ -131,6 +132,8 @@ public:
     // check, whose messages name no group by its name) without.
     static std::string neverReasonText(const MissionDocument& doc, int fg, const std::vector<FlowCause>& chain,
                                        bool withNames);
+    // Without the names, as the check words it: reads no document.
+    static std::string neverReasonText(int fg, const std::vector<FlowCause>& chain);
     // The group whose time decided fg's arrival, followed back to one that
     // waits for nobody: "FG 1 Lead (0:00) > FG 2 Second (0:30) > FG 3 Third (1:45)".
     std::vector<int> arrivalChain(const MissionDocument& doc, int fg) const;
@@ -147,8 +150,9 @@ private:
     // the settled ones outside it.
     void settle(const MissionDocument& doc, const std::vector<int>& region);
 
-    // The bytes of a group's arrival that its time reads, kept together so
-    // that working out many groups does not walk their records.
+    // The bytes of a group's arrival (or departure) that its time reads,
+    // kept together so that working out many groups does not walk their
+    // records.
     struct ArrivalRule {
         std::uint8_t condition[2] = {0, 0};
         bool otherClass[2] = {false, false};
@@ -157,10 +161,12 @@ private:
         std::int32_t delay = 0;
         int ship = 0;            // the mothership in use (0: by hyperspace)
     };
-    FlowTime evalRule(int fg) const;
+    FlowTime evalRule(int fg) const { return evalRule(rules_[idx(fg)]); }
+    FlowTime evalRule(const ArrivalRule& r) const;
+    static ArrivalRule readRule(std::span<const std::uint8_t> rec, const FlowDirection& d);
 
     std::vector<FlowTime> arrival_, departure_;          // index fg; 0 unused
-    std::vector<ArrivalRule> rules_;                     // index fg
+    std::vector<ArrivalRule> rules_, depRules_;          // index fg: arrival, departure
     std::vector<std::vector<int>> waits_, depWaits_;     // index fg
     std::vector<std::vector<int>> dependents_;           // index fg: groups whose arrival names it
     std::vector<std::vector<int>> depDependents_;        // index fg: groups whose departure names it
@@ -175,6 +181,7 @@ private:
     bool stale_ = true;
     // Scratch of settle(), kept to reuse its memory.
     std::vector<FlowTime> tentative_;
+    std::vector<int> unsettledInputs_;
     std::vector<std::uint32_t> mark_;
     std::uint32_t stamp_ = 0;
     // Scratch of neverChain: the groups its walk has named.

@@ -324,6 +324,90 @@ Snapshot snap(const MissionFlow& f) {
 // and update() names every group whose arrival, departure or goals changed.
 // With 300 groups the structure changes past a one-byte reference are
 // followed without computing everything again.
+// The arrivals of random missions whose groups wait in chains, trees and
+// circles, by And and Or, through motherships, against the rules applied
+// over and over from "never" until nothing moves (the latest times they
+// allow, which is what a circle of waiting comes to).
+TEST(Flow, ArrivalsAreWhatTheRulesComeToWhenAppliedUntilNothingMoves) {
+    struct Time {
+        long long seconds = -1;  // -1: never
+        bool exact = false;
+        bool operator==(const Time&) const = default;
+    };
+    auto earlier = [](Time a, Time b) {  // a before b
+        if (a.seconds < 0) return false;
+        if (b.seconds < 0) return true;
+        return a.seconds != b.seconds ? a.seconds < b.seconds : a.exact && !b.exact;
+    };
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::uint32_t x = seed * 2654435761u;
+        auto rnd = [&](int n) {
+            x = x * 1103515245u + 12345u;
+            return static_cast<int>((x >> 8) % static_cast<std::uint32_t>(n));
+        };
+        const int n = 12 + rnd(30);
+        std::vector<GroupRules> rules(static_cast<std::size_t>(n));
+        auto trig = [&] {
+            switch (rnd(8)) {
+            case 0: return always();
+            case 1: return neverTrue();
+            case 2: return shipTypeDestroyed();
+            case 3: return destroyed(1 + rnd(n + 2));  // now and then a group not in the mission
+            default: return arrives(1 + rnd(n));
+            }
+        };
+        for (GroupRules& g : rules) {
+            g.t1 = trig();
+            g.t2 = trig();
+            g.link = rnd(2);
+            g.seconds = rnd(3) * 10;
+            g.ship = rnd(5) == 0 ? 1 + rnd(n) : 0;
+        }
+        const MissionDocument doc = build(rules);
+        // The rules as the flow's header words them.
+        std::vector<Time> t(static_cast<std::size_t>(n) + 1);
+        auto at = [&](int fg) { return fg >= 1 && fg <= n ? t[static_cast<std::size_t>(fg)] : Time{}; };
+        auto trigger = [&](const Trig& r) {
+            if (r.condition == 0) return Time{0, true};
+            if (r.condition == 10) return Time{};
+            if (r.cls != vocab::kClassFlightGroup) return Time{0, false};
+            const Time a = at(r.index + 1);
+            return a.seconds < 0 ? a : Time{a.seconds, a.exact && r.condition == vocab::kConditionArrive};
+        };
+        auto rule = [&](const GroupRules& g) {
+            const Time a = trigger(g.t1), b = trigger(g.t2);
+            Time w = g.link == 1 ? (earlier(b, a) ? b : a)
+                                 : (a.seconds < 0 || b.seconds < 0 ? Time{}
+                                                                   : Time{std::max(a.seconds, b.seconds), a.exact && b.exact});
+            if (w.seconds < 0) return w;
+            w.seconds += g.minutes * 60 + g.seconds;
+            if (!g.ship) return w;
+            const Time m = at(g.ship);
+            if (m.seconds < 0) return m;
+            return Time{std::max(w.seconds, m.seconds), w.exact && m.exact && m.seconds <= w.seconds};
+        };
+        bool moved = true;
+        for (int round = 0; moved && round < 10 * n; ++round) {
+            moved = false;
+            for (int fg = 1; fg <= n; ++fg) {
+                const Time now = rule(rules[static_cast<std::size_t>(fg - 1)]);
+                if (!(now == t[static_cast<std::size_t>(fg)])) moved = true;
+                t[static_cast<std::size_t>(fg)] = now;
+            }
+        }
+        ASSERT_FALSE(moved);
+        MissionFlow flow;
+        flow.reset(doc);
+        for (int fg = 1; fg <= n; ++fg) {
+            const FlowTime a = flow.arrival(fg);
+            const Time want = t[static_cast<std::size_t>(fg)];
+            EXPECT_EQ(a.never() ? -1 : a.seconds, want.seconds) << "FG " << fg;
+            if (!a.never()) EXPECT_EQ(a.exact, want.exact) << "FG " << fg;
+        }
+    }
+}
+
 TEST(Flow, KeptUpToDateEqualsAFreshComputation) {
     for (const int groups : {24, 300}) {
         SCOPED_TRACE(groups);

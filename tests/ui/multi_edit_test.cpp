@@ -195,7 +195,8 @@ TEST_F(MultiEditTest, ValuesThatDifferAmongTheSelectedGroupsShowAsMixed) {
     EXPECT_EQ(combo("ComboFGTeam")->currentIndex(), 2) << "a value all selected groups share shows as it is";
     EXPECT_TRUE(combo("ComboFGTeam")->placeholderText().isEmpty());
     EXPECT_EQ(edit("EditGPV")->text(), "");
-    EXPECT_EQ(edit("EditGPV")->placeholderText(), "(mixed)");
+    // A dash: the word would be cut in a box three or four digits wide.
+    EXPECT_EQ(edit("EditGPV")->placeholderText(), QString(QChar(0x2014)));
     EXPECT_EQ(edit("EditFGCount")->text(), "");
     EXPECT_EQ(ctl<QCheckBox>("CheckOrderE1")->checkState(), Qt::PartiallyChecked);
     EXPECT_FALSE(ctl<QRadioButton>("RadioFGArrA1")->isChecked());

@@ -385,5 +385,29 @@ TEST(RecentFiles, KeepsTenMostRecentWithoutDuplicates) {
     EXPECT_FALSE(list.contains("/nowhere/m0.tie"));
 }
 
+// The list is written to the settings file away from the open, and what the
+// file keeps is the list as last set: no write lost, none out of order, a
+// clear not undone by a write still under way.
+TEST(RecentFiles, ReachTheSettingsFileAsLastSet) {
+    QSettings().clear();
+    auto onDisk = [] {
+        ui::settings::waitForWrites();
+        QFile file(QSettings().fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (int i = 0; i < 12; ++i) ui::settings::addRecentFile(QString("/nowhere/w%1.tie").arg(i));
+    const QByteArray text = onDisk();
+    for (int i = 2; i < 12; ++i) EXPECT_TRUE(text.contains(QString("/nowhere/w%1.tie").arg(i).toUtf8())) << i;
+    EXPECT_FALSE(text.contains("/nowhere/w0.tie"));
+    EXPECT_FALSE(text.contains("/nowhere/w1.tie"));
+    EXPECT_LT(text.indexOf("/nowhere/w11.tie"), text.indexOf("/nowhere/w2.tie"));
+
+    ui::settings::addRecentFile("/nowhere/w5.tie");
+    ui::settings::clearRecentFiles();
+    EXPECT_TRUE(ui::settings::recentFiles().isEmpty());
+    EXPECT_FALSE(onDisk().contains("/nowhere/w"));
+    EXPECT_TRUE(ui::settings::recentFiles().isEmpty());
+}
+
 }  // namespace
 }  // namespace vessik::testkit

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "fields.h"
@@ -39,6 +40,46 @@ const QColor kCauseColour(30, 90, 180);
 const QColor kEffectColour(200, 110, 0);
 
 enum Roles { FgRole = Qt::UserRole + 1, OffsetRole };
+
+// The point at t of the cubic p, and the cubic split there: p becomes the
+// part before t, the part after is returned.
+std::array<QPointF, 4> splitCubic(std::array<QPointF, 4>& p, double t) {
+    auto at = [t](QPointF a, QPointF b) { return a + (b - a) * t; };
+    const QPointF a = at(p[0], p[1]), b = at(p[1], p[2]), c = at(p[2], p[3]);
+    const QPointF ab = at(a, b), bc = at(b, c), mid = at(ab, bc);
+    const std::array<QPointF, 4> after{mid, bc, c, p[3]};
+    p = {p[0], a, ab, mid};
+    return after;
+}
+
+// The part of a cubic whose height changes one way only (its control
+// points at the heights of its ends) between the heights lo and hi: an arrow
+// to a group far out of view would be stroked over its whole length,
+// thousands of rows of it, to show the few in view.
+std::array<QPointF, 4> cubicWithin(std::array<QPointF, 4> p, double lo, double hi) {
+    const double y0 = p[0].y(), y3 = p[3].y();
+    if (std::min(y0, y3) >= lo && std::max(y0, y3) <= hi) return p;
+    auto yAt = [&](double t) {
+        const double u = 1 - t;
+        return u * u * u * p[0].y() + 3 * u * u * t * p[1].y() + 3 * u * t * t * p[2].y() + t * t * t * p[3].y();
+    };
+    const bool down = y3 > y0;
+    auto reaching = [&](double y) {
+        double a = 0, b = 1;
+        for (int i = 0; i < 40; ++i) {
+            const double m = (a + b) / 2;
+            if ((yAt(m) < y) == down) a = m;
+            else b = m;
+        }
+        return (a + b) / 2;
+    };
+    double t0 = 0, t1 = 1;
+    if (std::min(y0, y3) < lo) (down ? t0 : t1) = reaching(lo);
+    if (std::max(y0, y3) > hi) (down ? t1 : t0) = reaching(hi);
+    if (t1 <= t0) return {p[0], p[0], p[0], p[0]};
+    splitCubic(p, t1);
+    return t0 > 0 ? splitCubic(p, t0 / t1) : p;
+}
 
 QString title(const MissionDocument& doc, int fg) {
     QString t = QStringLiteral("FG %1").arg(fg);
@@ -126,7 +167,14 @@ FlowTimeline::FlowTimeline(const MissionDocument& doc, const MissionFlow& flow, 
 }
 
 int FlowTimeline::rowHeight() const { return fontMetrics().height() + 4; }
-int FlowTimeline::labelWidth() const { return fontMetrics().horizontalAdvance(QStringLiteral("FG 32767 MMMMMMMMMMMM")); }
+int FlowTimeline::labelWidth() const {
+    // Every position on the axis reads it: measured again only for another font.
+    if (labelWidth_ < 0 || font() != labelFont_) {
+        labelFont_ = font();
+        labelWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("FG 32767 MMMMMMMMMMMM"));
+    }
+    return labelWidth_;
+}
 int FlowTimeline::rulerHeight() const { return fontMetrics().height() + 6; }
 
 double FlowTimeline::xOf(std::int64_t seconds) const {
@@ -339,11 +387,27 @@ void FlowTimeline::paintEvent(QPaintEvent*) {
         from += QPointF(r, 0);
         to -= QPointF(r, 0);
         p.setPen(QPen(colour, 1.6));
-        QPainterPath path(from);
         const double bend = std::clamp(std::abs(to.y() - from.y()) / 2 + 10, 30.0, 60.0);
-        path.cubicTo(from + QPointF(bend, 0), to - QPointF(bend, 0), to);
+        // Only what can show, a little past the edges so that the cut is out of sight.
+        const double margin = 2 * rh;
+        const std::array<QPointF, 4> whole{from, from + QPointF(bend, 0), to - QPointF(bend, 0), to};
+        const std::array<QPointF, 4> curve = cubicWithin(whole, top - margin, bottom + margin);
+        QPainterPath path(curve[0]);
+        if (curve == whole) {
+            path.cubicTo(curve[1], curve[2], curve[3]);
+        } else {
+            // Cut short at an edge: the piece as short lines, which the
+            // stroker takes at a fraction of a curve's cost (a group that
+            // brings in hundreds of others has as many arrows leaving the view).
+            constexpr int kSteps = 12;
+            for (int i = 1; i <= kSteps; ++i) {
+                const double t = static_cast<double>(i) / kSteps, u = 1 - t;
+                path.lineTo(u * u * u * curve[0] + 3 * u * u * t * curve[1] + 3 * u * t * t * curve[2] + t * t * t * curve[3]);
+            }
+        }
         p.drawPath(path);
         // The curve ends heading right, into the mark's left side.
+        if (to.y() < top - margin || to.y() > bottom + margin) return;
         p.setBrush(colour);
         p.drawPolygon(QPolygonF({to + QPointF(-7, -4), to + QPointF(-7, 4), to}));
         p.setBrush(Qt::NoBrush);

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDockWidget>
+#include <QFont>
 #include <QPixmap>
 #include <cstddef>
 #include <vector>
@@ -85,6 +86,8 @@ private:
     double secondsPerPixel_ = 2.0;
     std::int64_t end_ = 0;  // the latest arrival that comes
     QPixmap picture_;
+    mutable QFont labelFont_;
+    mutable int labelWidth_ = -1;
     bool pictureStale_ = true;
     int picturesDrawn_ = 0;
 };

@@ -25,11 +25,11 @@ namespace vessik::ui {
 
 namespace {
 
-bool sameProblems(const std::vector<Problem>& a, const std::vector<Problem>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Problem& x, const Problem& y) {
-        return x.severity == y.severity && x.kind == y.kind && x.recordOffset == y.recordOffset &&
-               x.message == y.message && x.path == y.path;
-    });
+// A group's own problems, found without their texts.
+std::vector<Finding> ownFindings(const MissionDocument& doc, int fg) {
+    std::vector<Finding> out;
+    findFlightGroup(doc, fg, out);
+    return out;
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void IssuesModel::addCleared(const std::vector<ClearedReference>& refs, const QS
     beginInsertRows({}, first, first + static_cast<int>(refs.size()) - 1);
     const std::string message = "names no group, cleared by " + by.toLatin1().toStdString();
     for (const ClearedReference& r : refs) {
-        Problem p = fieldProblem(Severity::Warning, CheckKind::ClearedReference, r.holder, r.offset,
+        Finding p = fieldFinding(Severity::Warning, CheckKind::ClearedReference, r.holder, r.offset,
                                  message + " (it named FG " + std::to_string(r.named) +
                                      (r.namedName.empty() ? "" : " " + r.namedName) + ")");
         shownCleared_.push_back(cleared_.size());
@@ -85,7 +85,7 @@ void IssuesModel::addCleared(const std::vector<ClearedReference>& refs, const QS
 
 int IssuesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-const Problem& IssuesModel::kept(int row, int& fg) const {
+const Finding& IssuesModel::kept(int row, int& fg) const {
     if (row >= checkRows()) {
         // The group that holds the slot, wherever it is now.
         const Cleared& c = cleared_[shownCleared_[static_cast<std::size_t>(row - checkRows())]];
@@ -102,7 +102,7 @@ const Problem& IssuesModel::kept(int row, int& fg) const {
 
 Problem IssuesModel::problem(int row) const {
     int fg = 0;
-    Problem p = kept(row, fg);
+    Problem p = describe(kept(row, fg));
     p.fg = fg;
     return p;
 }
@@ -110,9 +110,10 @@ Problem IssuesModel::problem(int row) const {
 QVariant IssuesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     // A block's rows keep the number their group had when they were
-    // checked; the block's place gives the number it has now.
+    // checked; the block's place gives the number it has now. The texts
+    // are written here, for the rows shown (or filtered), not when checked.
     int fg = 0;
-    const Problem& p = kept(index.row(), fg);
+    const Finding& p = kept(index.row(), fg);
     const bool error = p.severity == Severity::Error;
     const MissionDocument& doc = edits_.document();
     auto where = [&] {
@@ -124,14 +125,16 @@ QVariant IssuesModel::data(const QModelIndex& index, int role) const {
                 if (!name.isEmpty()) head += QLatin1Char(' ') + name;
             }
         }
-        return p.path.empty() ? head : head + QStringLiteral(" > ") + QString::fromLatin1(p.path.c_str());
+        const std::string path = findingPath(p);
+        return path.empty() ? head : head + QStringLiteral(" > ") + QString::fromLatin1(path.c_str());
     };
+    auto message = [&] { return QString::fromLatin1(findingMessage(p).c_str()); };
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case ColumnSeverity: return error ? QStringLiteral("Error") : QStringLiteral("Warning");
         case ColumnWhere: return where();
-        case ColumnMessage: return QString::fromLatin1(p.message.c_str());
+        case ColumnMessage: return message();
         }
         break;
     case Qt::DecorationRole:
@@ -140,7 +143,7 @@ QVariant IssuesModel::data(const QModelIndex& index, int role) const {
                                                              : QStyle::SP_MessageBoxWarning);
         break;
     case Qt::ToolTipRole:
-        return where() + QStringLiteral(": ") + QString::fromLatin1(p.message.c_str());
+        return where() + QStringLiteral(": ") + message();
     case SeverityRole:
         return static_cast<int>(p.severity);
     }
@@ -234,8 +237,8 @@ void IssuesModel::renumber(const ChangeSummary& what) {
             const auto pos = static_cast<std::size_t>(position);
             if (pos < 1 || pos > own_.size()) return false;
             // An empty block, filled by the recheck of the new group.
-            own_.insert(own_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
-            across_.insert(across_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Problem>{});
+            own_.insert(own_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
+            across_.insert(across_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
             starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1, starts_[pos]);
             for (int& fg : pending_)
                 if (fg >= position) ++fg;
@@ -304,19 +307,19 @@ void IssuesModel::recheckAll() {
         emit checkingChanged(true);
         return;
     }
-    std::vector<std::vector<Problem>> own(n + 1);
-    for (int fg = 1; fg <= static_cast<int>(n); ++fg) own[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
+    std::vector<std::vector<Finding>> own(n + 1);
+    for (int fg = 1; fg <= static_cast<int>(n); ++fg) findFlightGroup(doc, fg, own[static_cast<std::size_t>(fg)]);
     install(std::move(own));
 }
 
-void IssuesModel::install(std::vector<std::vector<Problem>> own) {
+void IssuesModel::install(std::vector<std::vector<Finding>> own) {
     const MissionDocument& doc = edits_.document();
     const std::size_t n = own.size() - 1;
     beginResetModel();
     own_ = std::move(own);
     across_.assign(n + 1, {});
     acrossCheck_.reset(doc);
-    for (std::size_t fg = 0; fg <= n; ++fg) across_[fg] = acrossCheck_.problemsOf(static_cast<int>(fg));
+    for (std::size_t fg = 0; fg <= n; ++fg) across_[fg] = acrossCheck_.findingsOf(static_cast<int>(fg));
     starts_.assign(n + 2, 0);
     for (std::size_t fg = 0; fg <= n; ++fg)
         starts_[fg + 1] = starts_[fg] + static_cast<int>(own_[fg].size() + across_[fg].size());
@@ -332,7 +335,7 @@ void IssuesModel::install(std::vector<std::vector<Problem>> own) {
 
 void IssuesModel::startFullCheck() {
     const MissionDocument& doc = edits_.document();
-    full_ = FullCheck{std::vector<std::vector<Problem>>(static_cast<std::size_t>(doc.flightGroupCount()) + 1), 1, {}};
+    full_ = FullCheck{std::vector<std::vector<Finding>>(static_cast<std::size_t>(doc.flightGroupCount()) + 1), 1, {}};
     acrossCheck_.forgetPreparedFlow();
     regionNames_ = doc.regionNames();
     slice_->start();
@@ -343,11 +346,11 @@ void IssuesModel::checkSlice(bool unbounded) {
     const MissionDocument& doc = edits_.document();
     const int n = static_cast<int>(full_->own.size()) - 1;
     for (int fg : full_->again)
-        if (fg >= 1 && fg <= n) full_->own[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
+        if (fg >= 1 && fg <= n) full_->own[static_cast<std::size_t>(fg)] = ownFindings(doc, fg);
     full_->again.clear();
     const int last = unbounded ? n : std::min(n, full_->next + kSliceGroups - 1);
     const bool groupsChecked = last >= full_->next;
-    for (int fg = full_->next; fg <= last; ++fg) full_->own[static_cast<std::size_t>(fg)] = checkFlightGroup(doc, fg);
+    for (int fg = full_->next; fg <= last; ++fg) findFlightGroup(doc, fg, full_->own[static_cast<std::size_t>(fg)]);
     full_->next = last + 1;
     if (full_->next <= n) {
         slice_->start();
@@ -370,7 +373,7 @@ void IssuesModel::finishFullCheck() {
     emit checkingChanged(false);
 }
 
-void IssuesModel::addCounts(const std::vector<Problem>& problems, int sign) {
+void IssuesModel::addCounts(const std::vector<Finding>& problems, int sign) {
     const ProblemCounts c = countProblems(problems);
     counts_.errors += sign * c.errors;
     counts_.warnings += sign * c.warnings;
@@ -382,7 +385,7 @@ int IssuesModel::blockSize(int fg) const {
     return starts_[static_cast<std::size_t>(fg) + 1] - starts_[static_cast<std::size_t>(fg)];
 }
 
-void IssuesModel::replaceBlock(int fg, std::vector<Problem> own, std::vector<Problem> across) {
+void IssuesModel::replaceBlock(int fg, std::vector<Finding> own, std::vector<Finding> across) {
     const auto i = static_cast<std::size_t>(fg);
     const int first = blockStart(fg);
     const int oldSize = blockSize(fg);
@@ -437,7 +440,7 @@ void IssuesModel::recheckPending() {
             const auto i = static_cast<std::size_t>(fg);
             // The group's name is part of every row of its block: shown again
             // even when its problems stay the same.
-            replaceBlock(fg, checkFlightGroup(doc, fg), across_[i]);
+            replaceBlock(fg, ownFindings(doc, fg), across_[i]);
         }
         pending_.clear();
         updateCounts();
@@ -452,11 +455,11 @@ void IssuesModel::recheckPending() {
         if (fg < 0 || fg > n) continue;
         const auto i = static_cast<std::size_t>(fg);
         const bool edited = std::binary_search(pending_.begin(), pending_.end(), fg);
-        const std::vector<Problem>& across = acrossCheck_.problemsOf(fg);
+        const std::vector<Finding>& across = acrossCheck_.findingsOf(fg);
         if (edited && fg > 0)
-            replaceBlock(fg, checkFlightGroup(doc, fg), across);
-        else if (!sameProblems(across, across_[i]))
-            replaceBlock(fg, std::vector<Problem>(own_[i]), across);
+            replaceBlock(fg, ownFindings(doc, fg), across);
+        else if (across != across_[i])
+            replaceBlock(fg, std::vector<Finding>(own_[i]), across);
     }
     pending_.clear();
     updateCounts();

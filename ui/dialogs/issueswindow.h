@@ -75,22 +75,23 @@ private:
     void checkSlice(bool unbounded = false);
     void finishFullCheck();
     // Lists own (each group's own problems, index fg) with the checks across groups.
-    void install(std::vector<std::vector<Problem>> own);
+    void install(std::vector<std::vector<Finding>> own);
     void recheckPending();
     // Replaces the rows of block fg (0: the mission) by own + across.
-    void replaceBlock(int fg, std::vector<Problem> own, std::vector<Problem> across);
+    void replaceBlock(int fg, std::vector<Finding> own, std::vector<Finding> across);
     // The problem of a row as kept (its group number may be an old one), and its group.
-    const Problem& kept(int row, int& fg) const;
+    const Finding& kept(int row, int& fg) const;
     int blockStart(int fg) const;
     int checkRows() const { return starts_.empty() ? 0 : starts_.back(); }
     int blockSize(int fg) const;
     void updateCounts();
-    void addCounts(const std::vector<Problem>& problems, int sign);
+    void addCounts(const std::vector<Finding>& problems, int sign);
 
     EditSession& edits_;
     // Per flight group (index fg, 0 for the mission): its own checks and the
-    // checks across groups that name it.
-    std::vector<std::vector<Problem>> own_, across_;
+    // checks across groups that name it, as found: the texts are written
+    // only for the rows shown.
+    std::vector<std::vector<Finding>> own_, across_;
     AcrossGroupsCheck acrossCheck_;
     // First row of each block; starts_[n] is the row count.
     std::vector<int> starts_;
@@ -103,7 +104,7 @@ private:
     // The whole check under way: each group's own problems so far, the next
     // group to check, and groups edited meanwhile that were checked already.
     struct FullCheck {
-        std::vector<std::vector<Problem>> own;
+        std::vector<std::vector<Finding>> own;
         int next = 1;
         std::vector<int> again;
         bool flowDone = false;  // the mission's flow worked out, in a slice of its own
@@ -112,7 +113,7 @@ private:
     QTimer* slice_;
     struct Cleared {
         std::uint64_t holderId = 0;
-        Problem problem;
+        Finding problem;
     };
     std::vector<Cleared> cleared_;
     std::vector<std::size_t> shownCleared_;  // those whose slot still names no group

@@ -121,8 +121,7 @@ void CoordinatesPage::labelGrid() {
 }
 
 void CoordinatesPage::fillRegions() {
-    QStringList names;
-    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) names.append(fromBytes(doc().regionName(r)));
+    const QStringList names = host_.sectorNames();
     for (QComboBox* box : ComboFGWpSec) rules::setRows(box, names);
     // The refill dropped each start point's region.
     if (isEnabled() && doc().hasFlightGroup(fg())) {

@@ -35,6 +35,7 @@
 #include "mission.h"
 #include "qtext.h"
 #include "recentfilesmenu.h"
+#include "settings.h"
 #include "toolwindows.h"
 #include "undoactions.h"
 #include "vocab.h"
@@ -160,6 +161,8 @@ void MainWindow::connectParts() {
 }
 
 MainWindow::~MainWindow() {
+    // The recent files this window recorded are in the settings when it goes.
+    settings::waitForWrites();
     // The map goes first, and the tool windows' own connections with it.
     delete tools_;
     tools_ = nullptr;

@@ -1,8 +1,12 @@
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSettings>
+#include <QThreadPool>
 #include <algorithm>
+#include <optional>
 
 namespace vessik::ui::settings {
 
@@ -28,9 +32,61 @@ void store(const QString& key, const QVariant& value) {
     settings.setValue(key, value);
 }
 
+// The recent files are written by a thread of their own: QSettings writes
+// its file through a temporary file that it syncs to the disk, and on the
+// way of an open that cost as much as reading a mission of a thousand
+// groups. The list is kept here until it is written, so that the menu and
+// every read see it at once; one write runs at a time and writes the list
+// as last set, so the last one stays.
+class RecentWriter {
+public:
+    static RecentWriter& instance() {
+        static RecentWriter* writer = [] {
+            auto* w = new RecentWriter;
+            // Everything written before the application's settings go.
+            qAddPostRoutine([] { RecentWriter::instance().wait(); });
+            return w;
+        }();
+        return *writer;
+    }
+
+    void set(QStringList list) {
+        {
+            QMutexLocker lock(&mutex_);
+            pending_ = std::move(list);
+        }
+        pool_.start([this] { writePending(); });
+    }
+    std::optional<QStringList> pending() const {
+        QMutexLocker lock(&mutex_);
+        return pending_;
+    }
+    void wait() { pool_.waitForDone(); }
+
+private:
+    RecentWriter() { pool_.setMaxThreadCount(1); }
+
+    void writePending() {
+        QStringList list;
+        {
+            QMutexLocker lock(&mutex_);
+            if (!pending_) return;  // an earlier write took it
+            list = *pending_;
+        }
+        if (list.isEmpty()) QSettings().remove(kRecent);
+        else store(kRecent, list);
+        QMutexLocker lock(&mutex_);
+        if (pending_ == list) pending_.reset();
+    }
+
+    mutable QMutex mutex_;
+    std::optional<QStringList> pending_;
+    QThreadPool pool_;
+};
+
 void storeRecent(QStringList list) {
     while (list.size() > kMaxRecentFiles) list.removeLast();
-    store(kRecent, list);
+    RecentWriter::instance().set(std::move(list));
 }
 
 }  // namespace
@@ -49,7 +105,8 @@ int autosaveSeconds() {
 void setAutosaveSeconds(int seconds) { store(kAutosave, std::max(1, seconds)); }
 
 QStringList recentFiles() {
-    QStringList list = QSettings().value(kRecent).toStringList();
+    const std::optional<QStringList> pending = RecentWriter::instance().pending();
+    QStringList list = pending ? *pending : QSettings().value(kRecent).toStringList();
     list.removeAll(QString());
     list.removeDuplicates();
     while (list.size() > kMaxRecentFiles) list.removeLast();
@@ -70,7 +127,9 @@ void removeRecentFile(const QString& path) {
     storeRecent(list);
 }
 
-void clearRecentFiles() { QSettings().remove(kRecent); }
+void clearRecentFiles() { RecentWriter::instance().set({}); }
+
+void waitForWrites() { RecentWriter::instance().wait(); }
 
 QString lastFolder() { return QSettings().value(kLastFolder).toString(); }
 void setLastFolder(const QString& folder) { store(kLastFolder, folder); }

@@ -24,11 +24,15 @@ void setRenameCopies(bool on);
 int autosaveSeconds();
 void setAutosaveSeconds(int seconds);
 
-// Most recent first, at most kMaxRecentFiles, no name twice.
+// Most recent first, at most kMaxRecentFiles, no name twice. A change is
+// read back at once and written to the settings on a thread of its own, so
+// that opening a file does not wait for the disk.
 QStringList recentFiles();
 void addRecentFile(const QString& path);
 void removeRecentFile(const QString& path);
 void clearRecentFiles();
+// Returns once the recent files set until now are in the settings.
+void waitForWrites();
 
 // The folder the file dialogs showed last; empty before the first use.
 QString lastFolder();

@@ -38,6 +38,8 @@ std::string withElement(const char* pattern, int i) {
 }
 
 const QString kMixed = QStringLiteral("(mixed)");
+// Number boxes are three or four digits wide: a dash fits where the word would be cut.
+const QString kMixedNumber = QString(QChar(0x2014));
 
 }  // namespace
 
@@ -338,7 +340,7 @@ void FieldBinding::showMixed(bool on) {
     case Kind::Number:
     case Kind::Text:
         rules::showText(edit_, QString());
-        edit_->setPlaceholderText(kMixed);
+        edit_->setPlaceholderText(kind_ == Kind::Number ? kMixedNumber : kMixed);
         break;
     case Kind::Check: {
         const QSignalBlocker quiet(check_);

@@ -5,7 +5,7 @@
 //
 // With several groups selected, a value set here goes into every selected
 // group as one step of the history, and a control whose value differs among
-// them shows so: a list with no row and "(mixed)", an empty number box, a
+// them shows so: a list with no row and "(mixed)", a number box with a dash, a
 // check box partly checked, a radio pair with neither button. Its tooltip
 // names the value of the group on the pages. A field that cannot be shared
 // (a name) stores into the group on the pages only, and says so.
