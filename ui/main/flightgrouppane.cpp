@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "fglist.h"
-#include "glyphs.h"
-#include "widgets.h"
+#include "common/glyphs.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 

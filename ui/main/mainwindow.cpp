@@ -25,22 +25,22 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "controlrules.h"
-#include "dialogs/issueswindow.h"
+#include "common/controlrules.h"
+#include "docks/issueswindow.h"
 #include "fglist.h"
-#include "glyphs.h"
+#include "common/glyphs.h"
 #include "groupcommands.h"
-#include "historykeys.h"
+#include "session/historykeys.h"
 #include "missionstrip.h"
 #include "mission.h"
-#include "qtext.h"
+#include "common/qtext.h"
 #include "recentfilesmenu.h"
-#include "settings.h"
+#include "session/settings.h"
 #include "toolwindows.h"
 #include "undoactions.h"
 #include "vocab.h"
-#include "widgets.h"
-#include "windowfit.h"
+#include "common/widgets.h"
+#include "common/windowfit.h"
 
 namespace vessik::ui {
 

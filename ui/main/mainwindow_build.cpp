@@ -15,10 +15,10 @@
 
 #include "fglist.h"
 #include "flightgrouppane.h"
-#include "glyphs.h"
+#include "common/glyphs.h"
 #include "mainwindow.h"
 #include "toolwindows.h"
-#include "widgets.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "session/missionsession.h"
-#include "settings.h"
+#include "session/settings.h"
 
 namespace vessik::ui {
 

@@ -18,8 +18,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "coordinatespage.h"
-#include "dialogs/flowwindow.h"
+#include "pages/coordinatespage.h"
+#include "docks/flowwindow.h"
 #include "dialogs/frmabout.h"
 #include "dialogs/frmbriefing.h"
 #include "dialogs/frmhpwizard.h"
@@ -27,18 +27,18 @@
 #include "dialogs/frmmission.h"
 #include "dialogs/frmorderco.h"
 #include "dialogs/frmsecprop.h"
-#include "dialogs/issueswindow.h"
-#include "dialogs/referenceswindow.h"
+#include "docks/issueswindow.h"
+#include "docks/referenceswindow.h"
 #include "groupcommands.h"
 #include "map/mapview.h"
 #include "map/mapwindow.h"
 #include "missionstrip.h"
-#include "orderspage.h"
+#include "pages/orderspage.h"
 #include "pages/flightgroupeditor.h"
-#include "preferences.h"
+#include "dialogs/preferences.h"
 #include "session/missionsession.h"
-#include "widgets.h"
-#include "windowfit.h"
+#include "common/widgets.h"
+#include "common/windowfit.h"
 
 namespace vessik::ui {
 

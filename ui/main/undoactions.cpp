@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QUndoStack>
 
-#include "controlrules.h"
-#include "editsession.h"
+#include "common/controlrules.h"
+#include "session/editsession.h"
 
 namespace vessik::ui {
 

@@ -1,6 +1,6 @@
 #include "controlrules.h"
 
-#include "fglist.h"
+#include "main/fglist.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,7 +18,7 @@
 #include <QTableWidget>
 #include <memory>
 
-#include "editsession.h"
+#include "session/editsession.h"
 
 namespace vessik::ui::rules {
 

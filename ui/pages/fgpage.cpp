@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <map>
 
-#include "controlrules.h"
-#include "pages/fieldbinding.h"
+#include "common/controlrules.h"
+#include "fieldbinding.h"
 #include "coordinate.h"
 #include "fields.h"
 #include "mission.h"
-#include "qtext.h"
+#include "common/qtext.h"
 #include "vocab.h"
 
 namespace vessik::ui {

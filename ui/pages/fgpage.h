@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "editsession.h"
+#include "session/editsession.h"
 #include "layout.h"
 #include "session/missionsession.h"
 

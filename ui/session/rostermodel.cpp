@@ -7,7 +7,7 @@
 #include "editsession.h"
 #include "fields.h"
 #include "mission.h"
-#include "qtext.h"
+#include "common/qtext.h"
 
 namespace vessik::ui {
 

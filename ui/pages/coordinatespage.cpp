@@ -9,13 +9,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "controlrules.h"
+#include "common/controlrules.h"
 #include "fields.h"
 #include "coordinate.h"
 #include "mission.h"
-#include "pages/fieldbinding.h"
-#include "qtext.h"
-#include "widgets.h"
+#include "fieldbinding.h"
+#include "common/qtext.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 
