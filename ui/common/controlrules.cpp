@@ -1,6 +1,6 @@
 #include "controlrules.h"
 
-#include "main/fglist.h"
+#include "fglist.h"
 
 #include <QApplication>
 #include <QButtonGroup>

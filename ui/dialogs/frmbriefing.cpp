@@ -12,7 +12,7 @@
 #include "common/controlrules.h"
 #include "session/missionsession.h"
 #include "session/editsession.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "mission.h"
 
 namespace vessik::ui {

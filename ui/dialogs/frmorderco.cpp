@@ -22,7 +22,7 @@
 #include "fields.h"
 #include "session/missionsession.h"
 #include "session/editsession.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "common/widgets.h"
 #include "mission.h"
 

@@ -21,7 +21,7 @@
 #include "fields.h"
 #include "layout.h"
 #include "session/editsession.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "map/mapscene.h"
 #include "mission.h"
 #include "vocab.h"

@@ -15,7 +15,7 @@
 
 #include "layout.h"
 #include "session/editsession.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "mission.h"
 #include "references.h"
 #include "vocab.h"

@@ -10,7 +10,7 @@
 #include "fields.h"
 #include "layout.h"
 #include "session/editsession.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "mission.h"
 
 namespace vessik::ui {

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "fglist.h"
+#include "common/fglist.h"
 #include "common/glyphs.h"
 #include "common/widgets.h"
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "common/controlrules.h"
-#include "fglist.h"
+#include "common/fglist.h"
 #include "groupops.h"
 #include "groupcommands.h"
 #include "pages/flightgroupeditor.h"
@@ -17,7 +17,7 @@
 #include "mission.h"
 #include "docks/issueswindow.h"
 #include "session/prompts.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "session/settings.h"
 #include "textform.h"
 #include "session/editsession.h"

@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "fglist.h"
+#include "common/fglist.h"
 #include "flightgrouppane.h"
 #include "common/glyphs.h"
 #include "mainwindow.h"

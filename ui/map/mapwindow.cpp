@@ -21,7 +21,7 @@
 #include "layout.h"
 #include "session/missionsession.h"
 #include "session/editsession.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "session/regionsmodel.h"
 #include "common/widgets.h"
 #include "mapview.h"

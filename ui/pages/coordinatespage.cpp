@@ -14,7 +14,7 @@
 #include "coordinate.h"
 #include "mission.h"
 #include "fieldbinding.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "common/widgets.h"
 
 namespace vessik::ui {

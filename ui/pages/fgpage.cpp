@@ -13,7 +13,7 @@
 #include "coordinate.h"
 #include "fields.h"
 #include "mission.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "vocab.h"
 
 namespace vessik::ui {

@@ -12,7 +12,7 @@
 #include "fields.h"
 #include "common/controlrules.h"
 #include "fgpage.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "mission.h"
 
 namespace vessik::ui {

@@ -14,7 +14,7 @@
 #include "mission.h"
 #include "operations.h"
 #include "fieldbinding.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "vocab.h"
 #include "common/widgets.h"
 

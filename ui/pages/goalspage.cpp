@@ -13,7 +13,7 @@
 #include "fields.h"
 #include "mission.h"
 #include "fieldbinding.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "vocab.h"
 #include "common/widgets.h"
 

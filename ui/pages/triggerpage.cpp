@@ -12,7 +12,7 @@
 #include "common/controlrules.h"
 #include "mission.h"
 #include "fieldbinding.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 #include "vocab.h"
 #include "common/widgets.h"
 

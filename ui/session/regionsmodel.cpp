@@ -3,7 +3,7 @@
 #include "editsession.h"
 #include "fields.h"
 #include "mission.h"
-#include "common/qtext.h"
+#include "qtext.h"
 
 namespace vessik::ui {
 

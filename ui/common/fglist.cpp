@@ -17,7 +17,7 @@
 #include "session/editsession.h"
 #include "fields.h"
 #include "mission.h"
-#include "common/qtext.h"
+#include "session/qtext.h"
 
 namespace vessik::ui {
 
