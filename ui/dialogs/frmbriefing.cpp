@@ -9,10 +9,10 @@
 #include <QShowEvent>
 #include <QValidator>
 
-#include "main/controlrules.h"
+#include "common/controlrules.h"
 #include "session/missionsession.h"
-#include "main/editsession.h"
-#include "main/qtext.h"
+#include "session/editsession.h"
+#include "session/qtext.h"
 #include "mission.h"
 
 namespace vessik::ui {

@@ -8,9 +8,9 @@
 
 #include "layout.h"
 #include "session/missionsession.h"
-#include "main/editsession.h"
-#include "main/regionsmodel.h"
-#include "main/widgets.h"
+#include "session/editsession.h"
+#include "session/regionsmodel.h"
+#include "common/widgets.h"
 #include "mission.h"
 #include "groupops.h"
 

@@ -8,7 +8,7 @@
 #include <QSignalBlocker>
 
 #include "session/missionsession.h"
-#include "main/editsession.h"
+#include "session/editsession.h"
 #include "mission.h"
 #include "vocab.h"
 

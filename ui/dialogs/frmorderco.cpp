@@ -18,12 +18,12 @@
 
 #include "coordinate.h"
 #include "layout.h"
-#include "main/controlrules.h"
+#include "common/controlrules.h"
 #include "fields.h"
 #include "session/missionsession.h"
-#include "main/editsession.h"
-#include "main/qtext.h"
-#include "main/widgets.h"
+#include "session/editsession.h"
+#include "session/qtext.h"
+#include "common/widgets.h"
 #include "mission.h"
 
 namespace vessik::ui {

@@ -9,7 +9,7 @@
 
 #include "change.h"
 #include "layout.h"
-#include "main/editsession.h"
+#include "session/editsession.h"
 
 class QCheckBox;
 class QLabel;

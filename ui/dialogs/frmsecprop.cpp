@@ -10,8 +10,8 @@
 
 #include "layout.h"
 #include "session/missionsession.h"
-#include "main/editsession.h"
-#include "main/regionsmodel.h"
+#include "session/editsession.h"
+#include "session/regionsmodel.h"
 #include "mission.h"
 
 namespace vessik::ui {

@@ -8,19 +8,19 @@
 #include <QMimeData>
 #include <algorithm>
 
-#include "controlrules.h"
-#include "fglist.h"
+#include "common/controlrules.h"
+#include "common/fglist.h"
 #include "groupops.h"
 #include "groupcommands.h"
 #include "pages/flightgroupeditor.h"
 #include "session/missionsession.h"
 #include "mission.h"
-#include "dialogs/issueswindow.h"
-#include "prompts.h"
-#include "qtext.h"
-#include "settings.h"
+#include "docks/issueswindow.h"
+#include "session/prompts.h"
+#include "session/qtext.h"
+#include "session/settings.h"
 #include "textform.h"
-#include "main/editsession.h"
+#include "session/editsession.h"
 
 namespace vessik::ui {
 

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,41 +18,29 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
-#include <QUndoView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "controlrules.h"
-#include "dialogs/flowwindow.h"
-#include "dialogs/frmabout.h"
-#include "dialogs/frmbriefing.h"
-#include "dialogs/frmhpwizard.h"
-#include "dialogs/frminfo.h"
-#include "dialogs/frmmission.h"
-#include "dialogs/frmorderco.h"
-#include "dialogs/frmsecprop.h"
-#include "dialogs/issueswindow.h"
-#include "dialogs/referenceswindow.h"
-#include "coordinatespage.h"
-#include "fglist.h"
-#include "glyphs.h"
+#include "common/controlrules.h"
+#include "docks/issueswindow.h"
+#include "common/fglist.h"
+#include "common/glyphs.h"
 #include "groupcommands.h"
-#include "historykeys.h"
-#include "map/mapwindow.h"
+#include "session/historykeys.h"
 #include "missionstrip.h"
 #include "mission.h"
-#include "orderspage.h"
-#include "preferences.h"
-#include "qtext.h"
-#include "settings.h"
+#include "session/qtext.h"
+#include "recentfilesmenu.h"
+#include "session/settings.h"
+#include "toolwindows.h"
+#include "undoactions.h"
 #include "vocab.h"
-#include "widgets.h"
-#include "windowfit.h"
+#include "common/widgets.h"
+#include "common/windowfit.h"
 
 namespace vessik::ui {
 
@@ -112,46 +99,23 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
     commands_ = new GroupCommands(*session_, *editor_, *ListFG, editMenu_, this);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { session_->SaveMissionCommand(); });
     connect(SpeedButton2, &QToolButton::clicked, session_, &MissionSession::OpenMissionCommand);
-    connect(SpeedButton6, &QToolButton::clicked, commands_, &GroupCommands::AddFlightGroupCommand);
-    connect(SpeedButton7, &QToolButton::clicked, commands_, &GroupCommands::DeleteFlightGroupCommand);
+    connect(addButton_, &QToolButton::clicked, commands_, &GroupCommands::AddFlightGroupCommand);
+    connect(deleteButton_, &QToolButton::clicked, commands_, &GroupCommands::DeleteFlightGroupCommand);
 
     // The session says what the window shows of the mission and its file.
     connect(session_, &MissionSession::replaced, this, &MainWindow::RefreshMissionView);
     connect(session_, &MissionSession::fileChanged, this, &MainWindow::updateTitle);
     connect(session_, &MissionSession::opened, this, hideNotice);
     connect(session_, &MissionSession::saved, this, &MainWindow::problemsAfterSave);
-    connect(session_, &MissionSession::recentFilesChanged, this, &MainWindow::fillRecentMenu);
     connect(session_, &MissionSession::statusMessage, statusBar(), &QStatusBar::showMessage);
     session_->start();
 
-    frmMission_ = new TfrmMission(*session_, this);
-    frmBriefing_ = new Tfrmbriefing(*session_, this);
-    frmInfo_ = new Tfrminfo(this);
-    session_->setMessageWindow([this](const QString& caption, const QString& text) {
-        frmInfo_->showMessage(caption, text);
-    });
-    frmSecprop_ = new Tfrmsecprop(*session_, this);
-    frmOrderCO_ = new TfrmfgorderCO(*session_, this);
-    editor_->setOrderPointsDialog(frmOrderCO_);
-    frmHpwizard_ = new Tfrmhpwizard(*session_, this);
-    frmAbout_ = new Tfrmabout(this);
-    // The map is a window of its own, not one kept above this one: the user
-    // lays the two out side by side, or minimises either alone.
-    map_ = new MapWindow(*session_, nullptr);
-    map_->installEventFilter(this);
-    editor_->setKeepsFocus(map_);
-    buildIssues();
-    commands_->setIssues(issues_);
+    tools_->build(*editor_, *commands_, *strip_, wizardButton_, statusCursor_, statusProblems_);
     connectParts();
     buildFileExtras();
     // What a screen reader says for the controls that show no words of their own.
     ListFG->setAccessibleName(QStringLiteral("Flight groups"));
     nameForScreenReaders(this);
-    nameForScreenReaders(map_);
-    shareMapKeys();
-    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
-                                                      frmHpwizard_, frmAbout_})
-        shareShortcuts(w);
 
     updateTitle();
     Timer1->start();
@@ -160,52 +124,12 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
 }
 
 void MainWindow::connectParts() {
-    // Every auxiliary window is shown without blocking this one; showing a
-    // visible one brings it forward.
-    auto shows = [this](auto* sender, auto signal, QWidget* window) {
-        connect(sender, signal, this, [window] {
-            window->show();
-            window->raise();
-            window->activateWindow();
-        });
-    };
-    shows(SpeedButton5, &QToolButton::clicked, frmHpwizard_);
-    shows(strip_->missionButton(), &QPushButton::clicked, frmMission_);
-    shows(strip_->regionsButton(), &QPushButton::clicked, frmSecprop_);
-    shows(editor_->orders(), &OrdersPage::editCoordinatesClicked, frmOrderCO_);
-    shows(actBriefing_, &QAction::triggered, frmBriefing_);
-    shows(actAbout_, &QAction::triggered, frmAbout_);
-
     // Every window refreshes itself from the edit layer's announcements.
     EditSession* edits = &session_->edits();
     connect(edits, &EditSession::changed, this, [this](const ChangeSummary& what, const QObject*) { documentChanged(what); });
     connect(edits, &EditSession::modifiedChanged, this, &QWidget::setWindowModified);
-    QUndoStack* stack = edits->undoStack();
-    connect(stack, &QUndoStack::canUndoChanged, this, &MainWindow::updateUndoActions);
-    connect(stack, &QUndoStack::canRedoChanged, this, &MainWindow::updateUndoActions);
-    connect(stack, &QUndoStack::undoTextChanged, this, &MainWindow::updateUndoActions);
-    connect(stack, &QUndoStack::redoTextChanged, this, &MainWindow::updateUndoActions);
-    connect(actUndo_, &QAction::triggered, this, [this] {
-        if (actUndo_->isEnabled()) session_->edits().undoStack()->undo();
-    });
-    connect(actRedo_, &QAction::triggered, this, [this] {
-        if (actRedo_->isEnabled()) session_->edits().undoStack()->redo();
-    });
-    connect(actHistory_, &QAction::triggered, this, &MainWindow::showHistory);
-    connect(actMap_, &QAction::toggled, this, [this](bool on) {
-        if (on)
-            showMap();
-        else
-            hideMap();
-    });
-    connect(strip_, &MissionStrip::mapRequested, this, &MainWindow::showMap);
-    connect(map_, &MapWindow::picked, this, &MainWindow::showMapPick);
-    connect(map_, &MapWindow::cursorText, statusCursor_, &QLabel::setText);
-    Selection* selection = &session_->selection();
-    connect(selection, &Selection::fgChanged, map_, &MapWindow::setSelectedFg);
-    connect(selection, &Selection::groupsChanged, this, &MainWindow::updateSelectionStatus);
-    connect(strip_, &MissionStrip::overlaidRegionsChanged, map_, &MapWindow::setOverlaidRegions);
-    map_->setOverlaidRegions(strip_->overlaidRegions());
+    undo_ = new UndoActions(*edits, actUndo_, actRedo_, {UndoButton, RedoButton}, this);
+    connect(&session_->selection(), &Selection::groupsChanged, this, &MainWindow::updateSelectionStatus);
     // Ctrl+Tab and Ctrl+PageDown show the next tab page, Ctrl+Shift+Tab and
     // Ctrl+PageUp the previous one, from every control of the window. As
     // shortcuts they come before the control: a drop-down list would take
@@ -227,38 +151,27 @@ void MainWindow::connectParts() {
              -1);
     // Undo and redo keys reach the history from every control with nothing of its own to undo.
     qApp->installEventFilter(new HistoryKeys(*edits, this));
-    // While a cell of a grid is being edited, its keys are stored as they
-    // come; an undo then would pull the value from under the open editor.
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        cellEditing_ = rules::isCellEditor(now);
-        updateUndoActions();
-    });
-    updateUndoActions();
     // Kept as it changes, not only at exit, so a crash loses no more than this moment.
     geometrySave_ = new QTimer(this);
     geometrySave_->setObjectName(QStringLiteral("GeometrySaveTimer"));
     geometrySave_->setSingleShot(true);
     geometrySave_->setInterval(500);
     connect(geometrySave_, &QTimer::timeout, this, &MainWindow::saveWindowState);
+    tools_->keepPlaces();
 }
 
 MainWindow::~MainWindow() {
     // The recent files this window recorded are in the settings when it goes.
     settings::waitForWrites();
-    // The map has no parent to take it along, and works on the session.
-    delete map_;
-    map_ = nullptr;
-    disconnect(focusWatch_);
-    // The history clears itself as it goes and announces that to this window,
-    // which by then is no longer a MainWindow.
-    disconnect(session_->edits().undoStack(), nullptr, this, nullptr);
+    // The map goes first, and the tool windows' own connections with it.
+    delete tools_;
+    tools_ = nullptr;
+    // The history clears itself as it goes and announces that to the undo
+    // actions, whose menu has gone by then.
+    delete undo_;
+    undo_ = nullptr;
     disconnect(&session_->edits(), nullptr, this, nullptr);
     disconnect(session_, nullptr, this, nullptr);
-    // The References and Flow windows are hidden as their parent goes, and would say so.
-    if (references_) disconnect(references_, nullptr, this, nullptr);
-    if (flow_) disconnect(flow_, nullptr, this, nullptr);
-    // So is the docked map.
-    if (mapDock_) disconnect(mapDock_, nullptr, this, nullptr);
     // The pages, the dialogs and the docks go while the session they show
     // is still there: it is the window's first child, and would go first.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
@@ -267,51 +180,6 @@ MainWindow::~MainWindow() {
 void MainWindow::AddFlightGroupCommand() { commands_->AddFlightGroupCommand(); }
 
 void MainWindow::DeleteFlightGroupCommand() { commands_->DeleteFlightGroupCommand(); }
-
-void MainWindow::showMapPick(const MapPick& pick) {
-    if (!editor_->selectFlightGroup(pick.fg)) return;
-    if (pick.kind == MapPick::Kind::Start) {
-        editor_->showPage(6);
-        editor_->coordinates()->selectStartPoint(pick.point);
-        return;
-    }
-    // The Orders page and the co-ordinates dialog show the point's order.
-    editor_->showPage(3);
-    editor_->orders()->showOrderAt((pick.slot - 1) / 4 + 1, (pick.slot - 1) % 4 + 1);
-    frmOrderCO_->show();
-    frmOrderCO_->selectPoint(pick.point);
-}
-
-void MainWindow::updateUndoActions() {
-    QUndoStack* stack = session_->edits().undoStack();
-    actUndo_->setEnabled(stack->canUndo() && !cellEditing_);
-    actRedo_->setEnabled(stack->canRedo() && !cellEditing_);
-    actUndo_->setText(stack->canUndo() ? QStringLiteral("Undo %1").arg(stack->undoText()) : QStringLiteral("Undo"));
-    actRedo_->setText(stack->canRedo() ? QStringLiteral("Redo %1").arg(stack->redoText()) : QStringLiteral("Redo"));
-    UndoButton->setToolTip(actUndo_->text());
-    RedoButton->setToolTip(actRedo_->text());
-}
-
-void MainWindow::showHistory() {
-    if (!history_) {
-        history_ = new QWidget(this, Qt::Tool);
-        shareShortcuts(history_);
-        history_->setObjectName(QStringLiteral("HistoryWindow"));
-        history_->setWindowTitle(QStringLiteral("History"));
-        auto* view = new QUndoView(session_->edits().undoStack(), history_);
-        view->setObjectName(QStringLiteral("HistoryView"));
-        view->setAccessibleName(QStringLiteral("History"));
-        view->setEmptyLabel(QStringLiteral("<opened or new mission>"));
-        view->setCleanIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-        auto* v = new QVBoxLayout(history_);
-        v->setContentsMargins(2, 2, 2, 2);
-        v->addWidget(view);
-        history_->resize(280, 360);
-    }
-    history_->show();
-    history_->raise();
-    history_->activateWindow();
-}
 
 // ------------------------------------------------------------------- views
 
@@ -348,8 +216,9 @@ void MainWindow::documentChanged(const ChangeSummary& what) {
 
 void MainWindow::problemsAfterSave() {
     // Saving is never refused; the errors that went into the file are said.
-    issues_->issues().flush();
-    const int errors = issues_->issues().counts().errors;
+    IssuesModel& issues = tools_->issues()->issues();
+    issues.flush();
+    const int errors = issues.counts().errors;
     if (errors > 0)
         statusProblems_->setText(QStringLiteral("Saved with %1 error%2").arg(errors).arg(errors == 1 ? "" : "s"));
 }
@@ -358,58 +227,27 @@ void MainWindow::problemsAfterSave() {
 
 void MainWindow::buildFileExtras() {
     // File > Open recent, before Exit; Edit > Preferences.
-    recentMenu_ = new QMenu(QStringLiteral("Open &recent"), fileMenu_);
-    recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
+    auto* recent = new RecentFilesMenu(*session_, fileMenu_);
     QAction* before = actExit_;
     const QList<QAction*> actions = fileMenu_->actions();
     const qsizetype at = actions.indexOf(actExit_);
     if (at > 0 && actions.at(at - 1)->isSeparator()) before = actions.at(at - 1);
-    fileMenu_->insertMenu(before, recentMenu_);
-    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
-    fillRecentMenu();
+    fileMenu_->insertMenu(before, recent);
     editMenu_->addSeparator();
     QAction* prefs = editMenu_->addAction(QStringLiteral("&Preferences..."), this, &MainWindow::showPreferences);
     prefs->setObjectName(QStringLiteral("Preferences"));
     prefs->setMenuRole(QAction::PreferencesRole);
 }
 
-void MainWindow::fillRecentMenu() {
-    if (!recentMenu_) return;
-    recentMenu_->clear();
-    const QStringList files = settings::recentFiles();
-    for (int i = 0; i < files.size(); ++i) {
-        const QString& path = files.at(i);
-        // &1 .. &9, then 1&0: a key for each.
-        const QString key = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
-        QAction* a = recentMenu_->addAction(QStringLiteral("%1 %2").arg(key, QFileInfo(path).fileName()));
-        a->setObjectName(QStringLiteral("Recent%1").arg(i + 1));
-        a->setData(path);
-        a->setToolTip(path);
-        a->setStatusTip(path);
-        connect(a, &QAction::triggered, this, [this, path] {
-            // Opened once the menu has closed.
-            QTimer::singleShot(0, session_, [this, path] { session_->openRecent(path); });
-        });
-    }
-    if (files.isEmpty()) recentMenu_->addAction(QStringLiteral("(none)"))->setEnabled(false);
-    recentMenu_->addSeparator();
-    QAction* clear = recentMenu_->addAction(QStringLiteral("&Clear"), this, [this] {
-        settings::clearRecentFiles();
-        fillRecentMenu();
-    });
-    clear->setObjectName(QStringLiteral("ClearRecent"));
-    clear->setEnabled(!files.isEmpty());
-}
+void MainWindow::showPreferences() { tools_->showPreferences(); }
 
-void MainWindow::showPreferences() {
-    if (!preferences_) {
-        preferences_ = new PreferencesWindow(this);
-        shareShortcuts(preferences_);
-    }
-    preferences_->show();
-    preferences_->raise();
-    preferences_->activateWindow();
-}
+void MainWindow::showMap() { tools_->showMap(); }
+
+bool MainWindow::mapDocked() const { return tools_->mapDocked(); }
+
+void MainWindow::setMapDocked(bool on) { tools_->setMapDocked(on); }
+
+MapWindow* MainWindow::mapWindow() const { return tools_->map(); }
 
 // ----------------------------------------------------- the window itself
 
@@ -418,11 +256,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    QSettings().setValue(QStringLiteral("map/visible"), map_->isVisible());
-    if (map_->isVisible()) map_->savePlace();
-    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
-                                                      frmHpwizard_, frmAbout_, map_})
-        if (w) w->hide();
+    tools_->closeAll();
     saveWindowState();
     // A clean end: the recovery copy has nothing left to keep.
     session_->dropRecovery();

@@ -1,8 +1,8 @@
 // The editor's main window: the menus, the tool buttons, the flight group
-// list beside the flight group editor, the status bar, the docks and the
-// auxiliary windows, and the window's size and place. The work is done by its parts: the mission session (the document,
-// its edits and its file), the flight group editor (the pages) and the group
-// commands.
+// list beside the flight group editor, the status bar, and the window's size
+// and place. The work is done by its parts: the mission session (the
+// document, its edits and its file), the flight group editor (the pages), the
+// group commands and the tool windows (the other windows and the docks).
 #pragma once
 
 #include <QMainWindow>
@@ -13,7 +13,6 @@
 #include "session/missionsession.h"
 
 class QAction;
-class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -27,21 +26,11 @@ struct ChangeSummary;
 namespace vessik::ui {
 
 class FlightGroupList;
-class FlowWindow;
 class GroupCommands;
-class IssuesWindow;
 class MapWindow;
 class MissionStrip;
-struct MapPick;
-class PreferencesWindow;
-class ReferencesWindow;
-class Tfrmabout;
-class Tfrmbriefing;
-class Tfrmhpwizard;
-class Tfrminfo;
-class TfrmMission;
-class Tfrmsecprop;
-class TfrmfgorderCO;
+class ToolWindows;
+class UndoActions;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -88,13 +77,15 @@ public:
     // "StatusCursor" (the map's cursor position), "StatusProblems" (the
     // mission check's counts).
     QLabel* statusField(const QString& name) const;
+    // The other windows and docks, and the View items.
+    ToolWindows& tools() const { return *tools_; }
     // Opens the map of the regions (View > Map, the sector picture).
     void showMap();
     // The map docked in this window, or a window of its own (its View menu's
     // "Dock in main window"); where it opens when the screen has no room beside.
     bool mapDocked() const;
     void setMapDocked(bool on);
-    MapWindow* mapWindow() const { return map_; }
+    MapWindow* mapWindow() const;
     // Size, position and splitters as the last run left them; kept on close.
     void restoreWindowState();
     void saveWindowState();
@@ -109,7 +100,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The frame (mainwindow_build.cpp).
@@ -124,68 +114,26 @@ private:
     void updateStatus();
     void updateSelectionStatus();
     void documentChanged(const ChangeSummary& what);
-    void updateUndoActions();
-    void showHistory();
-    void fillRecentMenu();
     void problemsAfterSave();
-    // A marker clicked on the map: its flight group and the row of its point.
-    void showMapPick(const MapPick& pick);
-
-    // The other windows and docks (mainwindow_windows.cpp).
-    void buildIssues();
-    // Shows or hides the Issues window from its View item; it opens at the
-    // height it was given last, else at most a quarter of the window.
-    void setIssuesShown(bool on);
-    // The References window, made when first shown.
-    void setReferencesShown(bool on);
-    void setFlowShown(bool on);
-    // Puts the map beside this window; false (nothing done) when the screen has no room there.
-    bool placeMap();
-    void hideMap();
-    // Docks the map or floats it, for now (setMapDocked also keeps the choice).
-    void dockMap(bool on);
-    // The File and Edit keys in another window of the editor.
-    void shareShortcuts(QWidget* window);
-    void shareMapKeys();
 
     MissionSession* session_ = nullptr;
     FlightGroupEditor* editor_ = nullptr;
     GroupCommands* commands_ = nullptr;
+    ToolWindows* tools_ = nullptr;
+    UndoActions* undo_ = nullptr;
 
-    QWidget* history_ = nullptr;
-    QAction *actUndo_ = nullptr, *actRedo_ = nullptr, *actHistory_ = nullptr;
+    QAction *actUndo_ = nullptr, *actRedo_ = nullptr;
     QAction *actNew_ = nullptr, *actOpen_ = nullptr, *actSave_ = nullptr, *actSaveAs_ = nullptr, *actExit_ = nullptr;
-    QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr, *recentMenu_ = nullptr;
+    QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr;
     QToolButton *UndoButton = nullptr, *RedoButton = nullptr;
-    bool cellEditing_ = false;
-    QMetaObject::Connection focusWatch_;
 
-    // auxiliary windows, created after the main window
-    TfrmMission* frmMission_ = nullptr;
-    Tfrmbriefing* frmBriefing_ = nullptr;
-    Tfrminfo* frmInfo_ = nullptr;
-    Tfrmsecprop* frmSecprop_ = nullptr;
-    TfrmfgorderCO* frmOrderCO_ = nullptr;
-    Tfrmhpwizard* frmHpwizard_ = nullptr;
-    Tfrmabout* frmAbout_ = nullptr;
-    PreferencesWindow* preferences_ = nullptr;
-    MapWindow* map_ = nullptr;
-    QDockWidget* mapDock_ = nullptr;  // the map docked in this window, made when first docked
-    QAction* actMap_ = nullptr;
-    IssuesWindow* issues_ = nullptr;
-    QAction* actIssues_ = nullptr;
-    ReferencesWindow* references_ = nullptr;
-    QAction* actReferences_ = nullptr;
-    FlowWindow* flow_ = nullptr;  // made when first shown
-    QAction* actFlow_ = nullptr;
-    QAction* actBriefing_ = nullptr;
-    QAction* actAbout_ = nullptr;
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
 
     // frame
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton5 = nullptr,
-                *SpeedButton6 = nullptr, *SpeedButton7 = nullptr;
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
+    // The flight group pane's buttons.
+    QToolButton *addButton_ = nullptr, *deleteButton_ = nullptr, *wizardButton_ = nullptr;
     QLabel* lblinfo = nullptr;
     // The status bar's fields (see statusField).
     QLabel *statusFile_ = nullptr, *statusCount_ = nullptr, *statusSelection_ = nullptr, *statusCursor_ = nullptr,

@@ -13,10 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "fglist.h"
-#include "glyphs.h"
+#include "common/fglist.h"
+#include "flightgrouppane.h"
+#include "common/glyphs.h"
 #include "mainwindow.h"
-#include "widgets.h"
+#include "toolwindows.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 
@@ -71,28 +73,11 @@ void MainWindow::buildMenu() {
     actRedo_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     editMenu_ = edit;
 
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    actBriefing_ = view->addAction(QStringLiteral("&Briefing strings"));
-    actBriefing_->setObjectName(QStringLiteral("Briefing strings"));
-    actHistory_ = view->addAction(QStringLiteral("Hi&story"));
-    actHistory_->setObjectName(QStringLiteral("History"));
-    actMap_ = view->addAction(QStringLiteral("&Map"));
-    actMap_->setObjectName(QStringLiteral("Map"));
-    actIssues_ = view->addAction(QStringLiteral("&Issues"));
-    actIssues_->setObjectName(QStringLiteral("Issues"));
-    actReferences_ = view->addAction(QStringLiteral("&References"));
-    actReferences_->setObjectName(QStringLiteral("References"));
-    actFlow_ = view->addAction(QStringLiteral("&Flow"));
-    actFlow_->setObjectName(QStringLiteral("Flow"));
-    actFlow_->setCheckable(true);
-    connect(actFlow_, &QAction::toggled, this, &MainWindow::setFlowShown);
-    // Checked while the window is shown; unchecking hides it.
-    actMap_->setCheckable(true);
-    actIssues_->setCheckable(true);
-    actReferences_->setCheckable(true);
-    connect(actReferences_, &QAction::toggled, this, &MainWindow::setReferencesShown);
-    actAbout_ = bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
-    actAbout_->setObjectName(QStringLiteral("About"));
+    // The View items and Help > About show the tool windows.
+    tools_ = new ToolWindows(*this, *session_, {actNew_, actOpen_, actSave_, actSaveAs_, actExit_}, {actUndo_, actRedo_},
+                             this);
+    tools_->fillViewMenu(bar->addMenu(QStringLiteral("&View")));
+    tools_->fillHelpMenu(bar->addMenu(QStringLiteral("&Help")));
 }
 
 QWidget* MainWindow::buildTopStrip() {
@@ -134,58 +119,12 @@ QWidget* MainWindow::buildFlightGroupArea() {
     auto* h = new QHBoxLayout(panel);
     h->setContentsMargins(2, 2, 2, 2);
 
-    auto* leftPane = new QWidget;
-    auto* left = new QVBoxLayout(leftPane);
-    left->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QHBoxLayout;
-    SpeedButton6 = named(new QToolButton, QStringLiteral("SpeedButton6"));
-    SpeedButton6->setIcon(glyphs::addFlightGroup());
-    SpeedButton6->setToolTip(QStringLiteral("Add flightgroup (Insert)"));
-    SpeedButton7 = named(new QToolButton, QStringLiteral("SpeedButton7"));
-    SpeedButton7->setIcon(glyphs::deleteFlightGroup());
-    SpeedButton7->setToolTip(QStringLiteral("Delete flightgroup (Delete)"));
-    SpeedButton5 = named(new QToolButton, QStringLiteral("SpeedButton5"));
-    SpeedButton5->setIcon(glyphs::hyperWizard());
-    SpeedButton5->setToolTip(QStringLiteral("Hyper point wizard"));
-    for (QToolButton* b : {SpeedButton6, SpeedButton7, SpeedButton5}) {
-        b->setIconSize(QSize(18, 18));
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
-    left->addLayout(buttons);
-    // In a mission of hundreds of groups the user finds one by typing.
-    auto* filterRow = new QHBoxLayout;
-    auto* filterLabel = label(QStringLiteral("Filte&r:"));
-    FilterFG = named(new FilterBox, QStringLiteral("FilterFG"));
-    FilterFG->setPlaceholderText(QStringLiteral("number, craft or name"));
-    FilterFG->setClearButtonEnabled(true);
-    FilterFG->setToolTip(QStringLiteral("Shows only the flight groups whose number, craft or name hold every word typed"));
-    filterLabel->setBuddy(FilterFG);
-    filterRow->addWidget(filterLabel);
-    filterRow->addWidget(FilterFG, 1);
-    left->addLayout(filterRow);
-    // A group shown for its number alone would look like a wrong match:
-    // the filter says so.
-    auto* filterNote = label(QString(), QStringLiteral("FilterNote"));
-    filterNote->setWordWrap(true);
-    filterNote->hide();
-    left->addWidget(filterNote);
-    auto* headings = new QHBoxLayout;
-    headings->addWidget(label(QStringLiteral("#")));
-    headings->addWidget(label(QStringLiteral("Type")));
-    headings->addWidget(label(QStringLiteral("Name")), 1);
-    left->addLayout(headings);
-    ListFG = named(new FlightGroupList, QStringLiteral("ListFG"));
-    ListFG->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListFG->setMinimumWidth(ListFG->fontMetrics().horizontalAdvance(QStringLiteral("(12) Imperial Star Dest II Unnamed")) +
-                            ListFG->numbers()->gutterWidth(ListFG->fontMetrics()));
-    left->addWidget(ListFG, 1);
-    connect(ListFG, &FlightGroupList::matchedByNumberChanged, filterNote, [filterNote](const QList<int>& groups) {
-        QStringList names;
-        for (int fg : groups) names.append(QStringLiteral("FG %1").arg(fg));
-        filterNote->setText(QStringLiteral("Matched by number: %1").arg(names.join(QStringLiteral(", "))));
-        filterNote->setVisible(!groups.isEmpty());
-    });
+    auto* leftPane = new FlightGroupPane;
+    ListFG = leftPane->list();
+    FilterFG = leftPane->filter();
+    wizardButton_ = leftPane->wizardButton();
+    addButton_ = leftPane->addButton();
+    deleteButton_ = leftPane->deleteButton();
 
     // The pages of the group chosen in the list.
     editor_ = new FlightGroupEditor(*session_, *ListFG, *FilterFG);

@@ -12,12 +12,12 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "controlrules.h"
-#include "glyphs.h"
+#include "common/controlrules.h"
+#include "common/glyphs.h"
 #include "map/mapwindow.h"
 #include "mission.h"
 #include "session/missionsession.h"
-#include "widgets.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 

@@ -18,7 +18,7 @@
 #include "coordinate.h"
 #include "flow.h"
 #include "layout.h"
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "mission.h"
 #include "references.h"
 

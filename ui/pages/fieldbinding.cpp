@@ -10,9 +10,9 @@
 #include <unordered_map>
 
 #include "fields.h"
-#include "main/controlrules.h"
-#include "main/fgpage.h"
-#include "main/qtext.h"
+#include "common/controlrules.h"
+#include "fgpage.h"
+#include "session/qtext.h"
 #include "mission.h"
 
 namespace vessik::ui {

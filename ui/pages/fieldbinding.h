@@ -17,8 +17,8 @@
 #include <functional>
 #include <vector>
 
-#include "main/editsession.h"
-#include "main/widgets.h"
+#include "session/editsession.h"
+#include "common/widgets.h"
 
 class QCheckBox;
 class QComboBox;

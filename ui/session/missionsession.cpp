@@ -7,10 +7,10 @@
 #include <QLocale>
 #include <QTimer>
 
-#include "main/recovery.h"
-#include "main/regionsmodel.h"
-#include "main/rostermodel.h"
-#include "main/settings.h"
+#include "recovery.h"
+#include "regionsmodel.h"
+#include "rostermodel.h"
+#include "settings.h"
 #include "mission.h"
 
 namespace vessik::ui {

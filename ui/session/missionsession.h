@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "fileio.h"
-#include "main/editsession.h"
-#include "main/prompts.h"
-#include "main/selection.h"
+#include "editsession.h"
+#include "prompts.h"
+#include "selection.h"
 
 class QAbstractItemModel;
 class QTimer;

@@ -9,13 +9,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "controlrules.h"
+#include "common/controlrules.h"
 #include "fields.h"
 #include "coordinate.h"
 #include "mission.h"
-#include "pages/fieldbinding.h"
-#include "qtext.h"
-#include "widgets.h"
+#include "fieldbinding.h"
+#include "session/qtext.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 
@@ -121,8 +121,7 @@ void CoordinatesPage::labelGrid() {
 }
 
 void CoordinatesPage::fillRegions() {
-    QStringList names;
-    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) names.append(fromBytes(doc().regionName(r)));
+    const QStringList names = host_.sectorNames();
     for (QComboBox* box : ComboFGWpSec) rules::setRows(box, names);
     // The refill dropped each start point's region.
     if (isEnabled() && doc().hasFlightGroup(fg())) {

@@ -18,7 +18,7 @@
 #include <QTableWidget>
 #include <memory>
 
-#include "editsession.h"
+#include "session/editsession.h"
 
 namespace vessik::ui::rules {
 

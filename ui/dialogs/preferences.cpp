@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "settings.h"
+#include "session/settings.h"
 
 namespace vessik::ui {
 

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <map>
 
-#include "controlrules.h"
-#include "pages/fieldbinding.h"
+#include "common/controlrules.h"
+#include "fieldbinding.h"
 #include "coordinate.h"
 #include "fields.h"
 #include "mission.h"
-#include "qtext.h"
+#include "session/qtext.h"
 #include "vocab.h"
 
 namespace vessik::ui {
@@ -25,7 +25,8 @@ FgPage::FgPage(MissionSession& host, const QString& name, std::initializer_list<
     // Marked once the list has settled: it sets the groups before it says
     // which of them goes on the pages.
     connect(&host_.selection(), &Selection::groupsChanged, this, [this] {
-        if (markPending_) return;
+        // One group alone, with no marks left from several: nothing differs.
+        if (markPending_ || (!host_.selection().isMulti() && !marked_)) return;
         markPending_ = true;
         QTimer::singleShot(0, this, [this] {
             markPending_ = false;
@@ -58,6 +59,7 @@ void FgPage::clearFields() {
 
 void FgPage::markFields() {
     if (!isEnabled() || !doc().hasFlightGroup(fg())) return;
+    marked_ = host_.selection().isMulti();
     const EditSession::DisplayWrites display;
     for (const auto& b : bindings_) b->mark();
 }

@@ -10,14 +10,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controlrules.h"
-#include "editsession.h"
+#include "common/controlrules.h"
+#include "session/editsession.h"
 #include "fields.h"
 #include "mission.h"
-#include "pages/fieldbinding.h"
-#include "qtext.h"
+#include "fieldbinding.h"
+#include "session/qtext.h"
 #include "vocab.h"
-#include "widgets.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 
@@ -129,8 +129,7 @@ OrdersPage::OrdersPage(MissionSession& host) : FgPage(host, QStringLiteral("Pane
 }
 
 void OrdersPage::fillRegions() {
-    QStringList names;
-    for (int r = 0; r < static_cast<int>(hdr::kRegionCount); ++r) names.append(fromBytes(doc().regionName(r)));
+    const QStringList names = host_.sectorNames();
     rules::setRows(ComboFGOrdersector, names);
     // The page's handlers now act on region 1: it is chosen and shown, so
     // the page edits what it shows.

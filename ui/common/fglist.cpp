@@ -14,10 +14,10 @@
 #include <numeric>
 
 #include "change.h"
-#include "editsession.h"
+#include "session/editsession.h"
 #include "fields.h"
 #include "mission.h"
-#include "qtext.h"
+#include "session/qtext.h"
 
 namespace vessik::ui {
 

@@ -8,14 +8,14 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "controlrules.h"
-#include "editsession.h"
+#include "common/controlrules.h"
+#include "session/editsession.h"
 #include "fields.h"
 #include "mission.h"
-#include "pages/fieldbinding.h"
-#include "qtext.h"
+#include "fieldbinding.h"
+#include "session/qtext.h"
 #include "vocab.h"
-#include "widgets.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "editsession.h"
+#include "session/editsession.h"
 #include "layout.h"
 #include "session/missionsession.h"
 
@@ -91,6 +91,7 @@ private:
     std::vector<std::unique_ptr<FieldBinding>> bindings_;
     std::map<std::string, FieldBinding*, std::less<>> byKey_;  // found without making a string
     bool markPending_ = false;
+    bool marked_ = false;  // marked for several groups: one pass is owed when they go
 
     std::uint32_t places_ = 0;
     QHash<QString, QWidget*> controls_;

@@ -20,8 +20,8 @@
 
 #include "fields.h"
 #include "layout.h"
-#include "main/editsession.h"
-#include "main/qtext.h"
+#include "session/editsession.h"
+#include "session/qtext.h"
 #include "map/mapscene.h"
 #include "mission.h"
 #include "vocab.h"

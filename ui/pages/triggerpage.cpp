@@ -9,12 +9,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "controlrules.h"
+#include "common/controlrules.h"
 #include "mission.h"
-#include "pages/fieldbinding.h"
-#include "qtext.h"
+#include "fieldbinding.h"
+#include "session/qtext.h"
 #include "vocab.h"
-#include "widgets.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 

@@ -9,8 +9,8 @@
 
 #include "fields.h"
 #include "layout.h"
-#include "main/editsession.h"
-#include "main/qtext.h"
+#include "session/editsession.h"
+#include "session/qtext.h"
 #include "mission.h"
 
 namespace vessik::ui {

@@ -22,9 +22,9 @@
 #include <algorithm>
 
 #include "controlrules.h"
-#include "editsession.h"
+#include "session/editsession.h"
 #include "fields.h"
-#include "rostermodel.h"
+#include "session/rostermodel.h"
 
 namespace vessik::ui {
 

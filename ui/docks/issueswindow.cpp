@@ -14,8 +14,8 @@
 #include <unordered_map>
 
 #include "layout.h"
-#include "main/editsession.h"
-#include "main/qtext.h"
+#include "session/editsession.h"
+#include "session/qtext.h"
 #include "mission.h"
 #include "references.h"
 #include "vocab.h"

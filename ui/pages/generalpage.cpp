@@ -9,14 +9,14 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "controlrules.h"
+#include "common/controlrules.h"
 #include "fields.h"
 #include "mission.h"
 #include "operations.h"
-#include "pages/fieldbinding.h"
-#include "qtext.h"
+#include "fieldbinding.h"
+#include "session/qtext.h"
 #include "vocab.h"
-#include "widgets.h"
+#include "common/widgets.h"
 
 namespace vessik::ui {
 
