@@ -10,7 +10,7 @@
 #include "fakelink.h"
 #include "groupops.h"
 #include "layout.h"
-#include "main/rostermodel.h"
+#include "session/rostermodel.h"
 
 namespace vessik::testkit {
 namespace {
