@@ -16,10 +16,10 @@
 #include <cstring>
 #include <utility>
 
-#include "main/fglist.h"
+#include "common/fglist.h"
 #include "main/mainwindow.h"
 #include "map/mapwindow.h"
-#include "main/quitwhenshown.h"
+#include "common/quitwhenshown.h"
 #include "mission.h"
 #include "platform.h"
 #include "vessik_version.h"

@@ -42,13 +42,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dialogs/flowwindow.h"
-#include "dialogs/issueswindow.h"
+#include "docks/flowwindow.h"
+#include "docks/issueswindow.h"
 #include "layout.h"
-#include "main/fglist.h"
+#include "common/fglist.h"
 #include "main/mainwindow.h"
-#include "main/prompts.h"
-#include "main/recovery.h"
+#include "session/prompts.h"
+#include "session/recovery.h"
 #include "map/mapscene.h"
 #include "map/mapview.h"
 #include "map/mapwindow.h"
@@ -1710,18 +1710,17 @@ void registerFlow() {
         registerTimed(name, fn, std::string(name) == "9_FlowOpen" ? kFileSamples : kReactionSamples);
 }
 
-void printFlowSummary(const SummaryReporter& r) {
-    const std::pair<const char*, double> targets[] = {{"9_FlowHiddenDelayKey", 4.0},
-                                                      {"9_FlowDelayKey", 4.0},
-                                                      {"9_FlowDelayKeyUpstream", 4.0},
-                                                      {"9_FlowTriggerChange", 4.0},
-                                                      {"9_FlowOpen", 100.0},
-                                                      {"9_FlowTimelinePaint", 8.0}};
+// A section of the summary: its heading (given the mission's size) once a
+// case of it ran, then each case's median and p90 against its target (0: none).
+template <std::size_t N>
+void printTargets(const SummaryReporter& r, const char* heading, const std::pair<const char*, double> (&targets)[N]) {
     bool header = false;
     for (const auto& [name, target] : targets) {
         if (!r.medianMs.count(name)) continue;
         if (!header) {
-            std::printf("\nThe Flow window shown (%d flight groups, each waiting for one of the first 256)\n", gFlightGroups);
+            std::printf("\n");
+            std::printf(heading, gFlightGroups);
+            std::printf("\n");
             header = true;
         }
         const double m = r.medianMs.at(name);
@@ -1731,6 +1730,16 @@ void printFlowSummary(const SummaryReporter& r) {
         else
             std::printf("%-34s %10.3f %10.3f\n", name, m, p);
     }
+}
+
+void printFlowSummary(const SummaryReporter& r) {
+    const std::pair<const char*, double> targets[] = {{"9_FlowHiddenDelayKey", 4.0},
+                                                      {"9_FlowDelayKey", 4.0},
+                                                      {"9_FlowDelayKeyUpstream", 4.0},
+                                                      {"9_FlowTriggerChange", 4.0},
+                                                      {"9_FlowOpen", 100.0},
+                                                      {"9_FlowTimelinePaint", 8.0}};
+    printTargets(r, "The Flow window shown (%d flight groups, each waiting for one of the first 256)", targets);
 }
 
 // --- several groups selected ----------------------------------------------------------
@@ -1819,20 +1828,7 @@ void registerMultiEdit() {
 void printMultiEditSummary(const SummaryReporter& r) {
     const std::pair<const char*, double> targets[] = {
         {"10_SelectAllGroups", 0.0}, {"10_ChangeIn1000Groups", 16.0}, {"10_ChangeInAllGroups", 100.0}};
-    bool header = false;
-    for (const auto& [name, target] : targets) {
-        if (!r.medianMs.count(name)) continue;
-        if (!header) {
-            std::printf("\nSeveral groups selected (%d flight groups)\n", gFlightGroups);
-            header = true;
-        }
-        const double m = r.medianMs.at(name);
-        const double p = r.p90Ms.count(name) ? r.p90Ms.at(name) : 0.0;
-        if (target > 0)
-            std::printf("%-34s %10.3f %10.3f  < %.0f ms: %s\n", name, m, p, target, m < target ? "met" : "NOT met");
-        else
-            std::printf("%-34s %10.3f %10.3f\n", name, m, p);
-    }
+    printTargets(r, "Several groups selected (%d flight groups)", targets);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "main/quitwhenshown.h"
+#include "common/quitwhenshown.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "layout.h"
-#include "main/editsession.h"
+#include "session/editsession.h"
 #include "mission.h"
 #include "missionfactory.h"
 

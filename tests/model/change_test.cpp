@@ -469,6 +469,8 @@ TEST(ChangeRecord, TheDisplayNameFollowsEveryWriteOfItsFields) {
         const std::string name = doc.text(1, fgrec::Name);
         EXPECT_EQ(doc.displayName(1), vocab::craftName(doc.byte(1, fgrec::CraftType)) + " " + name)
             << "write at " << c.offset;
-        if (*c.shown) EXPECT_EQ(name, c.shown);
+        if (*c.shown) {
+            EXPECT_EQ(name, c.shown);
+        }
     }
 }

@@ -403,7 +403,9 @@ TEST(Flow, ArrivalsAreWhatTheRulesComeToWhenAppliedUntilNothingMoves) {
             const FlowTime a = flow.arrival(fg);
             const Time want = t[static_cast<std::size_t>(fg)];
             EXPECT_EQ(a.never() ? -1 : a.seconds, want.seconds) << "FG " << fg;
-            if (!a.never()) EXPECT_EQ(a.exact, want.exact) << "FG " << fg;
+            if (!a.never()) {
+                EXPECT_EQ(a.exact, want.exact) << "FG " << fg;
+            }
         }
     }
 }

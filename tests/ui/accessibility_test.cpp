@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 #include "map/mapwindow.h"
 

@@ -17,7 +17,7 @@
 #include "dialogs/frmhpwizard.h"
 #include "dialogs/frmsecprop.h"
 #include "fakelink.h"
-#include "main/regionsmodel.h"
+#include "session/regionsmodel.h"
 
 using vessik::testkit::pickRow;
 #include "groupops.h"

@@ -10,7 +10,7 @@
 #include "fakelink.h"
 #include "groupops.h"
 #include "layout.h"
-#include "main/rostermodel.h"
+#include "session/rostermodel.h"
 
 namespace vessik::testkit {
 namespace {
@@ -60,7 +60,7 @@ TEST(RosterModel, TellsItsViewsOnlyWhatAChangeDidToTheRows) {
          [&] { link.session.edit(nullptr, [](MissionDocument& d) { d.setByte(4, fgrec::CraftType, 5); }); }, {}, {},
          {{3, 3}}},
         {"groups 2 and 4 deleted",
-         [&] { link.session.edit(nullptr, [](MissionDocument& d) { deleteGroups(d, {2, 4}); }); }, {}, {{3, 3}, {1, 1}},
+         [&] { link.session.edit(nullptr, [](MissionDocument& d) { ASSERT_TRUE(deleteGroups(d, {2, 4})); }); }, {}, {{3, 3}, {1, 1}},
          {{1, 2}}},
         {"the delete undone", [&] { link.session.undoStack()->undo(); }, {{1, 1}, {3, 3}}, {}, {{1, 4}}},
         {"a group added at the end",

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "main/settings.h"
+#include "session/settings.h"
 #include "maindriver.h"
 
 namespace vessik::testkit {

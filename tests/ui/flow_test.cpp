@@ -11,8 +11,8 @@
 #include <QToolTip>
 #include <QTableView>
 
-#include "dialogs/flowwindow.h"
-#include "dialogs/issueswindow.h"
+#include "docks/flowwindow.h"
+#include "docks/issueswindow.h"
 #include "map/mapscene.h"
 #include "map/mapview.h"
 #include "map/mapwindow.h"

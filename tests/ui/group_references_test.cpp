@@ -12,7 +12,7 @@
 #include <QUndoStack>
 #include <filesystem>
 
-#include "dialogs/issueswindow.h"
+#include "docks/issueswindow.h"
 #include "layout.h"
 #include "maindriver.h"
 #include "vocab.h"

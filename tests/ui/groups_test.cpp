@@ -15,8 +15,8 @@
 
 #include "groupops.h"
 #include "layout.h"
-#include "main/fglist.h"
-#include "main/prompts.h"
+#include "common/fglist.h"
+#include "session/prompts.h"
 #include "textform.h"
 #include "maindriver.h"
 #include "vocab.h"

@@ -10,9 +10,9 @@
 #include <QUndoStack>
 
 #include "groupops.h"
-#include "main/fglist.h"
+#include "common/fglist.h"
 #include "maindriver.h"
-#include "main/qtext.h"
+#include "session/qtext.h"
 
 namespace vessik::testkit {
 namespace {

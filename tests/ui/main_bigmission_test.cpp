@@ -14,7 +14,7 @@
 #include <set>
 
 #include "layout.h"
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 #include "vocab.h"
 

@@ -5,9 +5,9 @@
 #include <QAbstractItemView>
 #include <QStringListModel>
 
-#include "main/controlrules.h"
-#include "main/qtext.h"
-#include "main/widgets.h"
+#include "common/controlrules.h"
+#include "session/qtext.h"
+#include "common/widgets.h"
 #include "map/mapwindow.h"
 #include "maindriver.h"
 #include "vocab.h"

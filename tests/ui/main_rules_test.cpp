@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "main/controlrules.h"
+#include "common/controlrules.h"
 #include "maindriver.h"
 
 namespace rules = vessik::ui::rules;

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "dialogs/frminfo.h"
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 
 namespace vessik::testkit {

@@ -14,7 +14,7 @@
 
 #include "coordinate.h"
 #include "dialogs/frminfo.h"
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 #include "vocab.h"
 

@@ -21,7 +21,7 @@
 #include "dialogs/frmorderco.h"
 #include "coordinate.h"
 #include "layout.h"
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 #include "map/mapscene.h"
 #include "map/mapview.h"

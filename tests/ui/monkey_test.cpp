@@ -52,8 +52,8 @@
 #include <unistd.h>
 
 #include "layout.h"
-#include "main/editsession.h"
-#include "main/qtext.h"
+#include "session/editsession.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 #include "vocab.h"
 

@@ -15,7 +15,7 @@
 
 #include "coordinate.h"
 #include "layout.h"
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 #include "vocab.h"
 

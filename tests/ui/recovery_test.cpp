@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 #include "maindriver.h"
-#include "main/recovery.h"
+#include "session/recovery.h"
 
 namespace vessik::testkit {
 namespace {

@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 
-#include "dialogs/referenceswindow.h"
+#include "docks/referenceswindow.h"
 #include "fields.h"
 #include "layout.h"
 #include "maindriver.h"

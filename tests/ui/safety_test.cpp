@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "maindriver.h"
-#include "main/recovery.h"
-#include "main/settings.h"
+#include "session/recovery.h"
+#include "session/settings.h"
 
 namespace vessik::testkit {
 namespace {

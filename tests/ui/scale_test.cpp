@@ -15,7 +15,7 @@
 #include <malloc.h>
 #include <string>
 
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 
 namespace vessik::testkit {

@@ -20,8 +20,8 @@
 #include <QWindow>
 #include <memory>
 
-#include "dialogs/issueswindow.h"
-#include "main/windowfit.h"
+#include "docks/issueswindow.h"
+#include "common/windowfit.h"
 #include "maindriver.h"
 #include "map/mapview.h"
 #include "map/mapwindow.h"

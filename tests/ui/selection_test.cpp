@@ -11,7 +11,7 @@
 #include "coordinate.h"
 #include "dialogs/frmorderco.h"
 #include "layout.h"
-#include "main/qtext.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 
 namespace vessik::testkit {

@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "layout.h"
-#include "main/prompts.h"
+#include "session/prompts.h"
 #include "maindriver.h"
 
 namespace vessik::testkit {

@@ -18,10 +18,10 @@
 #include <QWheelEvent>
 
 #include "coordinate.h"
-#include "main/controlrules.h"
+#include "common/controlrules.h"
 #include "dialogs/frminfo.h"
-#include "main/editsession.h"
-#include "main/qtext.h"
+#include "session/editsession.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 
 namespace vessik::testkit {

@@ -17,8 +17,8 @@
 #include <functional>
 
 #include "coordinate.h"
-#include "main/editsession.h"
-#include "main/qtext.h"
+#include "session/editsession.h"
+#include "session/qtext.h"
 #include "maindriver.h"
 
 namespace vessik::testkit {

@@ -14,10 +14,10 @@
 
 #include "groupops.h"
 #include "layout.h"
-#include "main/fglist.h"
+#include "common/fglist.h"
 #include "main/groupcommands.h"
-#include "main/qtext.h"
-#include "main/settings.h"
+#include "session/qtext.h"
+#include "session/settings.h"
 #include "maindriver.h"
 #include "pages/flightgroupeditor.h"
 #include "session/missionsession.h"

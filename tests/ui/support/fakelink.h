@@ -11,8 +11,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "main/editsession.h"
-#include "main/prompts.h"
+#include "session/editsession.h"
+#include "session/prompts.h"
 #include "session/missionsession.h"
 #include "mission.h"
 

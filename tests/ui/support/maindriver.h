@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "main/fglist.h"
+#include "common/fglist.h"
 #include "main/mainwindow.h"
-#include "main/prompts.h"
+#include "session/prompts.h"
 #include "mission.h"
 #include "missionfactory.h"
 

@@ -17,10 +17,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/fglist.h"
+#include "common/fglist.h"
 #include "main/mainwindow.h"
-#include "main/recovery.h"
-#include "main/settings.h"
+#include "session/recovery.h"
+#include "session/settings.h"
 #include "mission.h"
 
 int main(int argc, char** argv) {
