@@ -10,10 +10,10 @@
 # shared corpus: first the optimised build without sanitizers, for volume, then
 # the build with AddressSanitizer and UndefinedBehaviorSanitizer, which also
 # replays everything the first one found. FUZZ_FAST_SHARE (percent, default
-# 50) sets that split; 100 gives a long run the most executions. Before the
-# split a twelfth (at least 2 seconds; FLOW_FUZZ_SECONDS overrides) goes to
-# the mission flow kept up to date through edits against one worked out
-# afresh, under the sanitizers.
+# 50) sets that split; 100 gives a long run the most executions. A twelfth of
+# the whole (at least 2 seconds; FLOW_FUZZ_SECONDS overrides) is set aside
+# before these shares, for a last run, under the sanitizers, of the mission
+# flow kept up to date through edits against one worked out afresh.
 #
 # Any crash, leak, timeout, sanitizer report or broken round trip fails the
 # run; the mission file that caused it is kept in fuzz/regressions/, which the
