@@ -197,8 +197,12 @@ void MainWindow::updateStatus() {
 }
 
 void MainWindow::updateSelectionStatus() {
-    const auto n = session_->selection().groups().size();
-    statusSelection_->setText(n > 1 ? QStringLiteral("%1 selected").arg(n) : QString());
+    // The list's own count: while a click moves the selection, the group
+    // still on the pages is not one more selected, and a text set again for
+    // a moment would lay out and repaint the whole status bar.
+    const int n = session_->selection().listedCount();
+    const QString text = n > 1 ? QStringLiteral("%1 selected").arg(n) : QString();
+    if (statusSelection_->text() != text) statusSelection_->setText(text);
 }
 
 QLabel* MainWindow::statusField(const QString& name) const {

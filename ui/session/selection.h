@@ -24,6 +24,9 @@ public:
     // Every flight group selected in the list, ascending; the group on the
     // pages is one of them. Empty when none is shown.
     const std::vector<int>& groups() const { return groups_; }
+    // How many of them the list itself selected: the group on the pages
+    // counts only when the list selected it too.
+    int listedCount() const { return static_cast<int>(groups_.size()) - (added_ != 0 ? 1 : 0); }
     bool isMulti() const { return groups_.size() > 1; }
 
     // Each says so only when the value changes; values out of range are
