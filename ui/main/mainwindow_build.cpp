@@ -5,13 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QLineEdit>
 #include <QSplitter>
 #include <QStatusBar>
 #include <string_view>
 #include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "common/fglist.h"
 #include "flightgrouppane.h"
