@@ -499,14 +499,26 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) { return desc
 // ------------------------------------------------------------ kept up to date
 
 void AcrossGroupsCheck::reset(const MissionDocument& doc) {
-    const auto n = static_cast<std::size_t>(doc.flightGroupCount());
-    byGroup_.assign(n + 1, {});
-    rebuildIndex(doc);
+    shared_ = nullptr;
     if (flowPrepared_ && flow_.size() == doc.flightGroupCount())
         flow_.update(doc, changedSincePrepared_);
     else
         flow_.reset(doc);
     forgetPreparedFlow();
+    install(doc);
+}
+
+void AcrossGroupsCheck::reset(const MissionDocument& doc, const MissionFlow& shared) {
+    shared_ = &shared;
+    forgetPreparedFlow();
+    flow_ = MissionFlow{};  // its memory is of no use now
+    install(doc);
+}
+
+void AcrossGroupsCheck::install(const MissionDocument& doc) {
+    const auto n = static_cast<std::size_t>(doc.flightGroupCount());
+    byGroup_.assign(n + 1, {});
+    rebuildIndex(doc);
     firstRenumbered_ = std::numeric_limits<int>::max();
     for (std::size_t fg = 0; fg <= n; ++fg) problemsFor(doc, static_cast<int>(fg), byGroup_[fg]);
 }
@@ -533,7 +545,7 @@ void AcrossGroupsCheck::problemsFor(const MissionDocument& doc, int fg, std::vec
     playerProblems(players_, fg, out);
     if (fg > 0) {
         mothershipProblems(doc, fg, out);
-        flowProblems(doc, flow_, fg, out);
+        flowProblems(doc, flow(), fg, out);
     }
 }
 
@@ -571,7 +583,7 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
     for (std::size_t fg = pos; fg < byGroup_.size(); ++fg)
         for (Finding& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
     firstRenumbered_ = std::min(firstRenumbered_, position);
-    flow_.renumber(position, delta);
+    if (!shared_) flow_.renumber(position, delta);
     // Within reach of a one-byte reference the groups' ships may be others
     // now: read again at the next update. Past it no ship moved, and the
     // index follows the numbers without reading every record again (a read
@@ -600,10 +612,21 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
 }
 
 std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span<const int> changed) {
+    return updateWith(doc, changed, shared_ ? std::vector<int>{} : flow_.update(doc, changed));
+}
+
+std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span<const int> changed,
+                                           std::span<const int> flowMoved) {
+    return updateWith(doc, changed, std::vector<int>(flowMoved.begin(), flowMoved.end()));
+}
+
+std::vector<int> AcrossGroupsCheck::updateWith(const MissionDocument& doc, std::span<const int> changed,
+                                               std::vector<int> flowMoved) {
     const int n = doc.flightGroupCount();
     std::vector<int> affected;
     if (byGroup_.size() != static_cast<std::size_t>(n) + 1) {
-        reset(doc);
+        if (shared_) reset(doc, *shared_);
+        else reset(doc);
         for (int fg = 0; fg <= n; ++fg) affected.push_back(fg);
         return affected;
     }
@@ -650,8 +673,16 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
         affected.insert(affected.end(), users_[i].begin(), users_[i].end());
     }
     // Groups whose arrival, departure or goals the change moved, or that stay
-    // away for what may be another reason now.
-    const std::vector<int> flowMoved = flow_.update(doc, changed);
+    // away for what may be another reason now. One that arrives, at whatever
+    // time, with every goal that can be met, and was told nothing by the
+    // flow before, is told nothing now (a delay early in a chain moves every
+    // group after it).
+    sortUnique(flowMoved, n);
+    std::erase_if(flowMoved, [&](int fg) {
+        if (fg < 1 || fg > n || flow().arrival(fg).never() || flow().anyGoalNeverMet(fg)) return false;
+        const std::vector<Finding>& out = byGroup_[static_cast<std::size_t>(fg)];
+        return out.empty() || (out.back().kind != CheckKind::NeverArrives && out.back().kind != CheckKind::GoalNeverMet);
+    });
     if (players_ != playersBefore) {
         affected.push_back(0);
         affected.insert(affected.end(), playersBefore.begin(), playersBefore.end());
@@ -671,7 +702,7 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
             // The flow's problems come last.
             while (!out.empty() && (out.back().kind == CheckKind::NeverArrives || out.back().kind == CheckKind::GoalNeverMet))
                 out.pop_back();
-            flowProblems(doc, flow_, fg, out);
+            flowProblems(doc, flow(), fg, out);
         }
     return all;
 }

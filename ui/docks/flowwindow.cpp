@@ -22,6 +22,7 @@
 #include "layout.h"
 #include "session/editsession.h"
 #include "session/qtext.h"
+#include "session/sessionflow.h"
 #include "map/mapscene.h"
 #include "mission.h"
 #include "vocab.h"
@@ -506,7 +507,7 @@ FlowWindow::FlowWindow(EditSession& edits, QWidget* parent)
     details_->setAccessibleName(QStringLiteral("Flow of the flight group"));
     details_->setWordWrap(true);
     heading_->setBuddy(details_);
-    timeline_ = new FlowTimeline(edits_.document(), flow_);
+    timeline_ = new FlowTimeline(edits_.document(), edits_.flow().flow());
     split->addWidget(details_);
     split->addWidget(timeline_);
     split->setStretchFactor(0, 1);
@@ -544,9 +545,12 @@ void FlowWindow::followGroup(int fg) {
     refreshDetails();
 }
 
+const MissionFlow& FlowWindow::flow() const { return edits_.flow().flow(); }
+
 void FlowWindow::recomputeAll() {
     stale_ = false;
-    flow_.reset(edits_.document());
+    // Worked out only when nobody has since the mission was opened.
+    edits_.flow().current();
     if (!edits_.document().hasFlightGroup(group_)) group_ = 0;
     timeline_->resetAll(true);
     timeline_->setCurrent(group_);
@@ -558,13 +562,12 @@ void FlowWindow::changed(const ChangeSummary& what) {
         stale_ = true;  // nothing is computed while nobody looks
         return;
     }
+    if (!edits_.flow().ready()) return recomputeAll();
     const MissionDocument& doc = edits_.document();
-    if (what.structure) {
-        flow_.renumber(what.renumbered);
-        if (group_ && !doc.hasFlightGroup(group_)) group_ = 0;
-    }
+    if (what.structure && group_ && !doc.hasFlightGroup(group_)) group_ = 0;
     if (what.structure || what.touches(fields::kFeedFlow)) {
-        const std::vector<int> moved = flow_.update(doc, what.flightGroups);
+        // The session's flow follows the change before it is announced.
+        const std::vector<int>& moved = edits_.flow().lastMoved();
         if (what.structure || static_cast<int>(moved.size()) == doc.flightGroupCount()) timeline_->resetAll(false);
         else timeline_->groupsChanged(moved);
         refreshDetails();
@@ -578,6 +581,7 @@ void FlowWindow::changed(const ChangeSummary& what) {
 
 void FlowWindow::refreshDetails() {
     const MissionDocument& doc = edits_.document();
+    const MissionFlow& flow = this->flow();
     const int fg = group_;
     const QString current = details_->currentItem() ? details_->currentItem()->text() : QString();
     const int currentRow = details_->currentRow();
@@ -587,10 +591,10 @@ void FlowWindow::refreshDetails() {
         return;
     }
     heading_->setText(title(doc, fg) + QLatin1Char(':'));
-    const FlowTime a = flow_.arrival(fg);
+    const FlowTime a = flow.arrival(fg);
     const long trigger1 = static_cast<long>(fgrec::ArrivalTrigger1 + trigger::Condition.offset);
     if (a.never())
-        row(details_, QStringLiteral("Never arrives: ") + fromBytes(flow_.neverReason(doc, fg, kChainShown)), fg, trigger1);
+        row(details_, QStringLiteral("Never arrives: ") + fromBytes(flow.neverReason(doc, fg, kChainShown)), fg, trigger1);
     else
         row(details_, QStringLiteral("Arrives %1: %2").arg(when(a), conditions(doc, fg, kFlowArrival, true)), fg, trigger1);
     // Each trigger that looks at something, to its control.
@@ -601,7 +605,7 @@ void FlowWindow::refreshDetails() {
         row(details_, QStringLiteral("Arrival trigger %1: %2").arg(t).arg(triggerPhrase(doc, rec, base)), fg,
             static_cast<long>(base + trigger::Condition.offset));
     }
-    const std::vector<int> chain = flow_.arrivalChain(doc, fg);
+    const std::vector<int> chain = flow.arrivalChain(doc, fg);
     if (chain.size() > 1) {
         // A long chain keeps its start and its last steps.
         QStringList steps;
@@ -612,22 +616,22 @@ void FlowWindow::refreshDetails() {
                 i = n - (kChainShown - kChainHead) - 1;
                 continue;
             }
-            steps << QStringLiteral("%1 (%2)").arg(title(doc, chain[i]), clock(flow_.arrival(chain[i]).seconds));
+            steps << QStringLiteral("%1 (%2)").arg(title(doc, chain[i]), clock(flow.arrival(chain[i]).seconds));
         }
         row(details_, steps.join(QStringLiteral(" > ")), chain[n - 2], -1);
     }
-    for (int w : flow_.waitsFor(fg)) {
+    for (int w : flow.waitsFor(fg)) {
         if (!doc.hasFlightGroup(w)) {
             row(details_, QStringLiteral("Waits for FG %1, which is not in the mission").arg(w), fg, trigger1);
             continue;
         }
-        const FlowTime t = flow_.arrival(w);
+        const FlowTime t = flow.arrival(w);
         row(details_,
             QStringLiteral("Waits for %1 (%2)").arg(title(doc, w), t.never() ? QStringLiteral("never arrives")
                                                                               : QStringLiteral("arrives ") + when(t)),
             w, -1);
     }
-    const FlowTime d = flow_.departure(fg);
+    const FlowTime d = flow.departure(fg);
     const long leave1 = static_cast<long>(fgrec::DepartureTrigger1 + trigger::Condition.offset);
     if (d.never())
         row(details_,
@@ -636,11 +640,11 @@ void FlowWindow::refreshDetails() {
             fg, leave1);
     else
         row(details_, QStringLiteral("Leaves %1: %2").arg(when(d), conditions(doc, fg, kFlowDeparture, false)), fg, leave1);
-    const std::vector<int> brings = flow_.bringsIn(fg);
+    const std::vector<int> brings = flow.bringsIn(fg);
     int listed = 0;
     for (int b : brings) {
         if (++listed > kListedAtMost) break;
-        const FlowTime t = flow_.arrival(b);
+        const FlowTime t = flow.arrival(b);
         row(details_,
             QStringLiteral("Brings in %1 (%2)").arg(title(doc, b), t.never() ? QStringLiteral("never arrives")
                                                                               : QStringLiteral("arrives ") + when(t)),
@@ -648,7 +652,7 @@ void FlowWindow::refreshDetails() {
     }
     if (static_cast<int>(brings.size()) > kListedAtMost)
         row(details_, QStringLiteral("and %1 more groups it brings in").arg(brings.size() - kListedAtMost), fg, -1);
-    for (const GoalNeverMet& g : flow_.goalsNeverMet(fg))
+    for (const GoalNeverMet& g : flow.goalsNeverMet(fg))
         row(details_,
             QStringLiteral("Goal %1 (\"%2\") can never be met").arg(g.goal).arg(g.bonus ? QStringLiteral("bonus must")
                                                                                        : QStringLiteral("must")),

@@ -1,9 +1,9 @@
 // The Flow window: when the current flight group can arrive and leave and
 // why, as sentences, with the chain back to the start and the groups it
 // brings in, above a timeline of the whole mission (one mark per group at
-// its earliest arrival). It keeps the mission's flow up to date from the
-// edit layer's changes by itself; Return or a double-click asks the main
-// window to go to a group or to a trigger's control.
+// its earliest arrival). It reads the mission's flow that the edit session
+// keeps up to date; Return or a double-click asks the main window to go to
+// a group or to a trigger's control.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -99,7 +99,8 @@ public:
 
     QListWidget* details() const { return details_; }
     FlowTimeline* timeline() const { return timeline_; }
-    const MissionFlow& flow() const { return flow_; }
+    // The session's flow, which the window reads.
+    const MissionFlow& flow() const;
     int group() const { return group_; }
     // Shows the window and puts the keyboard on the sentences.
     void showList();
@@ -122,7 +123,6 @@ private:
     void refreshDetails();
 
     EditSession& edits_;
-    MissionFlow flow_;
     QLabel* heading_;
     QListWidget* details_;
     FlowTimeline* timeline_;
