@@ -1,5 +1,6 @@
 #include "flowwindow.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -154,6 +155,49 @@ QListWidgetItem* row(QListWidget* list, const QString& text, int fg, long offset
 }
 
 }  // namespace
+
+// ----------------------------------------------------------------- sentences
+
+QSize FlowSentenceDelegate::laidOut(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    const QString& text) const {
+    if (const auto it = sizes_.constFind(text); it != sizes_.constEnd()) return *it;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (sizes_.size() > 4096) sizes_.clear();
+    sizes_.insert(text, size);
+    return size;
+}
+
+QSize FlowSentenceDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const bool wraps = (opt.features & QStyleOptionViewItem::WrapText) && opt.rect.isValid();
+    const int width = wraps ? opt.rect.width() : -1;
+    if (width != width_ || opt.font != font_) {
+        font_ = opt.font;
+        width_ = width;
+        sizes_.clear();
+        const QFontMetricsF fm(opt.font);
+        for (int c = 0x20; c < 0x7f; ++c) advance_[static_cast<std::size_t>(c)] = fm.horizontalAdvance(QChar(c));
+        QStyleOptionViewItem one = opt;
+        one.text = QStringLiteral("M");
+        const QWidget* widget = opt.widget;
+        oneLine_ = (widget ? widget->style() : QApplication::style())->sizeFromContents(QStyle::CT_ItemViewItem, &one, QSize(), widget);
+        oneLineAdvance_ = advance_['M'];
+    }
+    const QString& text = opt.text;
+    if (opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator))
+        return laidOut(option, index, text);
+    qreal advance = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7f) return laidOut(option, index, text);  // another font may draw it
+        advance += advance_[u];
+    }
+    // Well inside the line (what shaping changes of the characters' sum is a
+    // small part of it): one line, as high as any other.
+    if (wraps && advance > 0.85 * (width - 2 * oneLine_.width()) - 8) return laidOut(option, index, text);
+    return {oneLine_.width() + static_cast<int>(std::ceil(advance) - std::ceil(oneLineAdvance_)), oneLine_.height()};
+}
 
 // ------------------------------------------------------------------ timeline
 
@@ -506,6 +550,7 @@ FlowWindow::FlowWindow(EditSession& edits, QWidget* parent)
     details_->setObjectName(QStringLiteral("FlowDetails"));
     details_->setAccessibleName(QStringLiteral("Flow of the flight group"));
     details_->setWordWrap(true);
+    details_->setItemDelegate(new FlowSentenceDelegate(details_));
     heading_->setBuddy(details_);
     timeline_ = new FlowTimeline(edits_.document(), edits_.flow().flow());
     split->addWidget(details_);

@@ -9,7 +9,10 @@
 #include <QAbstractScrollArea>
 #include <QDockWidget>
 #include <QFont>
+#include <QHash>
+#include <QStyledItemDelegate>
 #include <QPixmap>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -90,6 +93,28 @@ private:
     mutable int labelWidth_ = -1;
     bool pictureStale_ = true;
     int picturesDrawn_ = 0;
+};
+
+// The sentences' rows, measured as the style measures them but without
+// laying a sentence out when it plainly fits on one line: the list asks
+// every row's size on each change (a group bringing in hundreds of others
+// has as many rows), and only those that may wrap, or hold characters the
+// font may not have, are laid out. Sizes laid out are kept for the width.
+class FlowSentenceDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QSize laidOut(const QStyleOptionViewItem& option, const QModelIndex& index, const QString& text) const;
+
+    // What the sizes were measured for.
+    mutable QFont font_;
+    mutable int width_ = -2;
+    mutable std::array<qreal, 128> advance_{};  // of each printable ASCII character
+    mutable QSize oneLine_;                   // a one-line row, less its text's advance
+    mutable qreal oneLineAdvance_ = 0;
+    mutable QHash<QString, QSize> sizes_;
 };
 
 class FlowWindow : public QDockWidget {
