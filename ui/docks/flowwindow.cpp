@@ -426,42 +426,59 @@ void FlowTimeline::paintEvent(QPaintEvent*) {
     const QPointF me = centre(current_);
     const double top = rulerHeight(), bottom = viewport()->height();
     const double r = std::max(3, rh / 2 - 2) + 1.5;
-    auto arrow = [&](QPointF from, QPointF to, const QColor& colour) {
+    // The arrows of one colour are drawn together, their heads after them.
+    QPainterPath path;
+    QList<QLineF> lines;
+    std::vector<QPolygonF> heads;
+    auto arrow = [&](QPointF from, QPointF to) {
         if (std::max(from.y(), to.y()) < top || std::min(from.y(), to.y()) > bottom) return;
         // From the right of one mark into the left of the other, leaving the marks clear.
         from += QPointF(r, 0);
         to -= QPointF(r, 0);
-        p.setPen(QPen(colour, 1.6));
         const double bend = std::clamp(std::abs(to.y() - from.y()) / 2 + 10, 30.0, 60.0);
         // Only what can show, a little past the edges so that the cut is out of sight.
         const double margin = 2 * rh;
         const std::array<QPointF, 4> whole{from, from + QPointF(bend, 0), to - QPointF(bend, 0), to};
         const std::array<QPointF, 4> curve = cubicWithin(whole, top - margin, bottom + margin);
-        QPainterPath path(curve[0]);
         if (curve == whole) {
+            path.moveTo(curve[0]);
             path.cubicTo(curve[1], curve[2], curve[3]);
         } else {
             // Cut short at an edge: the piece as short lines, which the
-            // stroker takes at a fraction of a curve's cost (a group that
-            // brings in hundreds of others has as many arrows leaving the view).
+            // painter rasterizes straight, without the stroker a path or a
+            // curve goes through (a group that brings in hundreds of others
+            // has as many arrows leaving the view).
             constexpr int kSteps = 12;
+            QPointF at = curve[0];
             for (int i = 1; i <= kSteps; ++i) {
                 const double t = static_cast<double>(i) / kSteps, u = 1 - t;
-                path.lineTo(u * u * u * curve[0] + 3 * u * u * t * curve[1] + 3 * u * t * t * curve[2] + t * t * t * curve[3]);
+                const QPointF next = u * u * u * curve[0] + 3 * u * u * t * curve[1] + 3 * u * t * t * curve[2] + t * t * t * curve[3];
+                lines.append(QLineF(at, next));
+                at = next;
             }
         }
-        p.drawPath(path);
         // The curve ends heading right, into the mark's left side.
         if (to.y() < top - margin || to.y() > bottom + margin) return;
+        heads.push_back(QPolygonF({to + QPointF(-7, -4), to + QPointF(-7, 4), to}));
+    };
+    auto draw = [&](const QColor& colour) {
+        p.setPen(QPen(colour, 1.6));
+        if (!path.isEmpty()) p.drawPath(path);
+        p.drawLines(lines);
         p.setBrush(colour);
-        p.drawPolygon(QPolygonF({to + QPointF(-7, -4), to + QPointF(-7, 4), to}));
+        for (const QPolygonF& head : heads) p.drawPolygon(head);
         p.setBrush(Qt::NoBrush);
+        path.clear();
+        lines.clear();
+        heads.clear();
     };
     for (int w : flow_.waitsFor(current_))
-        if (w >= 1 && w <= flow_.size() && w != current_) arrow(centre(w), me, kCauseColour);
+        if (w >= 1 && w <= flow_.size() && w != current_) arrow(centre(w), me);
+    draw(kCauseColour);
     const std::vector<int> brings = flow_.bringsIn(current_);
     for (int b : brings)
-        if (b != current_) arrow(me, centre(b), kEffectColour);
+        if (b != current_) arrow(me, centre(b));
+    draw(kEffectColour);
 }
 
 void FlowTimeline::resizeEvent(QResizeEvent* event) {
