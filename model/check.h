@@ -144,8 +144,9 @@ public:
     // the problems up to date and returns the groups whose problems were
     // made again, in order (0 first when the mission's were).
     std::vector<int> update(const MissionDocument& doc, std::span<const int> changed);
-    // Over a shared flow: flowMoved are the groups its updates named since
-    // the last update (numbered as now, in any order, repeats allowed).
+    // Over a shared flow (the form above then takes no group as moved by
+    // the flow): flowMoved are the groups its updates named since the last
+    // update, numbered as now, in any order, repeats allowed.
     std::vector<int> update(const MissionDocument& doc, std::span<const int> changed, std::span<const int> flowMoved);
     const std::vector<Finding>& findingsOf(int fg) const { return byGroup_[static_cast<std::size_t>(fg)]; }
     std::vector<Problem> problemsOf(int fg) const;
