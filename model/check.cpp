@@ -466,6 +466,23 @@ void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, s
     }
 }
 
+// Whether the flow's problems at the end of out are what flowProblems would
+// make now for a group whose record did not change: it arrives, and the same
+// goals can never be met.
+bool flowProblemsHold(const MissionFlow& flow, int fg, const std::vector<Finding>& out) {
+    if (flow.arrival(fg).never()) return false;
+    unsigned never = 0, bonus = 0;
+    for (auto it = out.rbegin(); it != out.rend(); ++it) {
+        if (it->kind == CheckKind::NeverArrives) return false;
+        if (it->kind != CheckKind::GoalNeverMet) break;
+        const std::size_t at = it->recordOffset - goal::GoalCondition.offset;
+        const std::size_t g = (at - fgrec::goalBase(0)) / (fgrec::goalBase(1) - fgrec::goalBase(0));
+        never |= 1u << g;
+        if (it->a) bonus |= 1u << g;
+    }
+    return never == flow.goalsNeverMetBits(fg) && bonus == flow.bonusGoalsNeverMetBits(fg);
+}
+
 std::vector<int> playersOf(const MissionDocument& doc) {
     std::vector<int> players;
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
@@ -674,14 +691,12 @@ std::vector<int> AcrossGroupsCheck::updateWith(const MissionDocument& doc, std::
     }
     // Groups whose arrival, departure or goals the change moved, or that stay
     // away for what may be another reason now. One that arrives, at whatever
-    // time, with every goal that can be met, and was told nothing by the
-    // flow before, is told nothing now (a delay early in a chain moves every
-    // group after it).
+    // time, and was told of the same goals before is told the same now (a
+    // delay early in a chain moves every group after it). A group edited
+    // is among those affected and checked again whole.
     sortUnique(flowMoved, n);
     std::erase_if(flowMoved, [&](int fg) {
-        if (fg < 1 || fg > n || flow().arrival(fg).never() || flow().anyGoalNeverMet(fg)) return false;
-        const std::vector<Finding>& out = byGroup_[static_cast<std::size_t>(fg)];
-        return out.empty() || (out.back().kind != CheckKind::NeverArrives && out.back().kind != CheckKind::GoalNeverMet);
+        return fg >= 1 && fg <= n && flowProblemsHold(flow(), fg, byGroup_[static_cast<std::size_t>(fg)]);
     });
     if (players_ != playersBefore) {
         affected.push_back(0);

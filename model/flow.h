@@ -126,7 +126,10 @@ public:
     std::vector<int> bringsIn(int fg) const;
     // The goals of fg that can never be met, in goal order.
     std::vector<GoalNeverMet> goalsNeverMet(int fg) const;
-    bool anyGoalNeverMet(int fg) const { return valid(fg) && goals_[idx(fg)].never != 0; }
+    // The same as bits: bit g - 1 for a goal g that can never be met; of
+    // those, the "bonus must" goals.
+    std::uint8_t goalsNeverMetBits(int fg) const { return valid(fg) ? goals_[idx(fg)].never : 0; }
+    std::uint8_t bonusGoalsNeverMetBits(int fg) const { return valid(fg) ? goals_[idx(fg)].bonus : 0; }
 
     // The chain of causes for a group that never arrives (empty otherwise),
     // of at most steps causes and an Onward one when it goes on (0: all).
