@@ -193,8 +193,9 @@ QSize FlowSentenceDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
         if (u < 0x20 || u >= 0x7f) return laidOut(option, index, text);  // another font may draw it
         advance += advance_[u];
     }
-    // Well inside the line (what shaping changes of the characters' sum is a
-    // small part of it): one line, as high as any other.
+    // Well inside the line, one line as high as any other: the style's
+    // margins take less than a one-letter row is wide, and shaping changes
+    // the characters' sum by a small part of it.
     if (wraps && advance > 0.85 * (width - 2 * oneLine_.width()) - 8) return laidOut(option, index, text);
     return {oneLine_.width() + static_cast<int>(std::ceil(advance) - std::ceil(oneLineAdvance_)), oneLine_.height()};
 }
