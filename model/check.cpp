@@ -593,9 +593,11 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
         users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(pos));
         std::erase(players_, position);
     }
-    // Ships lie within reach, below position: only the users' numbers move.
-    for (std::vector<int>& users : users_)
-        for (int& fg : users) moved(fg);
+    // Ships lie within reach, below position: only the users' numbers move,
+    // and only a group within reach has users.
+    const std::size_t ships = std::min(users_.size(), static_cast<std::size_t>(kMaxReferencedIndex) + 2);
+    for (std::size_t ship = 0; ship < ships; ++ship)
+        for (int& fg : users_[ship]) moved(fg);
     for (int& fg : players_) moved(fg);
 }
 
