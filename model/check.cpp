@@ -526,6 +526,12 @@ void AcrossGroupsCheck::forgetPreparedFlow() {
     changedSincePrepared_.clear();
 }
 
+const std::vector<Finding>& AcrossGroupsCheck::findingsOf(int fg) const {
+    std::vector<Finding>& found = byGroup_[static_cast<std::size_t>(fg)];
+    for (Finding& f : found) f.fg = fg;
+    return found;
+}
+
 std::vector<Problem> AcrossGroupsCheck::problemsOf(int fg) const { return described(findingsOf(fg)); }
 
 void AcrossGroupsCheck::problemsFor(const MissionDocument& doc, int fg, std::vector<Finding>& out) const {
@@ -568,8 +574,6 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
         byGroup_.insert(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
     else
         byGroup_.erase(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (std::size_t fg = pos; fg < byGroup_.size(); ++fg)
-        for (Finding& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
     firstRenumbered_ = std::min(firstRenumbered_, position);
     flow_.renumber(position, delta);
     // Within reach of a one-byte reference the groups' ships may be others

@@ -374,7 +374,19 @@ Result pasteGroups(MissionDocument& doc, const GroupFragment& fragment, int afte
             if (const std::string_view stem = stemOf(name); stem.size() < name.size()) stems.emplace_back(stem);
         }
         const std::unordered_set<std::string_view> wanted(stems.begin(), stems.end());
+        // A group's display name ends in its name. Read in order they are a
+        // small string each, where a record read is a page each: with a few
+        // stems they say which records can hold a name in the way.
+        constexpr std::size_t kFewStems = 8;
+        const std::vector<std::string>& shown = doc.displayNames();
+        const bool sift = wanted.size() <= kFewStems && shown.size() == static_cast<std::size_t>(count);
         for (int fg = 1; fg <= count && !wanted.empty(); ++fg) {
+            if (sift) {
+                const std::string_view display = stemOf(shown[static_cast<std::size_t>(fg - 1)]);
+                if (display.size() == shown[static_cast<std::size_t>(fg - 1)].size() ||
+                    std::none_of(wanted.begin(), wanted.end(), [&](std::string_view stem) { return display.ends_with(stem); }))
+                    continue;
+            }
             const std::string_view name = nameView(doc.record(fg));
             if (name.empty() || name.back() < '0' || name.back() > '9') continue;
             if (wanted.count(stemOf(name))) taken.emplace(name);
