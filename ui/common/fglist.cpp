@@ -82,8 +82,8 @@ void GroupNumberDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 bool GroupNumberDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opt) const {
     // A row is text alone. The style lays a row's text out three times to
     // paint it (for its size, its elision and the paint); laid out once
-    // here, a list that shows new texts (an open) costs a third. Anything
-    // else a row might hold, and a text too long for its row, is the
+    // here (twice when too long for its row), a list that shows new texts
+    // (an open) costs a third. Anything else a row might hold is the
     // style's to paint.
     constexpr auto kOther = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
                             QStyleOptionViewItem::WrapText;
@@ -99,12 +99,22 @@ bool GroupNumberDelegate::paintText(QPainter* painter, const QStyleOptionViewIte
     textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
     QTextLayout layout(opt.text, opt.font);
     layout.setTextOption(textOption);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) line.setLineWidth(area.width());
-    const bool more = line.isValid() && layout.createLine().isValid();
-    layout.endLayout();
-    if (more || (line.isValid() && line.naturalTextWidth() > area.width())) return false;
+    const auto lay = [&] {
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (first.isValid()) first.setLineWidth(area.width());
+        const bool more = first.isValid() && layout.createLine().isValid();
+        layout.endLayout();
+        return more ? QTextLine() : first;
+    };
+    QTextLine line = lay();
+    if (!line.isValid() && !opt.text.isEmpty()) return false;
+    if (line.isValid() && line.naturalTextWidth() > area.width()) {
+        // Elided as the style elides a line.
+        layout.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, area.width()));
+        line = lay();
+        if (!line.isValid()) return false;
+    }
 
     painter->save();
     painter->setClipRect(opt.rect);
