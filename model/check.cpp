@@ -615,11 +615,15 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
     }
     const bool renumbered = firstRenumbered_ != std::numeric_limits<int>::max();
     if (renumbered || indexStale_) {
-        // Renumbered: every group with a player problem may read other numbers now.
-        if (indexStale_) rebuildIndex(doc);
-        for (std::size_t fg = 0; fg < byGroup_.size(); ++fg)
-            if (!byGroup_[fg].empty() && byGroup_[fg].front().kind == CheckKind::PlayerCount)
-                affected.push_back(static_cast<int>(fg));
+        // Renumbered: every group with a player problem may read other numbers
+        // now. Those are the groups player 1 flies, as the index followed
+        // them; an index read again may name others, so all are looked at.
+        if (indexStale_) {
+            for (std::size_t fg = 0; fg < byGroup_.size(); ++fg)
+                if (!byGroup_[fg].empty() && byGroup_[fg].front().kind == CheckKind::PlayerCount)
+                    affected.push_back(static_cast<int>(fg));
+            rebuildIndex(doc);
+        }
         affected.push_back(0);
         affected.insert(affected.end(), players_.begin(), players_.end());
         // A slot names a group by one byte. Past that reach nothing a slot
