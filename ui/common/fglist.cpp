@@ -81,10 +81,10 @@ void GroupNumberDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 bool GroupNumberDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opt) const {
     // A row is text alone. The style lays a row's text out three times to
-    // paint it (for its size, its elision and the paint); laid out once
-    // here (twice when too long for its row), a list that shows new texts
-    // (an open) costs a third. Anything else a row might hold is the
-    // style's to paint.
+    // paint it (for its size, its elision and the paint); here it is laid
+    // out once (twice when too long for its row), which is what a list
+    // showing new texts everywhere (after an open) spends most on. Anything
+    // else a row might hold is the style's to paint.
     constexpr auto kOther = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
                             QStyleOptionViewItem::WrapText;
     if ((opt.features & kOther) || (opt.state & QStyle::State_Editing) || opt.text.contains(QChar::LineFeed))
