@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QUndoStack>
 #include <QUrl>
 #include <functional>
@@ -390,59 +388,6 @@ TEST_F(GroupsTest, TheListShowsGroupNumbersAndTheFilterSaysWhenOnlyANumberMatche
     selectFg(9);
     retype(edit("EditFGName"), QStringLiteral("I9"));
     EXPECT_TRUE(note->isHidden());
-}
-
-// A row's text is painted as the style paints an item's text, whatever the
-// row's state; a text too long for its row is elided as the style elides it.
-TEST_F(GroupsTest, ARowsTextLooksAsTheStylePaintsIt) {
-    MissionDocument m = linkedGroups();
-    m.setFgName(2, "\xC6r\xF8 Wavy Tiger 7");  // Latin-1, as the file holds it
-    m.setFgName(3, "WWWWWWWWWWWWWWWWWWWW");
-    openMission(m.serialize(), "rows.tie");
-    auto* list = qobject_cast<ui::FlightGroupList*>(fgList());
-    ASSERT_NE(list, nullptr);
-    ui::GroupNumberDelegate* numbers = list->numbers();
-    const QStyledItemDelegate plain;
-    using S = QStyle::StateFlag;
-    struct Case {
-        const char* name;
-        int row;
-        QStyle::State state;
-        int width;  // of the row, 0: the list's
-    } cases[] = {
-        {"plain", 0, S::State_Enabled | S::State_Active, 0},
-        {"accents and kerned pairs", 1, S::State_Enabled | S::State_Active, 0},
-        {"selected with the focus", 1, S::State_Enabled | S::State_Active | S::State_Selected | S::State_HasFocus, 0},
-        {"selected, window inactive", 0, S::State_Enabled | S::State_Selected, 0},
-        {"disabled", 0, QStyle::State(S::State_None), 0},
-        {"too long, elided", 2, S::State_Enabled | S::State_Active, 80},
-    };
-    for (const Case& c : cases) {
-        const QModelIndex index = list->model()->index(c.row, 0);
-        QStyleOptionViewItem option;
-        option.initFrom(list);
-        option.widget = list;
-        option.state = c.state;
-        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-        option.textElideMode = Qt::ElideRight;
-        option.rect = QRect(0, 0, c.width ? c.width : list->viewport()->width(), list->rowRect(0).height());
-        const QRect text = numbers->textRect(option.rect, option.fontMetrics);
-        QImage ours(option.rect.size(), QImage::Format_ARGB32_Premultiplied), style(ours.size(), ours.format());
-        ours.fill(Qt::magenta);
-        style.fill(Qt::magenta);
-        {
-            QPainter p(&ours);
-            numbers->paint(&p, option, index);
-        }
-        {
-            QPainter p(&style);
-            QStyleOptionViewItem rest(option);
-            rest.rect = text;
-            plain.paint(&p, rest, index);
-        }
-        EXPECT_GT(inkIn(style, text), 0) << c.name;
-        EXPECT_TRUE(ours.copy(text) == style.copy(text)) << c.name;
-    }
 }
 
 // The question about outside references not found is a real box, closed by a key.

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
-#include <QTextLayout>
 #include <algorithm>
 #include <numeric>
 
@@ -75,70 +74,7 @@ void GroupNumberDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
     QStyleOptionViewItem rest(option);
     rest.rect = textRect(option.rect, option.fontMetrics);
-    initStyleOption(&rest, index);
-    if (!paintText(painter, rest)) QStyledItemDelegate::paint(painter, rest, index);
-}
-
-bool GroupNumberDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opt) const {
-    // A row is text alone. The style lays a row's text out three times to
-    // paint it (for its size, its elision and the paint); here it is laid
-    // out once (twice when too long for its row), which is what a list
-    // showing new texts everywhere (after an open) spends most on. Anything
-    // else a row might hold is the style's to paint.
-    constexpr auto kOther = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
-                            QStyleOptionViewItem::WrapText;
-    if ((opt.features & kOther) || (opt.state & QStyle::State_Editing) || opt.text.contains(QChar::LineFeed))
-        return false;
-    const QWidget* widget = opt.widget;
-    const QStyle* style = widget ? widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect area = opt.rect.adjusted(margin, 0, -margin, 0);
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::ManualWrap);
-    textOption.setTextDirection(opt.direction);
-    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-    QTextLayout layout(opt.text, opt.font);
-    layout.setTextOption(textOption);
-    const auto lay = [&] {
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        if (first.isValid()) first.setLineWidth(area.width());
-        const bool more = first.isValid() && layout.createLine().isValid();
-        layout.endLayout();
-        return more ? QTextLine() : first;
-    };
-    QTextLine line = lay();
-    if (!line.isValid() && !opt.text.isEmpty()) return false;
-    if (line.isValid() && line.naturalTextWidth() > area.width()) {
-        // Elided as the style elides a line.
-        layout.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, area.width()));
-        line = lay();
-        if (!line.isValid()) return false;
-    }
-
-    painter->save();
-    painter->setClipRect(opt.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-    if (line.isValid()) {
-        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
-        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                    : QPalette::Text));
-        const QSize size(area.width(), static_cast<int>(line.height()));
-        layout.draw(painter, QStyle::alignedRect(opt.direction, opt.displayAlignment, size, area).topLeft());
-    }
-    if (opt.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(opt);
-        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        focus.backgroundColor =
-            opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-    }
-    painter->restore();
-    return true;
+    QStyledItemDelegate::paint(painter, rest, index);
 }
 
 QSize GroupNumberDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -40,10 +40,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    // The row's text as the style paints it; false, painting nothing, for a
-    // row it leaves to the style.
-    bool paintText(QPainter* painter, const QStyleOptionViewItem& option) const;
-
     int digits_ = 2;
 };
 
