@@ -552,6 +552,9 @@ void BM_PasteFlightGroup(benchmark::State& state) {
     keyThenUndo(state, Qt::Key_V, Qt::ControlModifier, 1);
 }
 
+// Ctrl+D of group 500: its copy put in after it, renamed to the next free number.
+void BM_DuplicateFlightGroup(benchmark::State& state) { keyThenUndo(state, Qt::Key_D, Qt::ControlModifier, 1); }
+
 // Ctrl+Z of what a key on the list did to group 500 (untimed), and Ctrl+Y
 // of it again, in turn; delta is what the key does to the group count.
 void undoRedo(benchmark::State& state, Qt::Key key, int delta, bool& undo) {
@@ -1030,6 +1033,7 @@ void registerAll() {
         {"4_UndoRedoAdd", BM_UndoRedoAdd},
         {"4_UndoRedoDelete", BM_UndoRedoDelete},
         {"4_PasteFlightGroup", BM_PasteFlightGroup},
+        {"4_DuplicateFlightGroup", BM_DuplicateFlightGroup},
         {"4_MoveFlightGroup", BM_MoveFlightGroup},
         {"4_RecoveryCopy", BM_RecoveryCopy},
         {"4_KeyRowWithRecovery", BM_KeyRowWithRecovery},
@@ -1119,7 +1123,7 @@ void printSummary(const SummaryReporter& r) {
         {"1_SelectFlightGroup", 8.0}, {"2_TypeNameKey", reactionTarget}, {"3_TypeCountKey", reactionTarget},
         {"4_OrderTargetClass", reactionTarget}, {"4_UndoField", reactionTarget}, {"4_AddFlightGroup", 8.0},
         {"4_DeleteFlightGroup", 8.0}, {"4_UndoRedoAdd", 8.0}, {"4_UndoRedoDelete", 8.0},
-        {"4_PasteFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 2.0}, {"4_KeyRowWithRecovery", 8.0}, {"4_FilterKey", 16.0},
+        {"4_PasteFlightGroup", 8.0}, {"4_DuplicateFlightGroup", 8.0}, {"4_MoveFlightGroup", 8.0}, {"4_RecoveryCopy", 2.0}, {"4_KeyRowWithRecovery", 8.0}, {"4_FilterKey", 16.0},
         {"4_FindGroupInList", reactionTarget}, {"4_FindGroupInOpenList", reactionTarget}, {"4_OpenGroupList", 200.0},
     };
     for (const auto& [n, target] : reactions) {

@@ -555,6 +555,12 @@ void AcrossGroupsCheck::forgetPreparedFlow() {
     changedSincePrepared_.clear();
 }
 
+const std::vector<Finding>& AcrossGroupsCheck::findingsOf(int fg) const {
+    std::vector<Finding>& found = byGroup_[static_cast<std::size_t>(fg)];
+    for (Finding& f : found) f.fg = fg;
+    return found;
+}
+
 std::vector<Problem> AcrossGroupsCheck::problemsOf(int fg) const { return described(findingsOf(fg)); }
 
 void AcrossGroupsCheck::problemsFor(const MissionDocument& doc, int fg, std::vector<Finding>& out) const {
@@ -597,8 +603,6 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
         byGroup_.insert(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
     else
         byGroup_.erase(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (std::size_t fg = pos; fg < byGroup_.size(); ++fg)
-        for (Finding& p : byGroup_[fg]) p.fg = static_cast<int>(fg);
     firstRenumbered_ = std::min(firstRenumbered_, position);
     if (!shared_) flow_.renumber(position, delta);
     // Within reach of a one-byte reference the groups' ships may be others
@@ -622,9 +626,11 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
         users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(pos));
         std::erase(players_, position);
     }
-    // Ships lie within reach, below position: only the users' numbers move.
-    for (std::vector<int>& users : users_)
-        for (int& fg : users) moved(fg);
+    // Ships lie within reach, below position: only the users' numbers move,
+    // and only a group within reach has users.
+    const std::size_t ships = std::min(users_.size(), static_cast<std::size_t>(kMaxReferencedIndex) + 2);
+    for (std::size_t ship = 0; ship < ships; ++ship)
+        for (int& fg : users_[ship]) moved(fg);
     for (int& fg : players_) moved(fg);
 }
 
@@ -649,11 +655,15 @@ std::vector<int> AcrossGroupsCheck::updateWith(const MissionDocument& doc, std::
     }
     const bool renumbered = firstRenumbered_ != std::numeric_limits<int>::max();
     if (renumbered || indexStale_) {
-        // Renumbered: every group with a player problem may read other numbers now.
-        if (indexStale_) rebuildIndex(doc);
-        for (std::size_t fg = 0; fg < byGroup_.size(); ++fg)
-            if (!byGroup_[fg].empty() && byGroup_[fg].front().kind == CheckKind::PlayerCount)
-                affected.push_back(static_cast<int>(fg));
+        // Renumbered: every group with a player problem may read other numbers
+        // now. Those are the groups player 1 flies, as the index followed
+        // them; an index read again may name others, so all are looked at.
+        if (indexStale_) {
+            for (std::size_t fg = 0; fg < byGroup_.size(); ++fg)
+                if (!byGroup_[fg].empty() && byGroup_[fg].front().kind == CheckKind::PlayerCount)
+                    affected.push_back(static_cast<int>(fg));
+            rebuildIndex(doc);
+        }
         affected.push_back(0);
         affected.insert(affected.end(), players_.begin(), players_.end());
         // A slot names a group by one byte. Past that reach nothing a slot

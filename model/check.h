@@ -148,7 +148,10 @@ public:
     // the flow): flowMoved are the groups its updates named since the last
     // update, numbered as now, in any order, repeats allowed.
     std::vector<int> update(const MissionDocument& doc, std::span<const int> changed, std::span<const int> flowMoved);
-    const std::vector<Finding>& findingsOf(int fg) const { return byGroup_[static_cast<std::size_t>(fg)]; }
+    // The findings carry the group's number as it is when they are read:
+    // a group put in or taken out moves the numbers of every group after it,
+    // which are put right here, for the groups read, not for all of them.
+    const std::vector<Finding>& findingsOf(int fg) const;
     std::vector<Problem> problemsOf(int fg) const;
 
 private:
@@ -159,7 +162,7 @@ private:
 
     void rebuildIndex(const MissionDocument& doc);
 
-    std::vector<std::vector<Finding>> byGroup_;  // index fg, 0 the mission
+    mutable std::vector<std::vector<Finding>> byGroup_;  // index fg, 0 the mission (numbers in them: see findingsOf)
     std::vector<int> players_;                   // groups flown by player 1, in order
     std::vector<std::vector<int>> users_;        // by ship: the groups that arrive or depart by it
     std::vector<std::array<int, 2>> ships_;      // by group: its arrival and departure ship (0: none)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -33,9 +34,21 @@ int wordAt(std::span<const std::uint8_t> rec, std::size_t offset) {
     return static_cast<std::int16_t>(rec[offset] | (rec[offset + 1] << 8));
 }
 
-std::string nameIn(std::span<const std::uint8_t> rec) {
-    std::string name(reinterpret_cast<const char*>(rec.data()) + fgrec::Name.offset, fgrec::Name.width);
-    return name.substr(0, name.find('\0'));
+// The name in a record, up to its first zero byte.
+std::string_view nameView(std::span<const std::uint8_t> rec) {
+    if (rec.size() < fgrec::Name.offset + fgrec::Name.width) return {};
+    const char* p = reinterpret_cast<const char*>(rec.data()) + fgrec::Name.offset;
+    const auto* end = static_cast<const char*>(std::memchr(p, 0, fgrec::Name.width));
+    return {p, end ? static_cast<std::size_t>(end - p) : fgrec::Name.width};
+}
+
+std::string nameIn(std::span<const std::uint8_t> rec) { return std::string(nameView(rec)); }
+
+// A name without its last number: "Beta 12" -> "Beta ".
+std::string_view stemOf(std::string_view name) {
+    std::size_t n = name.size();
+    while (n > 0 && name[n - 1] >= '0' && name[n - 1] <= '9') --n;
+    return name.substr(0, n);
 }
 
 GroupFingerprint fingerprintIn(std::span<const std::uint8_t> rec) {
@@ -272,18 +285,33 @@ public:
     }
 
 private:
+    // Only the groups the fragment names are looked for: one pass over the
+    // identities, with no index of the whole mission.
     int positionOf(std::uint64_t id) {
         if (!ids_) {
             ids_.emplace();
-            for (int fg = 1; fg <= doc_.flightGroupCount(); ++fg) ids_->emplace(doc_.groupId(fg), fg);
+            for (const auto& [number, n] : named_) ids_->emplace(n->id, 0);
+            for (int fg = 1, left = static_cast<int>(ids_->size()); fg <= doc_.flightGroupCount() && left > 0; ++fg)
+                if (const auto it = ids_->find(doc_.groupId(fg)); it != ids_->end() && it->second == 0) {
+                    it->second = fg;
+                    --left;
+                }
         }
         const auto it = ids_->find(id);
         return it == ids_->end() ? 0 : it->second;
     }
+    // The groups here with the fingerprint of a group the fragment names;
+    // a group's whole fingerprint is made only when its name is one of theirs.
     std::unordered_map<std::string, std::vector<int>>& prints() {
         if (!prints_) {
             prints_.emplace();
-            for (int fg = 1; fg <= doc_.flightGroupCount(); ++fg) (*prints_)[printKey(fingerprintOf(doc_, fg))].push_back(fg);
+            std::unordered_set<std::string_view> names;
+            for (const auto& [number, n] : named_) names.insert(n->print.name);
+            for (int fg = 1; fg <= doc_.flightGroupCount(); ++fg) {
+                const std::span<const std::uint8_t> rec = doc_.record(fg);
+                if (!names.count(nameView(rec))) continue;
+                (*prints_)[printKey(fingerprintIn(rec))].push_back(fg);
+            }
         }
         return *prints_;
     }
@@ -336,9 +364,34 @@ Result pasteGroups(MissionDocument& doc, const GroupFragment& fragment, int afte
     // Where a group here (1-based, before) stands afterwards, 0-based.
     auto placeOf = [&](int fg) { return fg <= after ? fg - 1 : fg - 1 + k; };
 
+    // A renamed copy is its name's stem and a number: only the names here
+    // with the stem of a pasted name ending in a number can be in its way.
     std::unordered_set<std::string> taken;
-    if (options.rename)
-        for (int fg = 1; fg <= count; ++fg) taken.insert(doc.text(fg, fgrec::Name));
+    if (options.rename) {
+        std::vector<std::string> stems;
+        for (int j = 0; j < k; ++j) {
+            const std::string_view name = nameView(recordOf(fragment, j));
+            if (const std::string_view stem = stemOf(name); stem.size() < name.size()) stems.emplace_back(stem);
+        }
+        const std::unordered_set<std::string_view> wanted(stems.begin(), stems.end());
+        // A group's display name ends in its name. Read in order they are a
+        // small string each, where a record read is a page each: with a few
+        // stems they say which records can hold a name in the way.
+        constexpr std::size_t kFewStems = 8;
+        const std::vector<std::string>& shown = doc.displayNames();
+        const bool sift = wanted.size() <= kFewStems && shown.size() == static_cast<std::size_t>(count);
+        for (int fg = 1; fg <= count && !wanted.empty(); ++fg) {
+            if (sift) {
+                const std::string_view display = stemOf(shown[static_cast<std::size_t>(fg - 1)]);
+                if (display.size() == shown[static_cast<std::size_t>(fg - 1)].size() ||
+                    std::none_of(wanted.begin(), wanted.end(), [&](std::string_view stem) { return display.ends_with(stem); }))
+                    continue;
+            }
+            const std::string_view name = nameView(doc.record(fg));
+            if (name.empty() || name.back() < '0' || name.back() > '9') continue;
+            if (wanted.count(stemOf(name))) taken.emplace(name);
+        }
+    }
     struct Pending {
         int fg;
         std::uint32_t offset;

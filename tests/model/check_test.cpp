@@ -471,6 +471,38 @@ TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
     }
 }
 
+// Groups flown by player 1 name each other in their problems: a group put
+// in or taken out before them, past a byte's reach, renumbers those texts,
+// and taking one of them out changes the others'.
+TEST(Check, AcrossGroupsFollowPlayersPastTheReach) {
+    MissionDocument doc = randomMission(300, 7);
+    for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) doc.setByte(fg, fgrec::PlayerNumber, 0);
+    for (int fg : {270, 280, 290}) doc.setByte(fg, fgrec::PlayerNumber, 1);
+    AcrossGroupsCheck kept;
+    kept.reset(doc);
+    const std::vector<std::uint8_t> plain(doc.record(1).begin(), doc.record(1).end());
+    struct Step {
+        const char* name;
+        int at, delta;
+    } steps[] = {{"put in before them", 265, 1}, {"taken out before them", 262, -1}, {"a player taken out", 280, -1},
+                 {"put in between them", 275, 1}};
+    for (const Step& s : steps) {
+        if (s.delta > 0) ASSERT_TRUE(doc.insertFlightGroup(s.at, plain)) << s.name;
+        else ASSERT_TRUE(doc.removeFlightGroup(s.at)) << s.name;
+        kept.renumber(s.at, s.delta);
+        const std::vector<int> changed = s.delta > 0 ? std::vector<int>{s.at} : std::vector<int>{};
+        kept.update(doc, changed);
+        std::vector<std::string> fresh, followed;
+        for (const Problem& p : checkAcrossGroups(doc))
+            if (p.kind == CheckKind::PlayerCount) fresh.push_back(std::to_string(p.fg) + " " + p.message);
+        for (int fg = 0; fg <= doc.flightGroupCount(); ++fg)
+            for (const Problem& p : kept.problemsOf(fg))
+                if (p.kind == CheckKind::PlayerCount) followed.push_back(std::to_string(p.fg) + " " + p.message);
+        EXPECT_FALSE(fresh.empty()) << s.name;
+        EXPECT_EQ(followed, fresh) << s.name;
+    }
+}
+
 TEST(Check, DeletingAMothershipLeavesAReferenceToNothing) {
     MissionDocument doc = cleanMission();
     deleteFlightGroup(doc, 3);

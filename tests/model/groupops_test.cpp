@@ -102,6 +102,23 @@ INSTANTIATE_TEST_SUITE_P(
                       return pasteGroups(d, takeGroups(d, {5, 6}), 1, {}, e);
                   },
                   "AEFBCDEF", {"2E>3F", "3F>1A", "4B>6D", "6D>4B", "7E>8F", "8F>1A"}, {2, 3}},
+        // A group named from outside the copied set is found where it is now,
+        // not at the number it had when copied.
+        GroupCase{"PasteFindsAMovedGroupByIdentity",
+                  [](MissionDocument& d, GroupEdit& e) {
+                      const GroupFragment copied = takeGroups(d, {5}, {}, true);
+                      if (!moveGroups(d, {6}, 1, e)) return Result::failure("move");
+                      return pasteGroups(d, copied, 2, {}, e);
+                  },
+                  "FAEBCDE", {"1F>2A", "3E>1F", "4B>6D", "6D>4B", "7E>1F"}, {3}},
+        GroupCase{"PasteClearsWhatNamesADeletedGroup",
+                  [](MissionDocument& d, GroupEdit& e) {
+                      const GroupFragment copied = takeGroups(d, {5}, {}, true);
+                      if (!deleteGroups(d, {6}, e)) return Result::failure("delete");
+                      return pasteGroups(d, copied, 5, {}, e);
+                  },
+                  "ABCDEE", {"2B>4D", "4D>2B"}, {6},
+                  {"FG 6 E: Orders > Region 1, Order 1 > Target 1 named FG 6 F (deleted): cleared"}},
         GroupCase{"DeleteSeveral",
                   [](MissionDocument& d, GroupEdit& e) { return deleteGroups(d, {1, 3}, e); },
                   "BDEF", {"1B>2D", "2D>1B", "3E>4F"}, {},
@@ -284,6 +301,20 @@ TEST(GroupOps, CopiesOfANumberedNameTakeTheNextFreeNumber) {
     EXPECT_EQ(doc.text(5, fgrec::Name), "Beta 4");
     ASSERT_TRUE(duplicateGroups(doc, {2}, edit, false));
     EXPECT_EQ(doc.text(3, fgrec::Name), "Beta 1");
+
+    // The numbers taken count wherever their group stands, a name of all
+    // digits and one that fills its 20 bytes included.
+    const std::vector<std::string> mission = {"Beta 1", "Gold", "12",      "Red 9",
+                                              "ABCDEFGHIJKLMNOPQR11", "Beta 2", "13", "Red 10",
+                                              "Beta 3x", "ABCDEFGHIJKLMNOPQR12", "Gold 1"};
+    MissionDocument many;
+    many.newMission();
+    while (many.flightGroupCount() < static_cast<int>(mission.size())) many.addFlightGroup();
+    for (std::size_t i = 0; i < mission.size(); ++i) many.setFgName(static_cast<int>(i) + 1, mission[i]);
+    ASSERT_TRUE(duplicateGroups(many, {1, 2, 3, 4, 5}, edit, true));
+    std::vector<std::string> copies;
+    for (int fg : edit.placed) copies.push_back(many.text(fg, fgrec::Name));
+    EXPECT_EQ(copies, (std::vector<std::string>{"Beta 3", "Gold", "14", "Red 11", "ABCDEFGHIJKLMNOPQR13"}));
 }
 
 // Past 256 groups a paste can push a named group out of a byte's reach: the
