@@ -324,6 +324,31 @@ void MainWindow::saveWindowState() {
         if (!splitter->objectName().isEmpty()) s.setValue(kSplitters + splitter->objectName(), splitter->saveState());
 }
 
+void MainWindow::setBuildAtOnce(bool on) { FlightGroupEditor::setBuildAtOnce(on); }
+
+bool MainWindow::partsBuilt() const {
+    for (int i = 0; i < editor_->count(); ++i)
+        if (!editor_->pageBuilt(i)) return false;
+    return true;
+}
+
+void MainWindow::buildAllParts() { editor_->buildAllPages(); }
+
+bool MainWindow::event(QEvent* event) {
+    // After the first frame the rest is made, a part per idle moment, each
+    // well below a frame: nothing waits for it, and the user's first click
+    // on a tab or a group finds it made.
+    if (event->type() == QEvent::Paint && !idleBuildStarted_) {
+        idleBuildStarted_ = true;
+        QTimer::singleShot(0, this, &MainWindow::buildNextPart);
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::buildNextPart() {
+    if (editor_->buildNextPage()) QTimer::singleShot(0, this, &MainWindow::buildNextPart);
+}
+
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     if (isVisible() && geometrySave_) geometrySave_->start();

@@ -93,11 +93,20 @@ public:
     // Shows the mission afresh: the list, the region lists, the counts.
     void RefreshMissionView();
 
+    // The window's first frame shows the list and the first page; the other
+    // pages are made one at a time in idle moments after it, or at once
+    // when first needed. setBuildAtOnce(true) makes every part with the
+    // window (a test's driver).
+    static void setBuildAtOnce(bool on);
+    bool partsBuilt() const;
+    void buildAllParts();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -115,6 +124,8 @@ private:
     void updateSelectionStatus();
     void documentChanged(const ChangeSummary& what);
     void problemsAfterSave();
+    // One part made in an idle moment, and the next one asked for.
+    void buildNextPart();
 
     MissionSession* session_ = nullptr;
     FlightGroupEditor* editor_ = nullptr;
@@ -129,6 +140,7 @@ private:
 
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
+    bool idleBuildStarted_ = false;
 
     // frame
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;

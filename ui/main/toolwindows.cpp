@@ -127,7 +127,7 @@ void ToolWindows::build(FlightGroupEditor& editor, GroupCommands& commands, Miss
     shows(wizardButton, &QAbstractButton::clicked, frmHpwizard_);
     shows(strip.missionButton(), &QPushButton::clicked, frmMission_);
     shows(strip.regionsButton(), &QPushButton::clicked, frmSecprop_);
-    shows(editor_->orders(), &OrdersPage::editCoordinatesClicked, frmOrderCO_);
+    shows(editor_, &FlightGroupEditor::orderPointsRequested, frmOrderCO_);
     shows(actBriefing_, &QAction::triggered, frmBriefing_);
     shows(actAbout_, &QAction::triggered, frmAbout_);
     connect(actHistory_, &QAction::triggered, this, &ToolWindows::showHistory);

@@ -41,8 +41,19 @@ public:
     FlightGroupEditor(MissionSession& session, FlightGroupList& list, QLineEdit& filter, QWidget* parent = nullptr);
     ~FlightGroupEditor() override;
 
-    OrdersPage* orders() const { return orders_; }
-    CoordinatesPage* coordinates() const { return coordinates_; }
+    // The pages are made when first needed: the first one with the editor,
+    // the others when their tab is shown, a group is loaded, a field of
+    // theirs is shown, or in idle moments after the window's first frame
+    // (buildNextPage). Each is made in the state it would have had if made
+    // with the editor.
+    OrdersPage* orders();
+    CoordinatesPage* coordinates();
+    bool pageBuilt(int index) const { return pages_.at(static_cast<std::size_t>(index)) != nullptr; }
+    // Makes the first page not made yet; false when all are.
+    bool buildNextPage();
+    void buildAllPages();
+    // Every page made with the editor, as a test's driver wants them.
+    static void setBuildAtOnce(bool on);
     // The dialog of an order's points, which a field of the points is shown in.
     void setOrderPointsDialog(TfrmfgorderCO* dialog);
     // A window that keeps the keyboard when an undo made from it shows its field (the map).
@@ -106,13 +117,20 @@ public:
     static std::vector<int> placedBy(const ChangeSummary& what);
 
 signals:
+    // The Orders page's button for the chosen order's points.
+    void orderPointsRequested();
     // The user chose flight group fg in the list, maybe the one shown already.
     void flightGroupChosen(int fg);
     // The pages were loaded with flight group fg.
     void loaded(int fg);
 
 private:
-    void buildPages();
+    void buildTabs();
+    FgPage* page(int index);
+    // show: it shows what the pages made before show now (else the loader
+    // fills it next).
+    void buildPage(int index, bool show);
+    static bool buildAtOnce_;
     bool exists(int fg) const;
     void showInList(int fg);
     // Shows fg, already the selection's group or not.
@@ -138,6 +156,9 @@ private:
     int holdLoads_ = 0;
     bool loadWanted_ = false;
     int loads_ = 0;
+    bool stateSet_ = false;  // the pages were enabled or disabled for a group or none
+    bool pagesShown_ = false;  // the tabs show the pages, not the notice
+    bool clearedOnce_ = false;  // the pages were emptied for no group since they were made
 
     // the pages, in tab order
     GeneralPage* general_ = nullptr;
