@@ -324,15 +324,22 @@ void MainWindow::saveWindowState() {
         if (!splitter->objectName().isEmpty()) s.setValue(kSplitters + splitter->objectName(), splitter->saveState());
 }
 
-void MainWindow::setBuildAtOnce(bool on) { FlightGroupEditor::setBuildAtOnce(on); }
+void MainWindow::setBuildAtOnce(bool on) {
+    FlightGroupEditor::setBuildAtOnce(on);
+    ToolWindows::setBuildAtOnce(on);
+}
 
 bool MainWindow::partsBuilt() const {
     for (int i = 0; i < editor_->count(); ++i)
         if (!editor_->pageBuilt(i)) return false;
-    return true;
+    return tools_->windowsBuilt();
 }
 
-void MainWindow::buildAllParts() { editor_->buildAllPages(); }
+void MainWindow::buildAllParts() {
+    editor_->buildAllPages();
+    while (tools_->buildNextWindow()) {
+    }
+}
 
 bool MainWindow::event(QEvent* event) {
     // After the first frame the rest is made, a part per idle moment, each
@@ -346,7 +353,8 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::buildNextPart() {
-    if (editor_->buildNextPage()) QTimer::singleShot(0, this, &MainWindow::buildNextPart);
+    // The pages first: a click on a tab is likelier than a dialog opened.
+    if (editor_->buildNextPage() || tools_->buildNextWindow()) QTimer::singleShot(0, this, &MainWindow::buildNextPart);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -53,6 +53,14 @@ public:
     // problems fields show the map's cursor and the check's counts.
     void build(FlightGroupEditor& editor, GroupCommands& commands, MissionStrip& strip, QAbstractButton* wizardButton,
                QLabel* statusCursor, QLabel* statusProblems);
+    // The dialogs are made when first opened, or one per call of
+    // buildNextWindow (false when all are); setBuildAtOnce(true) makes them
+    // all in build.
+    bool buildNextWindow();
+    bool windowsBuilt() const {
+        return frmMission_ && frmBriefing_ && frmInfo_ && frmSecprop_ && frmOrderCO_ && frmHpwizard_ && frmAbout_;
+    }
+    static void setBuildAtOnce(bool on) { buildAtOnce_ = on; }
     // From now on the height given to the docked Issues window is kept.
     void keepPlaces() { keepPlaces_ = true; }
 
@@ -74,6 +82,17 @@ protected:
 
 private:
     void buildIssues();
+    // Each dialog, made on the first call.
+    TfrmMission* missionDialog();
+    Tfrmbriefing* briefingDialog();
+    Tfrminfo* infoDialog();
+    Tfrmsecprop* regionDialog();
+    TfrmfgorderCO* orderPointsDialog();
+    Tfrmhpwizard* wizardDialog();
+    Tfrmabout* aboutDialog();
+    template <class Dialog>
+    Dialog* made(Dialog*& slot, Dialog* dialog);
+    static bool buildAtOnce_;
     // Shows or hides the Issues window from its View item; it opens at the
     // height it was given last, else at most a quarter of the window.
     void setIssuesShown(bool on);

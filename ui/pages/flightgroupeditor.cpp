@@ -222,8 +222,6 @@ void FlightGroupEditor::buildPage(int index, bool show) {
     }
 }
 
-void FlightGroupEditor::setOrderPointsDialog(TfrmfgorderCO* dialog) { orderPoints_ = dialog; }
-
 bool FlightGroupEditor::exists(int fg) const { return session_.document().hasFlightGroup(fg) && fg <= list_.count(); }
 
 void FlightGroupEditor::showInList(int fg) {
@@ -528,7 +526,7 @@ bool FlightGroupEditor::showField(const Problem& p) {
         else if (p.place == Place::Goals && p.item >= 1)
             static_cast<GoalsPage*>(page(2))->showGoalAt(p.item);
     }
-    if (p.place == Place::OrderPoints && orderPoints_) {
+    if (p.place == Place::OrderPoints && makeOrderPoints_ && makeOrderPoints_()) {
         // The points are edited in the order co-ordinates dialog, which
         // follows the order now chosen; a problem of the points as a whole
         // goes to their grid.

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class QLineEdit;
@@ -54,8 +55,10 @@ public:
     void buildAllPages();
     // Every page made with the editor, as a test's driver wants them.
     static void setBuildAtOnce(bool on);
-    // The dialog of an order's points, which a field of the points is shown in.
-    void setOrderPointsDialog(TfrmfgorderCO* dialog);
+    // The dialog of an order's points, which a field of the points is shown
+    // in: made by dialog() when first needed, and said when made.
+    void setOrderPointsDialog(std::function<TfrmfgorderCO*()> dialog) { makeOrderPoints_ = std::move(dialog); }
+    void orderPointsDialogMade(TfrmfgorderCO* dialog) { orderPoints_ = dialog; }
     // A window that keeps the keyboard when an undo made from it shows its field (the map).
     void setKeepsFocus(QWidget* window) { keepsFocus_ = window; }
 
@@ -149,7 +152,8 @@ private:
     MissionSession& session_;
     FlightGroupList& list_;
     QLineEdit& filter_;
-    TfrmfgorderCO* orderPoints_ = nullptr;  // the window's, which outlives the pages
+    TfrmfgorderCO* orderPoints_ = nullptr;  // the window's, which outlives the pages; null until made
+    std::function<TfrmfgorderCO*()> makeOrderPoints_;
     QPointer<QWidget> keepsFocus_;
     bool keepActiveWindow_ = false;  // showing a field leaves the active window in front
     bool choosingNext_ = false;
