@@ -5,6 +5,9 @@
 // case runs the same user steps on a window made at once and on one made as
 // users get it, and compares every control of every page at checkpoints.
 #include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include <QUndoStack>
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "layout.h"
 #include "maindriver.h"
@@ -65,6 +69,7 @@ QStringList controlsOf(QWidget* tab) {
 struct Checkpoint {
     QString name;
     std::vector<QStringList> tabs;  // per tab; empty for a page not made yet
+    std::map<QString, QStringList> dialogs;  // those open, by name
     std::vector<std::uint8_t> bytes;  // the mission as the loader and the edits left it
     QStringList history;
     int currentTab = -1;
@@ -99,6 +104,20 @@ public:
         }
         QApplication::processEvents();
     }
+    // Opens the dialogs that show the mission and the group on the pages,
+    // by their buttons and menu items.
+    void openDialogs() {
+        click(ctl<QAbstractButton>("SpeedButton5"));
+        click(window->findChild<QWidget*>(QStringLiteral("PanelMissionInfo"))->findChild<QPushButton*>(QStringLiteral("Button1")));
+        click(ctl<QAbstractButton>("cmdEditSectors"));
+        for (const char* item : {"Briefing strings", "About"}) ctl<QAction>(item)->trigger();
+        clickTab(3);
+        click(ctl<QAbstractButton>("cmdFGEditTC"));
+        QApplication::processEvents();
+        int open = 0;
+        for (QDialog* d : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) open += d->isVisible();
+        EXPECT_EQ(open, 6);
+    }
     void clickTab(int index) {
         auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("TCFG"));
         QTabBar* bar = tabs->tabBar();
@@ -120,6 +139,8 @@ public:
         const QUndoStack* stack = window->edits().undoStack();
         for (int i = 0; i < stack->count(); ++i) c.history << stack->text(i);
         c.currentTab = window->findChild<QTabWidget*>(QStringLiteral("TCFG"))->currentIndex();
+        for (QDialog* d : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+            if (d->isVisible()) c.dialogs[d->objectName()] = controlsOf(d);
         shots.push_back(std::move(c));
     }
 
@@ -183,6 +204,11 @@ void compare(const Session& atOnce, const Session& late) {
                     break;
                 }
         }
+        ASSERT_EQ(a.dialogs.size(), b.dialogs.size());
+        for (const auto& [name, lines] : a.dialogs) {
+            ASSERT_TRUE(b.dialogs.count(name)) << name.toStdString();
+            EXPECT_EQ(lines, b.dialogs.at(name)) << name.toStdString();
+        }
         EXPECT_TRUE(a.bytes == b.bytes) << "the mission's bytes differ";
         EXPECT_EQ(a.history, b.history);
         EXPECT_EQ(a.currentTab, b.currentTab);
@@ -207,6 +233,8 @@ TEST(LazyParts, PagesMadeLateShowWhatPagesMadeAtOnceShow) {
              r.clickTab(1);
              r.clickTab(3);
              r.checkpoint("after edits, tabs in a late order");
+             r.openDialogs();
+             r.checkpoint("dialogs open");
          }},
         {"random records: tabs shown with no group, then a group chosen", randomMission(6, 29),
          [](Session& r) {
@@ -238,6 +266,8 @@ TEST(LazyParts, PagesMadeLateShowWhatPagesMadeAtOnceShow) {
              r.clickGroups({5});
              r.window->edits().undoStack()->undo();
              r.checkpoint("an undo shown");
+             r.openDialogs();
+             r.checkpoint("dialogs open on several groups");
          }},
         {"the default mission: a tab shown before the first frame, a group added", {},
          [](Session& r) {
