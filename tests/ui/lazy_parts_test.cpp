@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUndoStack>
@@ -73,6 +75,9 @@ struct Checkpoint {
     std::vector<std::uint8_t> bytes;  // the mission as the loader and the edits left it
     QStringList history;
     int currentTab = -1;
+    bool allMade = false;
+    QRect geometry;
+    bool fits = false;
 };
 
 class Session {
@@ -81,6 +86,9 @@ public:
         ui::MainWindow::setBuildAtOnce(atOnce);
         window = std::make_unique<ui::MainWindow>(doc, std::make_unique<ScriptedPrompts>(std::make_shared<Script>()));
         ui::MainWindow::setBuildAtOnce(true);
+        // Placed as on a first run: sized from what the pages ask for.
+        QSettings().remove(QStringLiteral("window/geometry"));
+        window->restoreWindowState();
         path = dir.file("m.tie");
         EXPECT_TRUE(writeBytes(path, mission));
     }
@@ -138,6 +146,9 @@ public:
         c.bytes = doc.serialize();
         const QUndoStack* stack = window->edits().undoStack();
         for (int i = 0; i < stack->count(); ++i) c.history << stack->text(i);
+        c.allMade = window->partsBuilt();
+        c.geometry = window->geometry();
+        c.fits = window->screen()->availableGeometry().contains(window->frameGeometry());
         c.currentTab = window->findChild<QTabWidget*>(QStringLiteral("TCFG"))->currentIndex();
         for (QDialog* d : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
             if (d->isVisible()) c.dialogs[d->objectName()] = controlsOf(d);
@@ -212,6 +223,9 @@ void compare(const Session& atOnce, const Session& late) {
         EXPECT_TRUE(a.bytes == b.bytes) << "the mission's bytes differ";
         EXPECT_EQ(a.history, b.history);
         EXPECT_EQ(a.currentTab, b.currentTab);
+        // The first size follows what the pages ask for, on a screen that
+        // holds the window (on a smaller one its smallest size decides).
+        if (b.allMade && a.fits) EXPECT_EQ(a.geometry, b.geometry);
     }
 }
 

@@ -126,6 +126,8 @@ private:
     void problemsAfterSave();
     // One part made in an idle moment, and the next one asked for.
     void buildNextPart();
+    // The size and place a window with no place kept opens at.
+    void fitToScreen();
 
     MissionSession* session_ = nullptr;
     FlightGroupEditor* editor_ = nullptr;
@@ -141,6 +143,8 @@ private:
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
     bool idleBuildStarted_ = false;
+    QSize fittedSize_;  // set by fitToScreen before every part was made
+    QSize fitFrame_;  // the frame's edges fitToScreen allows for
 
     // frame
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;

@@ -209,6 +209,8 @@ void FlightGroupEditor::buildPage(int index, bool show) {
     stack->addWidget(none);
     stack->addWidget(scroll);
     assignMnemonics(made, QStringLiteral("FEVHR"));
+    // A hidden tab says nothing of its new size: the tabs ask for room again.
+    updateGeometry();
     // Made with the editor, the window names it with the rest.
     if (!stateSet_) return;
     nameForScreenReaders(stack);
