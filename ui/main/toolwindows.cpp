@@ -101,18 +101,16 @@ void ToolWindows::build(FlightGroupEditor& editor, GroupCommands& commands, Miss
     editor_ = &editor;
     commands_ = &commands;
     statusProblems_ = statusProblems;
+    statusCursor_ = statusCursor;
+    strip_ = &strip;
     session_.setMessageWindow([this](const QString& caption, const QString& text) {
         infoDialog()->showMessage(caption, text);
     });
     editor_->setOrderPointsDialog([this] { return orderPointsDialog(); });
+    // The dialogs, then the map.
     if (buildAtOnce_)
         while (buildNextWindow()) {
         }
-    // The map is a window of its own, not one kept above the main one: the
-    // user lays the two out side by side, or minimises either alone.
-    map_ = new MapWindow(session_, nullptr);
-    map_->installEventFilter(this);
-    editor_->setKeepsFocus(map_);
     buildIssues();
     commands_->setIssues(issues_);
 
@@ -133,12 +131,24 @@ void ToolWindows::build(FlightGroupEditor& editor, GroupCommands& commands, Miss
             hideMap();
     });
     connect(&strip, &MissionStrip::mapRequested, this, &ToolWindows::showMap);
+}
+
+MapWindow* ToolWindows::map() {
+    if (map_) return map_;
+    // The map is a window of its own, not one kept above the main one: the
+    // user lays the two out side by side, or minimises either alone.
+    map_ = new MapWindow(session_, nullptr);
+    map_->installEventFilter(this);
+    editor_->setKeepsFocus(map_);
     connect(map_, &MapWindow::picked, this, &ToolWindows::showMapPick);
-    connect(map_, &MapWindow::cursorText, statusCursor, &QLabel::setText);
+    connect(map_, &MapWindow::cursorText, statusCursor_, &QLabel::setText);
     connect(&session_.selection(), &Selection::fgChanged, map_, &MapWindow::setSelectedFg);
-    connect(&strip, &MissionStrip::overlaidRegionsChanged, map_, &MapWindow::setOverlaidRegions);
-    map_->setOverlaidRegions(strip.overlaidRegions());
+    connect(strip_, &MissionStrip::overlaidRegionsChanged, map_, &MapWindow::setOverlaidRegions);
+    map_->setOverlaidRegions(strip_->overlaidRegions());
+    // Made later than the window, it starts on the group chosen meanwhile.
+    map_->setSelectedFg(session_.currentFg());
     shareMapKeys();
+    return map_;
 }
 
 void ToolWindows::shareShortcuts(QWidget* window) {
@@ -214,6 +224,7 @@ bool ToolWindows::buildNextWindow() {
     if (!frmOrderCO_) return orderPointsDialog();
     if (!frmHpwizard_) return wizardDialog();
     if (!frmAbout_) return aboutDialog();
+    if (!map_) return map();
     return false;
 }
 
@@ -232,8 +243,8 @@ void ToolWindows::showMapPick(const MapPick& pick) {
 }
 
 void ToolWindows::closeAll() {
-    QSettings().setValue(QStringLiteral("map/visible"), map_->isVisible());
-    if (map_->isVisible()) map_->savePlace();
+    QSettings().setValue(QStringLiteral("map/visible"), map_ && map_->isVisible());
+    if (map_ && map_->isVisible()) map_->savePlace();
     for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
                                                       frmHpwizard_, frmAbout_, map_})
         if (w) w->hide();
@@ -275,7 +286,7 @@ void ToolWindows::setMapDocked(bool on) {
 }
 
 void ToolWindows::dockMap(bool on) {
-    map_->setDocked(on);
+    map()->setDocked(on);
     if (on == mapDocked()) return;
     const bool shown = map_->isVisible();
     if (on) {
@@ -305,6 +316,7 @@ void ToolWindows::dockMap(bool on) {
 }
 
 void ToolWindows::showMap() {
+    map();
     // Docked when last closed so, or when the screen has no room beside the main window.
     if (!mapDocked() && !map_->isVisible()) {
         const bool remembered = map_->restorePlace();
@@ -323,6 +335,7 @@ void ToolWindows::showMap() {
 }
 
 void ToolWindows::hideMap() {
+    if (!map_) return;
     if (mapDocked())
         mapDock_->hide();
     else

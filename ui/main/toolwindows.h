@@ -58,13 +58,15 @@ public:
     // all in build.
     bool buildNextWindow();
     bool windowsBuilt() const {
-        return frmMission_ && frmBriefing_ && frmInfo_ && frmSecprop_ && frmOrderCO_ && frmHpwizard_ && frmAbout_;
+        return frmMission_ && frmBriefing_ && frmInfo_ && frmSecprop_ && frmOrderCO_ && frmHpwizard_ && frmAbout_ &&
+               map_;
     }
     static void setBuildAtOnce(bool on) { buildAtOnce_ = on; }
     // From now on the height given to the docked Issues window is kept.
     void keepPlaces() { keepPlaces_ = true; }
 
-    MapWindow* map() const { return map_; }
+    // Made when first shown or asked for.
+    MapWindow* map();
     IssuesWindow* issues() const { return issues_; }
     void showMap();
     // The map docked in the main window, or a window of its own; the choice is kept.
@@ -114,6 +116,8 @@ private:
     FlightGroupEditor* editor_ = nullptr;
     GroupCommands* commands_ = nullptr;
     QLabel* statusProblems_ = nullptr;
+    QLabel* statusCursor_ = nullptr;
+    MissionStrip* strip_ = nullptr;
     bool keepPlaces_ = false;
 
     TfrmMission* frmMission_ = nullptr;
