@@ -93,10 +93,11 @@ public:
     // Shows the mission afresh: the list, the region lists, the counts.
     void RefreshMissionView();
 
-    // The window's first frame shows the list and the first page; the other
-    // pages are made one at a time in idle moments after it, or at once
-    // when first needed. setBuildAtOnce(true) makes every part with the
-    // window (a test's driver).
+    // The window is made with the list, the tabs and the first page: what its
+    // first frame shows. The other pages, the dialogs and the map are made
+    // one at a time in idle moments after that frame, or at once when first
+    // needed. setBuildAtOnce(true) makes every part with the window (a
+    // test's driver); partsBuilt says whether all are made.
     static void setBuildAtOnce(bool on);
     bool partsBuilt() const;
     void buildAllParts();

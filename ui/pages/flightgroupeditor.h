@@ -56,7 +56,8 @@ public:
     // Every page made with the editor, as a test's driver wants them.
     static void setBuildAtOnce(bool on);
     // The dialog of an order's points, which a field of the points is shown
-    // in: made by dialog() when first needed, and said when made.
+    // in: dialog makes it when first needed, and orderPointsDialogMade says
+    // it is there (an undo closes a cell open in it).
     void setOrderPointsDialog(std::function<TfrmfgorderCO*()> dialog) { makeOrderPoints_ = std::move(dialog); }
     void orderPointsDialogMade(TfrmfgorderCO* dialog) { orderPoints_ = dialog; }
     // A window that keeps the keyboard when an undo made from it shows its field (the map).
