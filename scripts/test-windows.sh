@@ -34,9 +34,24 @@ step "wine prefix" $((SECONDS - start))
 
 start=$SECONDS
 export VESSIK_CLI_COMMAND="wine $PWD/build-windows/cli/vessik-cli.exe"
+log="$prefix/tests.log"
 set +e
-build/tests/cli/cli_tests --gtest_brief=1
-status=$?
+build/tests/cli/cli_tests --gtest_brief=1 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
 set -e
+# A test that failed is run once more, on its own, and the script says so:
+# wine on a loaded machine has now and then ended the tool with status 1 and
+# no output at all. A failure that repeats fails the run.
+if [ "$status" != 0 ]; then
+  failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/]*\.[A-Za-z0-9_/]*\).*/\1/p' "$log" | sort -u | paste -sd: -)
+  if [ -n "$failed" ]; then
+    echo "under wine, failed once: $failed; running them again"
+    set +e
+    build/tests/cli/cli_tests --gtest_brief=1 --gtest_filter="$failed"
+    status=$?
+    set -e
+    [ "$status" = 0 ] && echo "under wine: passed when run again: $failed"
+  fi
+fi
 step "process tests under wine" $((SECONDS - start))
 exit "$status"

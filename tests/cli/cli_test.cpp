@@ -106,8 +106,14 @@ RunResult runCli(const std::vector<std::string>& args, const RunOptions& options
     // The notes of the tool's temporary files go to a folder of the tests' own.
     static const bool dataSet = setenv("XDG_DATA_HOME", capture.file("data").c_str(), 1) == 0;
     (void)dataSet;
-    const std::string outPath = options.stdoutPath.empty() ? capture.file("stdout") : options.stdoutPath;
-    const std::string errPath = capture.file("stderr");
+    // Each run writes to files of its own, kept to the end, so that no run is
+    // handed a file a previous run's process may still hold: under wine a run
+    // has ended now and then with status 1 and nothing on either stream.
+    static int runs = 0;
+    ++runs;
+    const std::string outPath =
+        options.stdoutPath.empty() ? capture.file("stdout." + std::to_string(runs)) : options.stdoutPath;
+    const std::string errPath = capture.file("stderr." + std::to_string(runs));
     std::vector<std::string> words = cliCommand();
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
