@@ -155,8 +155,10 @@ int main(int argc, char** argv) {
 
     vessik::MissionDocument document;
     vessik::ui::MainWindow window(document);
-    if (!parser.isSet(screenshot)) window.restoreWindowState();
     const bool picture = parser.isSet(screenshot) || parser.isSet(flowPicture);
+    // A picture shows the window sized for all its pages, made at once.
+    if (picture || parser.isSet(mapPicture)) window.buildAllParts();
+    if (!parser.isSet(screenshot)) window.restoreWindowState();
     if (parser.isSet(exitWhenShown)) window.installEventFilter(new vessik::ui::QuitWhenShown(&window));
     // Shown first, so that an error about the file has a window behind it.
     if (!picture) window.show();

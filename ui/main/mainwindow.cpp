@@ -301,19 +301,29 @@ void MainWindow::restoreWindowState() {
     const QSettings s;
     if (s.contains(kGeometry)) {
         restoreGeometry(s.value(kGeometry).toByteArray());
-    } else if (const QScreen* on = screen()) {
-        // Left to itself the window would take two thirds of the screen at
-        // most, where the pages scroll; most of the screen shows them whole.
-        // The frame's title bar and edges come on top of the size set here.
-        const QRect avail = on->availableGeometry();
-        const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 32);
-        const QRect r = windowfit::mainWindow(avail.adjusted(0, 0, -frame.width(), -frame.height()), sizeHint());
-        setGeometry(r.translated(frame.width() / 2, frame.height()));
+    } else {
+        fitFrame_ = isVisible() ? frameGeometry().size() - size() : QSize(0, 32);
+        fitToScreen();
+        // Sized for the pages made so far: again once all are, unless the
+        // user has sized it meanwhile.
+        if (!partsBuilt()) fittedSize_ = size();
     }
     if (s.contains(kState)) restoreState(s.value(kState).toByteArray());
     for (QSplitter* splitter : findChildren<QSplitter*>())
         if (!splitter->objectName().isEmpty())
             splitter->restoreState(s.value(kSplitters + splitter->objectName()).toByteArray());
+}
+
+void MainWindow::fitToScreen() {
+    const QScreen* on = screen();
+    if (!on) return;
+    // Left to itself the window would take two thirds of the screen at
+    // most, where the pages scroll; most of the screen shows them whole.
+    // The frame's title bar and edges come on top of the size set here.
+    const QRect avail = on->availableGeometry();
+    const QSize frame = fitFrame_;
+    const QRect r = windowfit::mainWindow(avail.adjusted(0, 0, -frame.width(), -frame.height()), sizeHint());
+    setGeometry(r.translated(frame.width() / 2, frame.height()));
 }
 
 void MainWindow::saveWindowState() {
@@ -322,6 +332,51 @@ void MainWindow::saveWindowState() {
     s.setValue(kState, saveState());
     for (QSplitter* splitter : findChildren<QSplitter*>())
         if (!splitter->objectName().isEmpty()) s.setValue(kSplitters + splitter->objectName(), splitter->saveState());
+}
+
+void MainWindow::setBuildAtOnce(bool on) {
+    FlightGroupEditor::setBuildAtOnce(on);
+    ToolWindows::setBuildAtOnce(on);
+}
+
+bool MainWindow::partsBuilt() const {
+    for (int i = 0; i < editor_->count(); ++i)
+        if (!editor_->pageBuilt(i)) return false;
+    return tools_->windowsBuilt();
+}
+
+void MainWindow::buildAllParts() {
+    editor_->buildAllPages();
+    while (tools_->buildNextWindow()) {
+    }
+}
+
+bool MainWindow::event(QEvent* event) {
+    // After the first frame the rest is made, a part per idle moment, each
+    // well below a frame: nothing waits for it, and the user's first click
+    // on a tab or a group finds it made.
+    if (event->type() == QEvent::Paint && !idleBuildStarted_) {
+        idleBuildStarted_ = true;
+        QTimer::singleShot(0, this, &MainWindow::buildNextPart);
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::buildNextPart() {
+    // The pages first: a click on a tab is likelier than a dialog opened.
+    if (editor_->buildNextPage() || tools_->buildNextWindow()) {
+        QTimer::singleShot(0, this, &MainWindow::buildNextPart);
+        return;
+    }
+    // Sized from the pages' wishes before they were all made: the size they
+    // all ask for, as when they were made with the window.
+    if (fittedSize_.isValid() && size() == fittedSize_) {
+        // Not a place the user chose: not one to keep.
+        const bool keeping = geometrySave_->isActive();
+        fitToScreen();
+        if (!keeping) geometrySave_->stop();
+    }
+    fittedSize_ = QSize();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

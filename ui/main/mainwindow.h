@@ -93,11 +93,21 @@ public:
     // Shows the mission afresh: the list, the region lists, the counts.
     void RefreshMissionView();
 
+    // The window is made with the list, the tabs and the first page: what its
+    // first frame shows. The other pages, the dialogs and the map are made
+    // one at a time in idle moments after that frame, or at once when first
+    // needed. setBuildAtOnce(true) makes every part with the window (a
+    // test's driver); partsBuilt says whether all are made.
+    static void setBuildAtOnce(bool on);
+    bool partsBuilt() const;
+    void buildAllParts();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -115,6 +125,10 @@ private:
     void updateSelectionStatus();
     void documentChanged(const ChangeSummary& what);
     void problemsAfterSave();
+    // One part made in an idle moment, and the next one asked for.
+    void buildNextPart();
+    // The size and place a window with no place kept opens at.
+    void fitToScreen();
 
     MissionSession* session_ = nullptr;
     FlightGroupEditor* editor_ = nullptr;
@@ -129,6 +143,9 @@ private:
 
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
+    bool idleBuildStarted_ = false;
+    QSize fittedSize_;  // set by fitToScreen before every part was made
+    QSize fitFrame_;  // the frame's edges fitToScreen allows for
 
     // frame
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;

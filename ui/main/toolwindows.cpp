@@ -101,35 +101,28 @@ void ToolWindows::build(FlightGroupEditor& editor, GroupCommands& commands, Miss
     editor_ = &editor;
     commands_ = &commands;
     statusProblems_ = statusProblems;
-    QWidget* const owner = &window_;
-    frmMission_ = new TfrmMission(session_, owner);
-    frmBriefing_ = new Tfrmbriefing(session_, owner);
-    frmInfo_ = new Tfrminfo(owner);
+    statusCursor_ = statusCursor;
+    strip_ = &strip;
     session_.setMessageWindow([this](const QString& caption, const QString& text) {
-        frmInfo_->showMessage(caption, text);
+        infoDialog()->showMessage(caption, text);
     });
-    frmSecprop_ = new Tfrmsecprop(session_, owner);
-    frmOrderCO_ = new TfrmfgorderCO(session_, owner);
-    editor_->setOrderPointsDialog(frmOrderCO_);
-    frmHpwizard_ = new Tfrmhpwizard(session_, owner);
-    frmAbout_ = new Tfrmabout(owner);
-    // The map is a window of its own, not one kept above the main one: the
-    // user lays the two out side by side, or minimises either alone.
-    map_ = new MapWindow(session_, nullptr);
-    map_->installEventFilter(this);
-    editor_->setKeepsFocus(map_);
+    editor_->setOrderPointsDialog([this] { return orderPointsDialog(); });
+    // The dialogs, then the map.
+    if (buildAtOnce_)
+        while (buildNextWindow()) {
+        }
     buildIssues();
     commands_->setIssues(issues_);
 
-    auto shows = [this](auto* sender, auto signal, QWidget* window) {
-        connect(sender, signal, this, [window] { bringForward(window); });
+    auto shows = [this](auto* sender, auto signal, auto dialog) {
+        connect(sender, signal, this, [this, dialog] { bringForward((this->*dialog)()); });
     };
-    shows(wizardButton, &QAbstractButton::clicked, frmHpwizard_);
-    shows(strip.missionButton(), &QPushButton::clicked, frmMission_);
-    shows(strip.regionsButton(), &QPushButton::clicked, frmSecprop_);
-    shows(editor_->orders(), &OrdersPage::editCoordinatesClicked, frmOrderCO_);
-    shows(actBriefing_, &QAction::triggered, frmBriefing_);
-    shows(actAbout_, &QAction::triggered, frmAbout_);
+    shows(wizardButton, &QAbstractButton::clicked, &ToolWindows::wizardDialog);
+    shows(strip.missionButton(), &QPushButton::clicked, &ToolWindows::missionDialog);
+    shows(strip.regionsButton(), &QPushButton::clicked, &ToolWindows::regionDialog);
+    shows(editor_, &FlightGroupEditor::orderPointsRequested, &ToolWindows::orderPointsDialog);
+    shows(actBriefing_, &QAction::triggered, &ToolWindows::briefingDialog);
+    shows(actAbout_, &QAction::triggered, &ToolWindows::aboutDialog);
     connect(actHistory_, &QAction::triggered, this, &ToolWindows::showHistory);
     connect(actMap_, &QAction::toggled, this, [this](bool on) {
         if (on)
@@ -138,12 +131,24 @@ void ToolWindows::build(FlightGroupEditor& editor, GroupCommands& commands, Miss
             hideMap();
     });
     connect(&strip, &MissionStrip::mapRequested, this, &ToolWindows::showMap);
+}
+
+MapWindow* ToolWindows::map() {
+    if (map_) return map_;
+    // The map is a window of its own, not one kept above the main one: the
+    // user lays the two out side by side, or minimises either alone.
+    map_ = new MapWindow(session_, nullptr);
+    map_->installEventFilter(this);
+    editor_->setKeepsFocus(map_);
     connect(map_, &MapWindow::picked, this, &ToolWindows::showMapPick);
-    connect(map_, &MapWindow::cursorText, statusCursor, &QLabel::setText);
+    connect(map_, &MapWindow::cursorText, statusCursor_, &QLabel::setText);
     connect(&session_.selection(), &Selection::fgChanged, map_, &MapWindow::setSelectedFg);
-    connect(&strip, &MissionStrip::overlaidRegionsChanged, map_, &MapWindow::setOverlaidRegions);
-    map_->setOverlaidRegions(strip.overlaidRegions());
+    connect(strip_, &MissionStrip::overlaidRegionsChanged, map_, &MapWindow::setOverlaidRegions);
+    map_->setOverlaidRegions(strip_->overlaidRegions());
+    // Made later than the window, it starts on the group chosen meanwhile.
+    map_->setSelectedFg(session_.currentFg());
     shareMapKeys();
+    return map_;
 }
 
 void ToolWindows::shareShortcuts(QWidget* window) {
@@ -170,9 +175,57 @@ void ToolWindows::shareMapKeys() {
     connect(map_, &MapWindow::toggled, editor_, &FlightGroupEditor::toggleGroup);
     connect(map_, &MapWindow::bandSelected, editor_, &FlightGroupEditor::selectBand);
     connect(map_, &MapWindow::dockRequested, this, &ToolWindows::setMapDocked);
-    for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
-                                                      frmHpwizard_, frmAbout_})
-        shareShortcuts(w);
+}
+
+bool ToolWindows::buildAtOnce_ = false;
+
+template <class Dialog>
+Dialog* ToolWindows::made(Dialog*& slot, Dialog* dialog) {
+    slot = dialog;
+    // The File and Edit keys act from it, and a screen reader names its controls.
+    shareShortcuts(dialog);
+    nameForScreenReaders(dialog);
+    return dialog;
+}
+
+TfrmMission* ToolWindows::missionDialog() {
+    return frmMission_ ? frmMission_ : made(frmMission_, new TfrmMission(session_, &window_));
+}
+
+Tfrmbriefing* ToolWindows::briefingDialog() {
+    return frmBriefing_ ? frmBriefing_ : made(frmBriefing_, new Tfrmbriefing(session_, &window_));
+}
+
+Tfrminfo* ToolWindows::infoDialog() { return frmInfo_ ? frmInfo_ : made(frmInfo_, new Tfrminfo(&window_)); }
+
+Tfrmsecprop* ToolWindows::regionDialog() {
+    return frmSecprop_ ? frmSecprop_ : made(frmSecprop_, new Tfrmsecprop(session_, &window_));
+}
+
+TfrmfgorderCO* ToolWindows::orderPointsDialog() {
+    if (frmOrderCO_) return frmOrderCO_;
+    made(frmOrderCO_, new TfrmfgorderCO(session_, &window_));
+    editor_->orderPointsDialogMade(frmOrderCO_);
+    return frmOrderCO_;
+}
+
+Tfrmhpwizard* ToolWindows::wizardDialog() {
+    return frmHpwizard_ ? frmHpwizard_ : made(frmHpwizard_, new Tfrmhpwizard(session_, &window_));
+}
+
+Tfrmabout* ToolWindows::aboutDialog() { return frmAbout_ ? frmAbout_ : made(frmAbout_, new Tfrmabout(&window_)); }
+
+bool ToolWindows::buildNextWindow() {
+    // In the order the window made them when it made them all at once.
+    if (!frmMission_) return missionDialog();
+    if (!frmBriefing_) return briefingDialog();
+    if (!frmInfo_) return infoDialog();
+    if (!frmSecprop_) return regionDialog();
+    if (!frmOrderCO_) return orderPointsDialog();
+    if (!frmHpwizard_) return wizardDialog();
+    if (!frmAbout_) return aboutDialog();
+    if (!map_) return map();
+    return false;
 }
 
 void ToolWindows::showMapPick(const MapPick& pick) {
@@ -185,13 +238,13 @@ void ToolWindows::showMapPick(const MapPick& pick) {
     // The Orders page and the co-ordinates dialog show the point's order.
     editor_->showPage(3);
     editor_->orders()->showOrderAt((pick.slot - 1) / 4 + 1, (pick.slot - 1) % 4 + 1);
-    frmOrderCO_->show();
+    orderPointsDialog()->show();
     frmOrderCO_->selectPoint(pick.point);
 }
 
 void ToolWindows::closeAll() {
-    QSettings().setValue(QStringLiteral("map/visible"), map_->isVisible());
-    if (map_->isVisible()) map_->savePlace();
+    QSettings().setValue(QStringLiteral("map/visible"), map_ && map_->isVisible());
+    if (map_ && map_->isVisible()) map_->savePlace();
     for (QWidget* w : std::initializer_list<QWidget*>{frmMission_, frmBriefing_, frmInfo_, frmSecprop_, frmOrderCO_,
                                                       frmHpwizard_, frmAbout_, map_})
         if (w) w->hide();
@@ -233,7 +286,7 @@ void ToolWindows::setMapDocked(bool on) {
 }
 
 void ToolWindows::dockMap(bool on) {
-    map_->setDocked(on);
+    map()->setDocked(on);
     if (on == mapDocked()) return;
     const bool shown = map_->isVisible();
     if (on) {
@@ -263,6 +316,7 @@ void ToolWindows::dockMap(bool on) {
 }
 
 void ToolWindows::showMap() {
+    map();
     // Docked when last closed so, or when the screen has no room beside the main window.
     if (!mapDocked() && !map_->isVisible()) {
         const bool remembered = map_->restorePlace();
@@ -281,6 +335,7 @@ void ToolWindows::showMap() {
 }
 
 void ToolWindows::hideMap() {
+    if (!map_) return;
     if (mapDocked())
         mapDock_->hide();
     else

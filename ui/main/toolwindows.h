@@ -53,10 +53,20 @@ public:
     // problems fields show the map's cursor and the check's counts.
     void build(FlightGroupEditor& editor, GroupCommands& commands, MissionStrip& strip, QAbstractButton* wizardButton,
                QLabel* statusCursor, QLabel* statusProblems);
+    // The dialogs are made when first opened, or one per call of
+    // buildNextWindow (false when all are); setBuildAtOnce(true) makes them
+    // all in build.
+    bool buildNextWindow();
+    bool windowsBuilt() const {
+        return frmMission_ && frmBriefing_ && frmInfo_ && frmSecprop_ && frmOrderCO_ && frmHpwizard_ && frmAbout_ &&
+               map_;
+    }
+    static void setBuildAtOnce(bool on) { buildAtOnce_ = on; }
     // From now on the height given to the docked Issues window is kept.
     void keepPlaces() { keepPlaces_ = true; }
 
-    MapWindow* map() const { return map_; }
+    // Made when first shown or asked for.
+    MapWindow* map();
     IssuesWindow* issues() const { return issues_; }
     void showMap();
     // The map docked in the main window, or a window of its own; the choice is kept.
@@ -74,6 +84,17 @@ protected:
 
 private:
     void buildIssues();
+    // Each dialog, made on the first call.
+    TfrmMission* missionDialog();
+    Tfrmbriefing* briefingDialog();
+    Tfrminfo* infoDialog();
+    Tfrmsecprop* regionDialog();
+    TfrmfgorderCO* orderPointsDialog();
+    Tfrmhpwizard* wizardDialog();
+    Tfrmabout* aboutDialog();
+    template <class Dialog>
+    Dialog* made(Dialog*& slot, Dialog* dialog);
+    static bool buildAtOnce_;
     // Shows or hides the Issues window from its View item; it opens at the
     // height it was given last, else at most a quarter of the window.
     void setIssuesShown(bool on);
@@ -95,6 +116,8 @@ private:
     FlightGroupEditor* editor_ = nullptr;
     GroupCommands* commands_ = nullptr;
     QLabel* statusProblems_ = nullptr;
+    QLabel* statusCursor_ = nullptr;
+    MissionStrip* strip_ = nullptr;
     bool keepPlaces_ = false;
 
     TfrmMission* frmMission_ = nullptr;

@@ -47,9 +47,22 @@ public:
     // when no enabled control of the page shows it.
     virtual bool showField(const fields::Field& f);
 
+    // While one lives, every page acts as it does with no flight group on
+    // the tabs: a page made after groups were shown is brought to the state
+    // it reached while none was, storing nothing into the group now shown.
+    class AsIfNone {
+    public:
+        AsIfNone() { ++asIfNone_; }
+        ~AsIfNone() { --asIfNone_; }
+        AsIfNone(const AsIfNone&) = delete;
+        AsIfNone& operator=(const AsIfNone&) = delete;
+    };
+    // Marks again every bound control whose value differs among the selected groups.
+    void markFields();
+
 protected:
     const MissionDocument& doc() const { return host_.document(); }
-    int fg() const { return host_.currentFg(); }
+    int fg() const { return asIfNone_ > 0 ? 0 : host_.currentFg(); }
     Selection& selection() const { return host_.selection(); }
     // The page's control of that objectName (the field table names controls so).
     QWidget* control(const QString& name);
@@ -76,8 +89,6 @@ protected:
     void showFields(std::initializer_list<const char*> keyPaths);
     // Empties every bound control.
     void clearFields();
-    // Marks again every bound control whose value differs among the selected groups.
-    void markFields();
     // Rows of a target index list for a class (-1: none selected).
     void fillTargetIndexList(QComboBox* index, int targetClass);
     const QStringList& fixedTargetIndexRows(int targetClass);
@@ -92,6 +103,7 @@ private:
     std::map<std::string, FieldBinding*, std::less<>> byKey_;  // found without making a string
     bool markPending_ = false;
     bool marked_ = false;  // marked for several groups: one pass is owed when they go
+    static inline int asIfNone_ = 0;
 
     std::uint32_t places_ = 0;
     QHash<QString, QWidget*> controls_;

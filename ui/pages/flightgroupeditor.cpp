@@ -80,7 +80,14 @@ FlightGroupEditor::FlightGroupEditor(MissionSession& session, FlightGroupList& l
     setObjectName(QStringLiteral("TCFG"));
     // The list's rows follow each change before the pages and this editor do.
     list_.setRowsFrom(session_.edits());
-    buildPages();
+    buildTabs();
+    // The first tab's page is what the window opens on; with everything
+    // made at once (a test's driver) the others follow it here.
+    for (int i = 0; i < (buildAtOnce_ ? static_cast<int>(pages_.size()) : 1); ++i) buildPage(i, false);
+    // A tab shown is made on the way.
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0) page(index);
+    });
 
     Selection& selection = session_.selection();
     connect(&selection, &Selection::fgChanged, this, &FlightGroupEditor::selectionChanged);
@@ -101,48 +108,121 @@ FlightGroupEditor::FlightGroupEditor(MissionSession& session, FlightGroupList& l
     connect(&session_, &MissionSession::replacing, this, &FlightGroupEditor::showNoFlightGroup);
     connect(&session_, &MissionSession::replaced, this, &FlightGroupEditor::replaced);
 
-    selections_->fillRoleNumbers();
-    coordinates_->labelGrid();
     showPagesFor(session_.currentFg());
 }
 
 FlightGroupEditor::~FlightGroupEditor() {
     // The controls about to be destroyed move the focus as they go; the
     // pages, disabled, no longer ask what is stored.
-    for (FgPage* page : pages_)
-        if (page) page->setEnabled(false);
+    for (FgPage* p : pages_)
+        if (p) p->setEnabled(false);
     disconnect(&session_.edits(), nullptr, this, nullptr);
     disconnect(&session_.selection(), nullptr, this, nullptr);
 }
 
-void FlightGroupEditor::buildPages() {
-    general_ = new GeneralPage(session_);
-    selections_ = new SelectionsPage(session_);
-    goals_ = new GoalsPage(session_);
-    orders_ = new OrdersPage(session_);
-    arrival_ = new TriggerPage(session_, TriggerPage::Direction::Arrival);
-    departure_ = new TriggerPage(session_, TriggerPage::Direction::Departure);
-    coordinates_ = new CoordinatesPage(session_);
-    pages_ = {general_, selections_, goals_, orders_, arrival_, departure_, coordinates_};
-    const char* const tabs[] = {"General", "Selections", "FG Goals", "Orders", "Arrival", "Departure", "Co-ordinates"};
+namespace {
+const char* const kTabs[] = {"General", "Selections", "FG Goals", "Orders", "Arrival", "Departure", "Co-ordinates"};
+}  // namespace
+
+void FlightGroupEditor::buildTabs() {
+    // Each tab holds the "select a flight group" notice and its page in a
+    // scroll area, both put in when the page is made.
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        // Each page scrolls when the window is smaller than it (a small
-        // screen), and says what to do while no flight group is chosen.
-        auto* scroll = new PageScroll(pages_[i]);
-        scroll->setAccessibleName(QStringLiteral("%1 page").arg(QString::fromLatin1(tabs[i])));
-        auto* none = make::label(QStringLiteral("Select a flight group in the list"), QStringLiteral("NoFlightGroup"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setEnabled(false);
-        auto* stack = new QStackedWidget;
-        stack->addWidget(none);
-        stack->addWidget(scroll);
-        pageStacks_[i] = stack;
-        assignMnemonics(pages_[i], QStringLiteral("FEVHR"));
-        addTab(stack, QString::fromLatin1(tabs[i]));
+        pageStacks_[i] = new QStackedWidget;
+        addTab(pageStacks_[i], QString::fromLatin1(kTabs[i]));
     }
 }
 
-void FlightGroupEditor::setOrderPointsDialog(TfrmfgorderCO* dialog) { orderPoints_ = dialog; }
+bool FlightGroupEditor::buildAtOnce_ = false;
+
+void FlightGroupEditor::setBuildAtOnce(bool on) { buildAtOnce_ = on; }
+
+FgPage* FlightGroupEditor::page(int index) {
+    buildPage(index, true);
+    return pages_.at(static_cast<std::size_t>(index));
+}
+
+OrdersPage* FlightGroupEditor::orders() {
+    page(3);
+    return orders_;
+}
+
+CoordinatesPage* FlightGroupEditor::coordinates() {
+    page(6);
+    return coordinates_;
+}
+
+bool FlightGroupEditor::buildNextPage() {
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        if (!pages_[i]) {
+            page(static_cast<int>(i));
+            return true;
+        }
+    return false;
+}
+
+void FlightGroupEditor::buildAllPages() {
+    while (buildNextPage()) {
+    }
+}
+
+void FlightGroupEditor::buildPage(int index, bool show) {
+    const auto i = static_cast<std::size_t>(index);
+    if (pages_.at(i)) return;
+    FgPage* made = nullptr;
+    {
+        // Made, and emptied if the pages were since, as with no group on the
+        // tabs: the state it would have been in when the group now shown came.
+        const FgPage::AsIfNone none;
+        switch (index) {
+        case 0: made = general_ = new GeneralPage(session_); break;
+        case 1:
+            made = selections_ = new SelectionsPage(session_);
+            selections_->fillRoleNumbers();
+            break;
+        case 2: made = goals_ = new GoalsPage(session_); break;
+        case 3:
+            made = orders_ = new OrdersPage(session_);
+            connect(orders_, &OrdersPage::editCoordinatesClicked, this, &FlightGroupEditor::orderPointsRequested);
+            break;
+        case 4: made = arrival_ = new TriggerPage(session_, TriggerPage::Direction::Arrival); break;
+        case 5: made = departure_ = new TriggerPage(session_, TriggerPage::Direction::Departure); break;
+        default:
+            made = coordinates_ = new CoordinatesPage(session_);
+            coordinates_->labelGrid();
+            break;
+        }
+        pages_[i] = made;
+        if (clearedOnce_) {
+            made->setEnabled(false);
+            made->showNone();
+        }
+    }
+    // The page scrolls when the window is smaller than it (a small screen),
+    // and the notice says what to do while no flight group is chosen.
+    auto* scroll = new PageScroll(made);
+    scroll->setAccessibleName(QStringLiteral("%1 page").arg(QString::fromLatin1(kTabs[i])));
+    auto* none = make::label(QStringLiteral("Select a flight group in the list"), QStringLiteral("NoFlightGroup"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setEnabled(false);
+    QStackedWidget* stack = pageStacks_[i];
+    stack->addWidget(none);
+    stack->addWidget(scroll);
+    assignMnemonics(made, QStringLiteral("FEVHR"));
+    // A hidden tab says nothing of its new size: the tabs ask for room again.
+    updateGeometry();
+    // Made with the editor, the window names it with the rest.
+    if (!stateSet_) return;
+    nameForScreenReaders(stack);
+    made->setEnabled(pagesShown_);
+    stack->setCurrentIndex(pagesShown_ ? 1 : 0);
+    // Out of the loader (which fills it next), it shows what the others do.
+    if (show && pagesShown_ && session_.document().hasFlightGroup(session_.currentFg())) {
+        const EditSession::DisplayWrites display;
+        made->showGroup();
+        if (session_.selection().isMulti()) made->markFields();
+    }
+}
 
 bool FlightGroupEditor::exists(int fg) const { return session_.document().hasFlightGroup(fg) && fg <= list_.count(); }
 
@@ -179,7 +259,9 @@ void FlightGroupEditor::selectionChanged(int fg) {
     // focus then shows what the group now on the pages stores.
     showPagesFor(fg);
     if (fg == 0) {
-        for (FgPage* page : pages_) page->showNone();
+        clearedOnce_ = true;
+        for (FgPage* p : pages_)
+            if (p) p->showNone();
         return;
     }
     // Chosen elsewhere (the map, a command): the list shows it too.
@@ -189,7 +271,10 @@ void FlightGroupEditor::selectionChanged(int fg) {
 
 void FlightGroupEditor::showPagesFor(int fg) {
     if (choosingNext_ && fg == 0) return;
-    for (FgPage* page : pages_) page->setEnabled(fg != 0);
+    stateSet_ = true;
+    pagesShown_ = fg != 0;
+    for (FgPage* p : pages_)
+        if (p) p->setEnabled(fg != 0);
     for (QStackedWidget* stack : pageStacks_) stack->setCurrentIndex(fg != 0 ? 1 : 0);
 }
 
@@ -203,7 +288,9 @@ void FlightGroupEditor::showNoFlightGroup() {
         return;
     }
     showPagesFor(0);
-    for (FgPage* page : pages_) page->showNone();
+    clearedOnce_ = true;
+    for (FgPage* p : pages_)
+        if (p) p->showNone();
 }
 
 // The steps run in this order on purpose: the flight group is chosen first so
@@ -217,6 +304,8 @@ void FlightGroupEditor::load() {
         return;
     }
     loadWanted_ = false;
+    // Every page is filled below, each in its share of the steps.
+    for (int i = 0; i < static_cast<int>(pages_.size()); ++i) buildPage(i, false);
     ++loads_;
     {
         // What the pages store while showing a flight group is no user's edit.
@@ -387,7 +476,7 @@ void FlightGroupEditor::historyStepApplied(const ChangeSummary& what) {
     // problem's: its group, tab, order or goal, and the focus on its control.
     // A cell still open for typing belongs to the state before the step: it
     // closes without storing, so the step is not written over.
-    coordinates_->dropCellEditor();
+    if (coordinates_) coordinates_->dropCellEditor();
     if (orderPoints_) orderPoints_->dropCellEditor();
     // However the step ends: with no group chosen, the pages say so.
     struct ChosenOrNone {
@@ -435,11 +524,11 @@ bool FlightGroupEditor::showField(const Problem& p) {
     // order's points shows the order chosen on the Orders page.
     if (!f || p.place == Place::OrderPoints) {
         if ((p.place == Place::Orders || p.place == Place::OrderPoints) && p.region >= 1 && p.order >= 1)
-            orders_->showOrderAt(p.region, p.order);
+            orders()->showOrderAt(p.region, p.order);
         else if (p.place == Place::Goals && p.item >= 1)
-            goals_->showGoalAt(p.item);
+            static_cast<GoalsPage*>(page(2))->showGoalAt(p.item);
     }
-    if (p.place == Place::OrderPoints && orderPoints_) {
+    if (p.place == Place::OrderPoints && makeOrderPoints_ && makeOrderPoints_()) {
         // The points are edited in the order co-ordinates dialog, which
         // follows the order now chosen; a problem of the points as a whole
         // goes to their grid.
@@ -449,7 +538,7 @@ bool FlightGroupEditor::showField(const Problem& p) {
         orderPoints_->showField(p.item == 0 ? nullptr : f);
     } else {
         if (!keepActiveWindow_) activate(window());
-        if (f) pages_[static_cast<std::size_t>(tab)]->showField(*f);
+        if (f) page(tab)->showField(*f);
     }
     return true;
 }

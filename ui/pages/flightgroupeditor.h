@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class QLineEdit;
@@ -41,10 +42,24 @@ public:
     FlightGroupEditor(MissionSession& session, FlightGroupList& list, QLineEdit& filter, QWidget* parent = nullptr);
     ~FlightGroupEditor() override;
 
-    OrdersPage* orders() const { return orders_; }
-    CoordinatesPage* coordinates() const { return coordinates_; }
-    // The dialog of an order's points, which a field of the points is shown in.
-    void setOrderPointsDialog(TfrmfgorderCO* dialog);
+    // The pages are made when first needed: the first one with the editor,
+    // the others when their tab is shown, a group is loaded, a field of
+    // theirs is shown, or in idle moments after the window's first frame
+    // (buildNextPage). Each is made in the state it would have had if made
+    // with the editor.
+    OrdersPage* orders();
+    CoordinatesPage* coordinates();
+    bool pageBuilt(int index) const { return pages_.at(static_cast<std::size_t>(index)) != nullptr; }
+    // Makes the first page not made yet; false when all are.
+    bool buildNextPage();
+    void buildAllPages();
+    // Every page made with the editor, as a test's driver wants them.
+    static void setBuildAtOnce(bool on);
+    // The dialog of an order's points, which a field of the points is shown
+    // in: dialog makes it when first needed, and orderPointsDialogMade says
+    // it is there (an undo closes a cell open in it).
+    void setOrderPointsDialog(std::function<TfrmfgorderCO*()> dialog) { makeOrderPoints_ = std::move(dialog); }
+    void orderPointsDialogMade(TfrmfgorderCO* dialog) { orderPoints_ = dialog; }
     // A window that keeps the keyboard when an undo made from it shows its field (the map).
     void setKeepsFocus(QWidget* window) { keepsFocus_ = window; }
 
@@ -106,13 +121,20 @@ public:
     static std::vector<int> placedBy(const ChangeSummary& what);
 
 signals:
+    // The Orders page's button for the chosen order's points.
+    void orderPointsRequested();
     // The user chose flight group fg in the list, maybe the one shown already.
     void flightGroupChosen(int fg);
     // The pages were loaded with flight group fg.
     void loaded(int fg);
 
 private:
-    void buildPages();
+    void buildTabs();
+    FgPage* page(int index);
+    // show: it shows what the pages made before show now (else the loader
+    // fills it next).
+    void buildPage(int index, bool show);
+    static bool buildAtOnce_;
     bool exists(int fg) const;
     void showInList(int fg);
     // Shows fg, already the selection's group or not.
@@ -131,13 +153,17 @@ private:
     MissionSession& session_;
     FlightGroupList& list_;
     QLineEdit& filter_;
-    TfrmfgorderCO* orderPoints_ = nullptr;  // the window's, which outlives the pages
+    TfrmfgorderCO* orderPoints_ = nullptr;  // the window's, which outlives the pages; null until made
+    std::function<TfrmfgorderCO*()> makeOrderPoints_;
     QPointer<QWidget> keepsFocus_;
     bool keepActiveWindow_ = false;  // showing a field leaves the active window in front
     bool choosingNext_ = false;
     int holdLoads_ = 0;
     bool loadWanted_ = false;
     int loads_ = 0;
+    bool stateSet_ = false;  // the pages were enabled or disabled for a group or none
+    bool pagesShown_ = false;  // the tabs show the pages, not the notice
+    bool clearedOnce_ = false;  // the pages were emptied for no group since they were made
 
     // the pages, in tab order
     GeneralPage* general_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "main/mainwindow.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings and recovery copies of each test program go to a folder of its
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
     QCoreApplication::setOrganizationName(QStringLiteral("VessikTests"));
     QApplication app(argc, argv);
+    // The suites look controls up as soon as the window is made: every part
+    // is made with it, unless a run asks for the window as users get it.
+    vessik::ui::MainWindow::setBuildAtOnce(qEnvironmentVariableIsEmpty("VESSIK_TEST_LAZY_PARTS"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -293,6 +293,8 @@ protected:
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Made in idle moments after the first frame, when not at once.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->partsBuilt(); }));
     }
     void TearDown() override {
         // Nothing may be left to answer: every scripted answer was asked for.
