@@ -1670,8 +1670,9 @@ void BM_FlowTriggerChange(benchmark::State& state) {
     }
 }
 
-// Showing the Flow window after a mission was opened: the whole flow
-// computed and the first frame painted.
+// Showing the Flow window after a mission was opened: its rows and the
+// first frame (the flow itself the session worked out for the check after
+// the open, unless the window asks first).
 void BM_FlowOpen(benchmark::State& state) {
     Editor& e = editor();
     onFlowMission(e);

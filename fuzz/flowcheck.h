@@ -3,8 +3,9 @@
 // the flow reads and bytes it does not, groups duplicated, deleted, moved,
 // pasted, put in and taken out as bare records, undone and redone, each
 // recorded and summed up as the edit session does. A MissionFlow follows
-// the edits as the Flow window follows them (renumbered on a change of
-// structure, updated when the change feeds the flow), and after each edit it
+// the edits as the session follows them for the Flow window and the check
+// (renumbered on a change of structure, updated when the change feeds the
+// flow), and after each edit it
 // must read exactly as one worked out afresh from the same document; update
 // must name every group whose times or goals moved. A long mission puts
 // groups past the reach of a one-byte reference, where a renumbering is
@@ -261,18 +262,19 @@ inline void run(const std::uint8_t* data, std::size_t size) {
             redo.clear();
         }
 
-        // As the Flow window follows a change (the check renumbers step by step).
+        // As the session follows a change for the Flow window and the check,
+        // or renumbered step by step.
         std::vector<int> named;
         bool updated = false;
-        if (what.structure) {
-            if (stepwise)
+        if (stepwise) {
+            if (what.structure)
                 for (const ChangeSummary::Renumber& r : what.renumbered) kept.renumber(r.position, r.delta);
-            else
-                kept.renumber(what.renumbered);
-        }
-        if (what.structure || what.touches(fields::kFeedFlow)) {
-            named = kept.update(doc, what.flightGroups);
-            updated = true;
+            if (what.structure || what.touches(fields::kFeedFlow)) {
+                named = kept.update(doc, what.flightGroups);
+                updated = true;
+            }
+        } else {
+            updated = kept.follow(doc, what, named);
         }
         MissionFlow fresh;
         fresh.reset(doc);

@@ -466,6 +466,23 @@ void flowProblems(const MissionDocument& doc, const MissionFlow& flow, int fg, s
     }
 }
 
+// Whether the flow's problems at the end of out are what flowProblems would
+// make now for a group whose record did not change: it arrives, and the same
+// goals can never be met.
+bool flowProblemsHold(const MissionFlow& flow, int fg, const std::vector<Finding>& out) {
+    if (flow.arrival(fg).never()) return false;
+    unsigned never = 0, bonus = 0;
+    for (auto it = out.rbegin(); it != out.rend(); ++it) {
+        if (it->kind == CheckKind::NeverArrives) return false;
+        if (it->kind != CheckKind::GoalNeverMet) break;
+        const std::size_t at = it->recordOffset - goal::GoalCondition.offset;
+        const std::size_t g = (at - fgrec::goalBase(0)) / (fgrec::goalBase(1) - fgrec::goalBase(0));
+        never |= 1u << g;
+        if (it->a) bonus |= 1u << g;
+    }
+    return never == flow.goalsNeverMetBits(fg) && bonus == flow.bonusGoalsNeverMetBits(fg);
+}
+
 std::vector<int> playersOf(const MissionDocument& doc) {
     std::vector<int> players;
     for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
@@ -499,14 +516,26 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc) { return desc
 // ------------------------------------------------------------ kept up to date
 
 void AcrossGroupsCheck::reset(const MissionDocument& doc) {
-    const auto n = static_cast<std::size_t>(doc.flightGroupCount());
-    byGroup_.assign(n + 1, {});
-    rebuildIndex(doc);
+    shared_ = nullptr;
     if (flowPrepared_ && flow_.size() == doc.flightGroupCount())
         flow_.update(doc, changedSincePrepared_);
     else
         flow_.reset(doc);
     forgetPreparedFlow();
+    install(doc);
+}
+
+void AcrossGroupsCheck::reset(const MissionDocument& doc, const MissionFlow& shared) {
+    shared_ = &shared;
+    forgetPreparedFlow();
+    flow_ = MissionFlow{};  // its memory is of no use now
+    install(doc);
+}
+
+void AcrossGroupsCheck::install(const MissionDocument& doc) {
+    const auto n = static_cast<std::size_t>(doc.flightGroupCount());
+    byGroup_.assign(n + 1, {});
+    rebuildIndex(doc);
     firstRenumbered_ = std::numeric_limits<int>::max();
     for (std::size_t fg = 0; fg <= n; ++fg) problemsFor(doc, static_cast<int>(fg), byGroup_[fg]);
 }
@@ -539,7 +568,7 @@ void AcrossGroupsCheck::problemsFor(const MissionDocument& doc, int fg, std::vec
     playerProblems(players_, fg, out);
     if (fg > 0) {
         mothershipProblems(doc, fg, out);
-        flowProblems(doc, flow_, fg, out);
+        flowProblems(doc, flow(), fg, out);
     }
 }
 
@@ -575,7 +604,7 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
     else
         byGroup_.erase(byGroup_.begin() + static_cast<std::ptrdiff_t>(pos));
     firstRenumbered_ = std::min(firstRenumbered_, position);
-    flow_.renumber(position, delta);
+    if (!shared_) flow_.renumber(position, delta);
     // Within reach of a one-byte reference the groups' ships may be others
     // now: read again at the next update. Past it no ship moved, and the
     // index follows the numbers without reading every record again (a read
@@ -606,10 +635,21 @@ void AcrossGroupsCheck::renumber(int position, int delta) {
 }
 
 std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span<const int> changed) {
+    return updateWith(doc, changed, shared_ ? std::vector<int>{} : flow_.update(doc, changed));
+}
+
+std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span<const int> changed,
+                                           std::span<const int> flowMoved) {
+    return updateWith(doc, changed, std::vector<int>(flowMoved.begin(), flowMoved.end()));
+}
+
+std::vector<int> AcrossGroupsCheck::updateWith(const MissionDocument& doc, std::span<const int> changed,
+                                               std::vector<int> flowMoved) {
     const int n = doc.flightGroupCount();
     std::vector<int> affected;
     if (byGroup_.size() != static_cast<std::size_t>(n) + 1) {
-        reset(doc);
+        if (shared_) reset(doc, *shared_);
+        else reset(doc);
         for (int fg = 0; fg <= n; ++fg) affected.push_back(fg);
         return affected;
     }
@@ -660,8 +700,14 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
         affected.insert(affected.end(), users_[i].begin(), users_[i].end());
     }
     // Groups whose arrival, departure or goals the change moved, or that stay
-    // away for what may be another reason now.
-    const std::vector<int> flowMoved = flow_.update(doc, changed);
+    // away for what may be another reason now. One that arrives, at whatever
+    // time, and was told of the same goals before is told the same now (a
+    // delay early in a chain moves every group after it). A group edited
+    // is among those affected and checked again whole.
+    sortUnique(flowMoved, n);
+    std::erase_if(flowMoved, [&](int fg) {
+        return fg >= 1 && fg <= n && flowProblemsHold(flow(), fg, byGroup_[static_cast<std::size_t>(fg)]);
+    });
     if (players_ != playersBefore) {
         affected.push_back(0);
         affected.insert(affected.end(), playersBefore.begin(), playersBefore.end());
@@ -681,7 +727,7 @@ std::vector<int> AcrossGroupsCheck::update(const MissionDocument& doc, std::span
             // The flow's problems come last.
             while (!out.empty() && (out.back().kind == CheckKind::NeverArrives || out.back().kind == CheckKind::GoalNeverMet))
                 out.pop_back();
-            flowProblems(doc, flow_, fg, out);
+            flowProblems(doc, flow(), fg, out);
         }
     return all;
 }

@@ -125,6 +125,11 @@ std::vector<Problem> checkAcrossGroups(const MissionDocument& doc);
 class AcrossGroupsCheck {
 public:
     void reset(const MissionDocument& doc);
+    // The same over a flow its owner keeps current with the document (the
+    // editor keeps one for every window that reads it): renumber() leaves
+    // it alone, and update() is told which groups its updates named. It
+    // must outlive the check, or the next reset.
+    void reset(const MissionDocument& doc, const MissionFlow& shared);
     // Works the mission's flow out now, for the next reset to use (a check
     // in slices gives it a slice of its own); groups edited until then are
     // named by prepared(). A reset without it works the flow out itself.
@@ -139,6 +144,10 @@ public:
     // the problems up to date and returns the groups whose problems were
     // made again, in order (0 first when the mission's were).
     std::vector<int> update(const MissionDocument& doc, std::span<const int> changed);
+    // Over a shared flow (the form above then takes no group as moved by
+    // the flow): flowMoved are the groups its updates named since the last
+    // update, numbered as now, in any order, repeats allowed.
+    std::vector<int> update(const MissionDocument& doc, std::span<const int> changed, std::span<const int> flowMoved);
     // The findings carry the group's number as it is when they are read:
     // a group put in or taken out moves the numbers of every group after it,
     // which are put right here, for the groups read, not for all of them.
@@ -146,6 +155,9 @@ public:
     std::vector<Problem> problemsOf(int fg) const;
 
 private:
+    const MissionFlow& flow() const { return shared_ ? *shared_ : flow_; }
+    void install(const MissionDocument& doc);
+    std::vector<int> updateWith(const MissionDocument& doc, std::span<const int> changed, std::vector<int> flowMoved);
     void problemsFor(const MissionDocument& doc, int fg, std::vector<Finding>& out) const;
 
     void rebuildIndex(const MissionDocument& doc);
@@ -154,7 +166,8 @@ private:
     std::vector<int> players_;                   // groups flown by player 1, in order
     std::vector<std::vector<int>> users_;        // by ship: the groups that arrive or depart by it
     std::vector<std::array<int, 2>> ships_;      // by group: its arrival and departure ship (0: none)
-    MissionFlow flow_;
+    MissionFlow flow_;                     // its own, when no flow is shared with it
+    const MissionFlow* shared_ = nullptr;
     bool flowPrepared_ = false;
     std::vector<int> changedSincePrepared_;
     bool indexStale_ = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <queue>
 
+#include "change.h"
+#include "fields.h"
 #include "layout.h"
 #include "mission.h"
 #include "references.h"
@@ -438,6 +440,14 @@ std::vector<int> MissionFlow::update(const MissionDocument& doc, std::span<const
     out.insert(out.end(), seeds.begin(), seeds.end());
     sortUnique(out, n);
     return out;
+}
+
+bool MissionFlow::follow(const MissionDocument& doc, const ChangeSummary& what, std::vector<int>& moved) {
+    moved.clear();
+    if (what.structure) renumber(what.renumbered);
+    if (!what.structure && !what.touches(fields::kFeedFlow)) return false;
+    moved = update(doc, what.flightGroups);
+    return true;
 }
 
 // ------------------------------------------------------------------ reading

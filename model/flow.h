@@ -26,6 +26,7 @@
 namespace vessik {
 
 class MissionDocument;
+struct ChangeSummary;
 
 // The bytes of one direction of a group's flow: its two triggers, their
 // link, its time and its method (the Flow window words them from the same).
@@ -107,6 +108,10 @@ public:
     // whose arrival, departure or goals may now read differently, sorted.
     // Everything when the flow could not follow the renumbering.
     std::vector<int> update(const MissionDocument& doc, std::span<const int> changed);
+    // A change as the editor announces it: renumbered when groups came or
+    // went, updated when the change feeds the flow. Returns whether it was
+    // updated; moved gets what update named (cleared otherwise).
+    bool follow(const MissionDocument& doc, const ChangeSummary& what, std::vector<int>& moved);
 
     int size() const { return static_cast<int>(arrival_.size()) - 1; }
     FlowTime arrival(int fg) const { return valid(fg) ? arrival_[idx(fg)] : FlowTime{}; }
@@ -121,6 +126,10 @@ public:
     std::vector<int> bringsIn(int fg) const;
     // The goals of fg that can never be met, in goal order.
     std::vector<GoalNeverMet> goalsNeverMet(int fg) const;
+    // The same as bits: bit g - 1 for a goal g that can never be met; of
+    // those, the "bonus must" goals.
+    std::uint8_t goalsNeverMetBits(int fg) const { return valid(fg) ? goals_[idx(fg)].never : 0; }
+    std::uint8_t bonusGoalsNeverMetBits(int fg) const { return valid(fg) ? goals_[idx(fg)].bonus : 0; }
 
     // The chain of causes for a group that never arrives (empty otherwise),
     // of at most steps causes and an Onward one when it goes on (0: all).

@@ -379,10 +379,13 @@ TEST(Check, TheWholeIsItsParts) {
 // a fresh check gives it, and update() names every group whose problems
 // changed. With 300 groups half the groups put in or taken out lie beyond a
 // one-byte reference, where the check follows the numbers without reading
-// the records again.
+// the records again. The check keeps a flow of its own, or reads one that is
+// kept beside it and tells it what each change moved.
 TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
+    for (const bool shared : {false, true})
     for (const int groups : {30, 300}) {
         SCOPED_TRACE(groups);
+        SCOPED_TRACE(shared ? "shared flow" : "own flow");
         MissionDocument doc = randomMission(groups, 5);
         ASSERT_EQ(doc.flightGroupCount(), groups);
         auto fresh = [&] {
@@ -396,7 +399,13 @@ TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
             return k;
         };
         AcrossGroupsCheck kept;
-        kept.reset(doc);
+        MissionFlow flow;
+        if (shared) {
+            flow.reset(doc);
+            kept.reset(doc, flow);
+        } else {
+            kept.reset(doc);
+        }
         std::uint32_t x = 12345;
         auto rnd = [&](std::uint32_t n) {
             x = x * 1103515245u + 12345u;
@@ -417,10 +426,12 @@ TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
                 if (rnd(2) == 0) {
                     doc.removeFlightGroup(at);
                     kept.renumber(at, -1);
+                    if (shared) flow.renumber(at, -1);
                 } else {
                     std::vector<std::uint8_t> rec(doc.record(1).begin(), doc.record(1).end());
                     doc.insertFlightGroup(at, rec);
                     kept.renumber(at, 1);
+                    if (shared) flow.renumber(at, 1);
                     changed.push_back(at);
                 }
             } else {
@@ -443,7 +454,8 @@ TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
             }
             std::sort(changed.begin(), changed.end());
             changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-            const std::vector<int> affected = kept.update(doc, changed);
+            const std::vector<int> affected =
+                shared ? kept.update(doc, changed, flow.update(doc, changed)) : kept.update(doc, changed);
             const auto now = fresh();
             for (int fg = 0; fg <= doc.flightGroupCount(); ++fg) {
                 ASSERT_EQ(key(kept.problemsOf(fg)), key(now[static_cast<std::size_t>(fg)])) << "step " << step << ", FG " << fg;

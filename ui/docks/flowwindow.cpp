@@ -1,5 +1,6 @@
 #include "flowwindow.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "layout.h"
 #include "session/editsession.h"
 #include "session/qtext.h"
+#include "session/sessionflow.h"
 #include "map/mapscene.h"
 #include "mission.h"
 #include "vocab.h"
@@ -153,6 +155,50 @@ QListWidgetItem* row(QListWidget* list, const QString& text, int fg, long offset
 }
 
 }  // namespace
+
+// ----------------------------------------------------------------- sentences
+
+QSize FlowSentenceDelegate::laidOut(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    const QString& text) const {
+    if (const auto it = sizes_.constFind(text); it != sizes_.constEnd()) return *it;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (sizes_.size() > 4096) sizes_.clear();
+    sizes_.insert(text, size);
+    return size;
+}
+
+QSize FlowSentenceDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const bool wraps = (opt.features & QStyleOptionViewItem::WrapText) && opt.rect.isValid();
+    const int width = wraps ? opt.rect.width() : -1;
+    if (width != width_ || opt.font != font_) {
+        font_ = opt.font;
+        width_ = width;
+        sizes_.clear();
+        const QFontMetricsF fm(opt.font);
+        for (int c = 0x20; c < 0x7f; ++c) advance_[static_cast<std::size_t>(c)] = fm.horizontalAdvance(QChar(c));
+        QStyleOptionViewItem one = opt;
+        one.text = QStringLiteral("M");
+        const QWidget* widget = opt.widget;
+        oneLine_ = (widget ? widget->style() : QApplication::style())->sizeFromContents(QStyle::CT_ItemViewItem, &one, QSize(), widget);
+        oneLineAdvance_ = advance_['M'];
+    }
+    const QString& text = opt.text;
+    if (opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator))
+        return laidOut(option, index, text);
+    qreal advance = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7f) return laidOut(option, index, text);  // another font may draw it
+        advance += advance_[u];
+    }
+    // Well inside the line, one line as high as any other: the style's
+    // margins take less than a one-letter row is wide, and shaping changes
+    // the characters' sum by a small part of it.
+    if (wraps && advance > 0.85 * (width - 2 * oneLine_.width()) - 8) return laidOut(option, index, text);
+    return {oneLine_.width() + static_cast<int>(std::ceil(advance) - std::ceil(oneLineAdvance_)), oneLine_.height()};
+}
 
 // ------------------------------------------------------------------ timeline
 
@@ -381,42 +427,59 @@ void FlowTimeline::paintEvent(QPaintEvent*) {
     const QPointF me = centre(current_);
     const double top = rulerHeight(), bottom = viewport()->height();
     const double r = std::max(3, rh / 2 - 2) + 1.5;
-    auto arrow = [&](QPointF from, QPointF to, const QColor& colour) {
+    // The arrows of one colour are drawn together, their heads after them.
+    QPainterPath path;
+    QList<QLineF> lines;
+    std::vector<QPolygonF> heads;
+    auto arrow = [&](QPointF from, QPointF to) {
         if (std::max(from.y(), to.y()) < top || std::min(from.y(), to.y()) > bottom) return;
         // From the right of one mark into the left of the other, leaving the marks clear.
         from += QPointF(r, 0);
         to -= QPointF(r, 0);
-        p.setPen(QPen(colour, 1.6));
         const double bend = std::clamp(std::abs(to.y() - from.y()) / 2 + 10, 30.0, 60.0);
         // Only what can show, a little past the edges so that the cut is out of sight.
         const double margin = 2 * rh;
         const std::array<QPointF, 4> whole{from, from + QPointF(bend, 0), to - QPointF(bend, 0), to};
         const std::array<QPointF, 4> curve = cubicWithin(whole, top - margin, bottom + margin);
-        QPainterPath path(curve[0]);
         if (curve == whole) {
+            path.moveTo(curve[0]);
             path.cubicTo(curve[1], curve[2], curve[3]);
         } else {
             // Cut short at an edge: the piece as short lines, which the
-            // stroker takes at a fraction of a curve's cost (a group that
-            // brings in hundreds of others has as many arrows leaving the view).
+            // painter rasterizes straight, without the stroker a path or a
+            // curve goes through (a group that brings in hundreds of others
+            // has as many arrows leaving the view).
             constexpr int kSteps = 12;
+            QPointF at = curve[0];
             for (int i = 1; i <= kSteps; ++i) {
                 const double t = static_cast<double>(i) / kSteps, u = 1 - t;
-                path.lineTo(u * u * u * curve[0] + 3 * u * u * t * curve[1] + 3 * u * t * t * curve[2] + t * t * t * curve[3]);
+                const QPointF next = u * u * u * curve[0] + 3 * u * u * t * curve[1] + 3 * u * t * t * curve[2] + t * t * t * curve[3];
+                lines.append(QLineF(at, next));
+                at = next;
             }
         }
-        p.drawPath(path);
         // The curve ends heading right, into the mark's left side.
         if (to.y() < top - margin || to.y() > bottom + margin) return;
+        heads.push_back(QPolygonF({to + QPointF(-7, -4), to + QPointF(-7, 4), to}));
+    };
+    auto draw = [&](const QColor& colour) {
+        p.setPen(QPen(colour, 1.6));
+        if (!path.isEmpty()) p.drawPath(path);
+        p.drawLines(lines);
         p.setBrush(colour);
-        p.drawPolygon(QPolygonF({to + QPointF(-7, -4), to + QPointF(-7, 4), to}));
+        for (const QPolygonF& head : heads) p.drawPolygon(head);
         p.setBrush(Qt::NoBrush);
+        path.clear();
+        lines.clear();
+        heads.clear();
     };
     for (int w : flow_.waitsFor(current_))
-        if (w >= 1 && w <= flow_.size() && w != current_) arrow(centre(w), me, kCauseColour);
+        if (w >= 1 && w <= flow_.size() && w != current_) arrow(centre(w), me);
+    draw(kCauseColour);
     const std::vector<int> brings = flow_.bringsIn(current_);
     for (int b : brings)
-        if (b != current_) arrow(me, centre(b), kEffectColour);
+        if (b != current_) arrow(me, centre(b));
+    draw(kEffectColour);
 }
 
 void FlowTimeline::resizeEvent(QResizeEvent* event) {
@@ -505,8 +568,9 @@ FlowWindow::FlowWindow(EditSession& edits, QWidget* parent)
     details_->setObjectName(QStringLiteral("FlowDetails"));
     details_->setAccessibleName(QStringLiteral("Flow of the flight group"));
     details_->setWordWrap(true);
+    details_->setItemDelegate(new FlowSentenceDelegate(details_));
     heading_->setBuddy(details_);
-    timeline_ = new FlowTimeline(edits_.document(), flow_);
+    timeline_ = new FlowTimeline(edits_.document(), edits_.flow().flow());
     split->addWidget(details_);
     split->addWidget(timeline_);
     split->setStretchFactor(0, 1);
@@ -544,9 +608,12 @@ void FlowWindow::followGroup(int fg) {
     refreshDetails();
 }
 
+const MissionFlow& FlowWindow::flow() const { return edits_.flow().flow(); }
+
 void FlowWindow::recomputeAll() {
     stale_ = false;
-    flow_.reset(edits_.document());
+    // Worked out only when nobody has since the mission was opened.
+    edits_.flow().current();
     if (!edits_.document().hasFlightGroup(group_)) group_ = 0;
     timeline_->resetAll(true);
     timeline_->setCurrent(group_);
@@ -558,13 +625,12 @@ void FlowWindow::changed(const ChangeSummary& what) {
         stale_ = true;  // nothing is computed while nobody looks
         return;
     }
+    if (!edits_.flow().ready()) return recomputeAll();
     const MissionDocument& doc = edits_.document();
-    if (what.structure) {
-        flow_.renumber(what.renumbered);
-        if (group_ && !doc.hasFlightGroup(group_)) group_ = 0;
-    }
+    if (what.structure && group_ && !doc.hasFlightGroup(group_)) group_ = 0;
     if (what.structure || what.touches(fields::kFeedFlow)) {
-        const std::vector<int> moved = flow_.update(doc, what.flightGroups);
+        // The session's flow follows the change before it is announced.
+        const std::vector<int>& moved = edits_.flow().lastMoved();
         if (what.structure || static_cast<int>(moved.size()) == doc.flightGroupCount()) timeline_->resetAll(false);
         else timeline_->groupsChanged(moved);
         refreshDetails();
@@ -578,6 +644,7 @@ void FlowWindow::changed(const ChangeSummary& what) {
 
 void FlowWindow::refreshDetails() {
     const MissionDocument& doc = edits_.document();
+    const MissionFlow& flow = this->flow();
     const int fg = group_;
     const QString current = details_->currentItem() ? details_->currentItem()->text() : QString();
     const int currentRow = details_->currentRow();
@@ -587,10 +654,10 @@ void FlowWindow::refreshDetails() {
         return;
     }
     heading_->setText(title(doc, fg) + QLatin1Char(':'));
-    const FlowTime a = flow_.arrival(fg);
+    const FlowTime a = flow.arrival(fg);
     const long trigger1 = static_cast<long>(fgrec::ArrivalTrigger1 + trigger::Condition.offset);
     if (a.never())
-        row(details_, QStringLiteral("Never arrives: ") + fromBytes(flow_.neverReason(doc, fg, kChainShown)), fg, trigger1);
+        row(details_, QStringLiteral("Never arrives: ") + fromBytes(flow.neverReason(doc, fg, kChainShown)), fg, trigger1);
     else
         row(details_, QStringLiteral("Arrives %1: %2").arg(when(a), conditions(doc, fg, kFlowArrival, true)), fg, trigger1);
     // Each trigger that looks at something, to its control.
@@ -601,7 +668,7 @@ void FlowWindow::refreshDetails() {
         row(details_, QStringLiteral("Arrival trigger %1: %2").arg(t).arg(triggerPhrase(doc, rec, base)), fg,
             static_cast<long>(base + trigger::Condition.offset));
     }
-    const std::vector<int> chain = flow_.arrivalChain(doc, fg);
+    const std::vector<int> chain = flow.arrivalChain(doc, fg);
     if (chain.size() > 1) {
         // A long chain keeps its start and its last steps.
         QStringList steps;
@@ -612,22 +679,22 @@ void FlowWindow::refreshDetails() {
                 i = n - (kChainShown - kChainHead) - 1;
                 continue;
             }
-            steps << QStringLiteral("%1 (%2)").arg(title(doc, chain[i]), clock(flow_.arrival(chain[i]).seconds));
+            steps << QStringLiteral("%1 (%2)").arg(title(doc, chain[i]), clock(flow.arrival(chain[i]).seconds));
         }
         row(details_, steps.join(QStringLiteral(" > ")), chain[n - 2], -1);
     }
-    for (int w : flow_.waitsFor(fg)) {
+    for (int w : flow.waitsFor(fg)) {
         if (!doc.hasFlightGroup(w)) {
             row(details_, QStringLiteral("Waits for FG %1, which is not in the mission").arg(w), fg, trigger1);
             continue;
         }
-        const FlowTime t = flow_.arrival(w);
+        const FlowTime t = flow.arrival(w);
         row(details_,
             QStringLiteral("Waits for %1 (%2)").arg(title(doc, w), t.never() ? QStringLiteral("never arrives")
                                                                               : QStringLiteral("arrives ") + when(t)),
             w, -1);
     }
-    const FlowTime d = flow_.departure(fg);
+    const FlowTime d = flow.departure(fg);
     const long leave1 = static_cast<long>(fgrec::DepartureTrigger1 + trigger::Condition.offset);
     if (d.never())
         row(details_,
@@ -636,11 +703,11 @@ void FlowWindow::refreshDetails() {
             fg, leave1);
     else
         row(details_, QStringLiteral("Leaves %1: %2").arg(when(d), conditions(doc, fg, kFlowDeparture, false)), fg, leave1);
-    const std::vector<int> brings = flow_.bringsIn(fg);
+    const std::vector<int> brings = flow.bringsIn(fg);
     int listed = 0;
     for (int b : brings) {
         if (++listed > kListedAtMost) break;
-        const FlowTime t = flow_.arrival(b);
+        const FlowTime t = flow.arrival(b);
         row(details_,
             QStringLiteral("Brings in %1 (%2)").arg(title(doc, b), t.never() ? QStringLiteral("never arrives")
                                                                               : QStringLiteral("arrives ") + when(t)),
@@ -648,7 +715,7 @@ void FlowWindow::refreshDetails() {
     }
     if (static_cast<int>(brings.size()) > kListedAtMost)
         row(details_, QStringLiteral("and %1 more groups it brings in").arg(brings.size() - kListedAtMost), fg, -1);
-    for (const GoalNeverMet& g : flow_.goalsNeverMet(fg))
+    for (const GoalNeverMet& g : flow.goalsNeverMet(fg))
         row(details_,
             QStringLiteral("Goal %1 (\"%2\") can never be met").arg(g.goal).arg(g.bonus ? QStringLiteral("bonus must")
                                                                                        : QStringLiteral("must")),

@@ -1,15 +1,18 @@
 // The Flow window: when the current flight group can arrive and leave and
 // why, as sentences, with the chain back to the start and the groups it
 // brings in, above a timeline of the whole mission (one mark per group at
-// its earliest arrival). It keeps the mission's flow up to date from the
-// edit layer's changes by itself; Return or a double-click asks the main
-// window to go to a group or to a trigger's control.
+// its earliest arrival). It reads the mission's flow that the edit session
+// keeps up to date; Return or a double-click asks the main window to go to
+// a group or to a trigger's control.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QDockWidget>
 #include <QFont>
+#include <QHash>
+#include <QStyledItemDelegate>
 #include <QPixmap>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -92,6 +95,28 @@ private:
     int picturesDrawn_ = 0;
 };
 
+// The sentences' rows, measured as the style measures them but without
+// laying a sentence out when it plainly fits on one line: the list asks
+// every row's size on each change (a group bringing in hundreds of others
+// has as many rows), and only those that may wrap, or hold characters the
+// font may not have, are laid out. Sizes laid out are kept for the width.
+class FlowSentenceDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QSize laidOut(const QStyleOptionViewItem& option, const QModelIndex& index, const QString& text) const;
+
+    // What the sizes were measured for.
+    mutable QFont font_;
+    mutable int width_ = -2;
+    mutable std::array<qreal, 128> advance_{};  // of each printable ASCII character
+    mutable QSize oneLine_;                   // a one-line row, less its text's advance
+    mutable qreal oneLineAdvance_ = 0;
+    mutable QHash<QString, QSize> sizes_;
+};
+
 class FlowWindow : public QDockWidget {
     Q_OBJECT
 public:
@@ -99,7 +124,8 @@ public:
 
     QListWidget* details() const { return details_; }
     FlowTimeline* timeline() const { return timeline_; }
-    const MissionFlow& flow() const { return flow_; }
+    // The session's flow, which the window reads.
+    const MissionFlow& flow() const;
     int group() const { return group_; }
     // Shows the window and puts the keyboard on the sentences.
     void showList();
@@ -122,7 +148,6 @@ private:
     void refreshDetails();
 
     EditSession& edits_;
-    MissionFlow flow_;
     QLabel* heading_;
     QListWidget* details_;
     FlowTimeline* timeline_;

@@ -16,6 +16,7 @@
 #include "layout.h"
 #include "session/editsession.h"
 #include "session/qtext.h"
+#include "session/sessionflow.h"
 #include "mission.h"
 #include "references.h"
 #include "vocab.h"
@@ -206,7 +207,6 @@ void IssuesModel::changed(const ChangeSummary& what) {
         } else {
             for (int fg : what.flightGroups)
                 if (fg >= 1 && fg < full_->next) full_->again.push_back(fg);
-            acrossCheck_.prepared(what.flightGroups);
         }
         return;
     }
@@ -215,6 +215,12 @@ void IssuesModel::changed(const ChangeSummary& what) {
     // A renamed region changes what every group's points are checked against.
     if (what.touches(fields::kFeedRegionName) && doc.regionNames() != regionNames_) pendingAll_ = true;
     if (!pendingAll_) pending_.insert(pending_.end(), what.flightGroups.begin(), what.flightGroups.end());
+    // The session's flow is current already; the groups it moved have their
+    // flow's problems made again with the next recheck.
+    if (const std::vector<int>& moved = edits_.flow().lastMoved(); !pendingAll_ && !moved.empty()) {
+        flowMoved_.insert(flowMoved_.end(), moved.begin(), moved.end());
+        pendingAcross_ = true;
+    }
     // Only the fields that feed them can change what the checks across groups find.
     if (what.touches(fields::kFeedAcrossGroups)) pendingAcross_ = true;
     debounce_->start();
@@ -242,6 +248,8 @@ void IssuesModel::renumber(const ChangeSummary& what) {
             starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1, starts_[pos]);
             for (int& fg : pending_)
                 if (fg >= position) ++fg;
+            for (int& fg : flowMoved_)
+                if (fg >= position) ++fg;
             pending_.push_back(position);
             firstMoved = std::min(firstMoved, pos);
             return true;
@@ -261,6 +269,9 @@ void IssuesModel::renumber(const ChangeSummary& what) {
             if (size > 0) endRemoveRows();
             std::erase(pending_, position);
             for (int& fg : pending_)
+                if (fg > position) --fg;
+            std::erase(flowMoved_, position);
+            for (int& fg : flowMoved_)
                 if (fg > position) --fg;
             firstMoved = std::min(firstMoved, pos);
             return true;
@@ -302,6 +313,7 @@ void IssuesModel::recheckAll() {
         endResetModel();
         counts_ = {};
         pending_.clear();
+        flowMoved_.clear();
         pendingAcross_ = false;
         startFullCheck();
         emit checkingChanged(true);
@@ -318,7 +330,8 @@ void IssuesModel::install(std::vector<std::vector<Finding>> own) {
     beginResetModel();
     own_ = std::move(own);
     across_.assign(n + 1, {});
-    acrossCheck_.reset(doc);
+    acrossCheck_.reset(doc, edits_.flow().current());
+    flowMoved_.clear();
     for (std::size_t fg = 0; fg <= n; ++fg) across_[fg] = acrossCheck_.findingsOf(static_cast<int>(fg));
     starts_.assign(n + 2, 0);
     for (std::size_t fg = 0; fg <= n; ++fg)
@@ -336,7 +349,6 @@ void IssuesModel::install(std::vector<std::vector<Finding>> own) {
 void IssuesModel::startFullCheck() {
     const MissionDocument& doc = edits_.document();
     full_ = FullCheck{std::vector<std::vector<Finding>>(static_cast<std::size_t>(doc.flightGroupCount()) + 1), 1, {}};
-    acrossCheck_.forgetPreparedFlow();
     regionNames_ = doc.regionNames();
     slice_->start();
 }
@@ -357,7 +369,7 @@ void IssuesModel::checkSlice(bool unbounded) {
     } else if (!unbounded && !full_->flowDone) {
         // When groups arrive takes a pass of its own, the next one.
         if (!groupsChecked) {
-            acrossCheck_.prepareFlow(doc);
+            edits_.flow().current();
             full_->flowDone = true;
         }
         slice_->start();
@@ -424,6 +436,7 @@ void IssuesModel::recheckPending() {
     if (pendingAll_ || doc.flightGroupCount() + 1 != static_cast<int>(own_.size())) {
         pendingAll_ = false;
         pending_.clear();
+        flowMoved_.clear();
         recheckAll();
         return;
     }
@@ -448,7 +461,8 @@ void IssuesModel::recheckPending() {
     }
 
     // The groups edited and those whose problems across groups the edit changed.
-    const std::vector<int> affected = acrossCheck_.update(doc, pending_);
+    const std::vector<int> affected = acrossCheck_.update(doc, pending_, flowMoved_);
+    flowMoved_.clear();
     std::vector<int> blocks;
     std::set_union(pending_.begin(), pending_.end(), affected.begin(), affected.end(), std::back_inserter(blocks));
     for (const int fg : blocks) {

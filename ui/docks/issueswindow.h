@@ -97,6 +97,7 @@ private:
     std::vector<int> starts_;
     std::vector<std::string> regionNames_;
     std::vector<int> pending_;
+    std::vector<int> flowMoved_;  // groups the session's flow moved since the last recheck, numbered as now
     bool pendingAll_ = false;
     bool pendingAcross_ = false;  // a change fed the checks across groups
     QTimer* debounce_;

@@ -8,6 +8,7 @@
 
 #include "history.h"
 #include "mission.h"
+#include "sessionflow.h"
 
 namespace vessik::ui {
 
@@ -81,7 +82,7 @@ private:
 };
 
 EditSession::EditSession(MissionDocument& doc, QObject* parent)
-    : QObject(parent), doc_(doc), stack_(new QUndoStack(this)) {
+    : QObject(parent), doc_(doc), stack_(new QUndoStack(this)), flow_(std::make_unique<SessionFlow>(doc)) {
     stack_->setObjectName(QStringLiteral("UndoStack"));
     connect(stack_, &QUndoStack::cleanChanged, this, [this] { emitModified(); });
     connect(stack_, &QUndoStack::indexChanged, this, [this] { emitModified(); });
@@ -109,14 +110,14 @@ bool EditSession::edit(const QObject* origin, const std::function<void(MissionDo
     const ChangeSummary what = summarize(record, true);
     if (DisplayWrites::active()) {
         setDisplayModified(true);
-        emit changed(what, origin);
+        announce(what, origin);
         return true;
     }
     RecordCommand::TypingKey key;
     if ((typing == Typing::Merge || TypingRun::active()) && QApplication::focusWidget())
         key = {QApplication::focusWidget(), focusEpoch_, typingRuns};
     stack_->push(new RecordCommand(*this, std::move(record), text, key));
-    emit changed(what, origin);
+    announce(what, origin);
     emitModified();
     return true;
 }
@@ -131,7 +132,7 @@ void EditSession::applied(const ChangeRecord& record, bool forward) {
     ++focusEpoch_;  // keys typed after an undo start a step of their own
     const ChangeSummary what = summarize(record, forward);
     applyingStep_ = true;
-    emit changed(what, undoOrigin());
+    announce(what, undoOrigin());
     applyingStep_ = false;
     emit historyStepApplied(what);
 }
@@ -147,12 +148,19 @@ void EditSession::reset() {
     stack_->clear();
     displayModified_ = false;
     emitModified();
+    flow_->replaced();
     emit documentReset();
 }
 
 void EditSession::setDisplayModified(bool on) {
     displayModified_ = on;
     emitModified();
+}
+
+void EditSession::announce(const ChangeSummary& what, const QObject* origin) {
+    // Every listener reads the flow current, worked out once for all of them.
+    flow_->follow(what);
+    emit changed(what, origin);
 }
 
 void EditSession::emitModified() {

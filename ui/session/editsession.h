@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "change.h"
 
@@ -20,6 +21,8 @@ class MissionDocument;
 
 namespace vessik::ui {
 
+class SessionFlow;
+
 class EditSession : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
 
     const MissionDocument& document() const { return doc_; }
     QUndoStack* undoStack() const { return stack_; }
+    // The mission's flow, brought up to date before every change is announced.
+    SessionFlow& flow() const { return *flow_; }
 
     enum class Typing { Step, Merge };
     // Runs change on the document, recording every byte it changes, as one
@@ -101,9 +106,11 @@ private:
     void applied(const ChangeRecord& record, bool forward);
     void setDisplayModified(bool on);
     void emitModified();
+    void announce(const ChangeSummary& what, const QObject* origin);
 
     MissionDocument& doc_;
     QUndoStack* stack_;
+    std::unique_ptr<SessionFlow> flow_;
     bool displayModified_ = false;
     bool lastModified_ = false;
     quint64 focusEpoch_ = 0;
