@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -10,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -553,7 +551,7 @@ bool FlowTimeline::viewportEvent(QEvent* event) {
 // -------------------------------------------------------------------- window
 
 FlowWindow::FlowWindow(EditSession& edits, QWidget* parent)
-    : QDockWidget(QStringLiteral("Flow"), parent), edits_(edits) {
+    : WatchingDock(QStringLiteral("Flow"), parent), edits_(edits) {
     setObjectName(QStringLiteral("FlowWindow"));
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
@@ -726,17 +724,6 @@ void FlowWindow::refreshDetails() {
         if (details_->item(i)->text() == current) keep = i;
     if (current.isEmpty() && currentRow > 0) keep = std::min(currentRow, details_->count() - 1);
     details_->setCurrentRow(keep);
-}
-
-void FlowWindow::showEvent(QShowEvent* event) {
-    QDockWidget::showEvent(event);
-    if (stale_) recomputeAll();
-    if (!event->spontaneous()) emit shownChanged(true);
-}
-
-void FlowWindow::hideEvent(QHideEvent* event) {
-    QDockWidget::hideEvent(event);
-    if (!event->spontaneous()) emit shownChanged(false);
 }
 
 }  // namespace vessik::ui

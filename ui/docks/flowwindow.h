@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QDockWidget>
 #include <QFont>
 #include <QHash>
 #include <QStyledItemDelegate>
@@ -18,6 +17,7 @@
 
 #include "change.h"
 #include "flow.h"
+#include "watchingdock.h"
 
 class QLabel;
 class QListWidget;
@@ -117,7 +117,7 @@ private:
     mutable QHash<QString, QSize> sizes_;
 };
 
-class FlowWindow : public QDockWidget {
+class FlowWindow : public WatchingDock {
     Q_OBJECT
 public:
     FlowWindow(EditSession& edits, QWidget* parent = nullptr);
@@ -136,11 +136,9 @@ signals:
     void groupActivated(int fg);
     // A trigger's (or goal's) field of a group: its control on its tab.
     void fieldActivated(int fg, std::size_t offset);
-    void shownChanged(bool shown);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void refreshStale() override { recomputeAll(); }
 
 private:
     void changed(const ChangeSummary& what);
@@ -152,7 +150,6 @@ private:
     QListWidget* details_;
     FlowTimeline* timeline_;
     int group_ = 0;
-    bool stale_ = true;  // changed while hidden: computed again when shown
 };
 
 }  // namespace vessik::ui

@@ -1,9 +1,7 @@
 #include "referenceswindow.h"
 
-#include <QHideEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -16,7 +14,7 @@
 namespace vessik::ui {
 
 ReferencesWindow::ReferencesWindow(EditSession& edits, QWidget* parent)
-    : QDockWidget(QStringLiteral("References"), parent), edits_(edits) {
+    : WatchingDock(QStringLiteral("References"), parent), edits_(edits) {
     setObjectName(QStringLiteral("ReferencesWindow"));
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
@@ -140,17 +138,6 @@ void ReferencesWindow::refresh() {
     view_->clear();
     view_->addItems(lines);
     if (!lines.isEmpty()) view_->setCurrentRow(std::clamp(row, 0, static_cast<int>(lines.size()) - 1));
-}
-
-void ReferencesWindow::showEvent(QShowEvent* event) {
-    QDockWidget::showEvent(event);
-    if (stale_) refresh();
-    if (!event->spontaneous()) emit shownChanged(true);
-}
-
-void ReferencesWindow::hideEvent(QHideEvent* event) {
-    QDockWidget::hideEvent(event);
-    if (!event->spontaneous()) emit shownChanged(false);
 }
 
 }  // namespace vessik::ui

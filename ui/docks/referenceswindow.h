@@ -4,11 +4,11 @@
 // Return or a double-click asks the main window to go to the place.
 #pragma once
 
-#include <QDockWidget>
 #include <vector>
 
 #include "change.h"
 #include "references.h"
+#include "watchingdock.h"
 
 class QLabel;
 class QListWidget;
@@ -17,7 +17,7 @@ namespace vessik::ui {
 
 class EditSession;
 
-class ReferencesWindow : public QDockWidget {
+class ReferencesWindow : public WatchingDock {
     Q_OBJECT
 public:
     ReferencesWindow(EditSession& edits, QWidget* parent = nullptr);
@@ -35,11 +35,9 @@ public:
 signals:
     // The user asked to go to the place of the reference.
     void referenceActivated(const vessik::RefSlot& slot);
-    void shownChanged(bool shown);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void refreshStale() override { refresh(); }
 
 private:
     void changed(const ChangeSummary& what);
@@ -52,7 +50,6 @@ private:
     QListWidget* view_;
     int group_ = 0;
     std::vector<RefSlot> refs_;
-    bool stale_ = true;    // changed while hidden: listed again when shown
     bool holding_ = false;  // kept on its group after the user went to a place
     bool going_ = false;    // the user's activation is being carried out
     bool queued_ = false;   // a refresh is posted

@@ -1,0 +1,29 @@
+// A dock that works out what it shows only while somebody looks: a change
+// made while it is hidden marks it stale, and showing it brings it up to
+// date first.
+#pragma once
+
+#include <QDockWidget>
+
+namespace vessik::ui {
+
+class WatchingDock : public QDockWidget {
+    Q_OBJECT
+public:
+    using QDockWidget::QDockWidget;
+
+signals:
+    // Shown or hidden by the program or the user (not by the window being
+    // minimised or restored), for the View menu's item.
+    void shownChanged(bool shown);
+
+protected:
+    // Brings the whole view up to date; called when the dock is shown stale.
+    virtual void refreshStale() = 0;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+    bool stale_ = true;  // changed while hidden
+};
+
+}  // namespace vessik::ui
