@@ -361,14 +361,17 @@ void MissionFlow::move(int from, int to) {
     turn(depDependents_, std::vector<int>{});
     turn(goals_, GoalBits{});
     const std::size_t reach = std::min(dependents_.size(), static_cast<std::size_t>(kMaxReferencedIndex) + 2);
+    // Only the numbers between the two places move, one each way.
+    const int step = from < to ? -1 : 1;
+    auto follow = [&](std::vector<int>& fgs) {
+        for (int& fg : fgs)
+            if (fg >= lo && fg <= hi) fg += step;
+    };
     for (std::size_t h = 1; h < reach; ++h) {
-        shiftFrom(dependents_[h], from + 1, -1);
-        shiftFrom(dependents_[h], to, 1);
-        shiftFrom(depDependents_[h], from + 1, -1);
-        shiftFrom(depDependents_[h], to, 1);
+        follow(dependents_[h]);
+        follow(depDependents_[h]);
     }
-    shiftFrom(pending_, from + 1, -1);
-    shiftFrom(pending_, to, 1);
+    follow(pending_);
     pending_.push_back(to);
 }
 
