@@ -618,10 +618,12 @@ void AcrossGroupsCheck::move(int from, int to) {
     std::erase(players_, from);
     const auto lo = static_cast<std::ptrdiff_t>(std::min(from, to));
     const auto hi = static_cast<std::ptrdiff_t>(std::max(from, to));
+    // Shifted by moves, not std::rotate: its swaps cost three moves an
+    // element for types that are not plain bytes.
     auto turn = [&](auto& v, auto fresh) {
-        v[static_cast<std::size_t>(from)] = std::move(fresh);
-        if (from < to) std::rotate(v.begin() + lo, v.begin() + lo + 1, v.begin() + hi + 1);
-        else std::rotate(v.begin() + lo, v.begin() + hi, v.begin() + hi + 1);
+        if (from < to) std::move(v.begin() + lo + 1, v.begin() + hi + 1, v.begin() + lo);
+        else std::move_backward(v.begin() + lo, v.begin() + hi, v.begin() + hi + 1);
+        v[static_cast<std::size_t>(to)] = std::move(fresh);
     };
     turn(byGroup_, std::vector<Finding>{});
     turn(ships_, std::array<int, 2>{0, 0});

@@ -245,10 +245,14 @@ void IssuesModel::renumber(const ChangeSummary& what) {
         const auto lo = static_cast<std::size_t>(std::min(from, to));
         const auto hi = static_cast<std::size_t>(std::max(from, to));
         if (lo < 1 || hi >= own_.size()) return false;
+        // Shifted by moves, not std::rotate, whose swaps cost three moves an element.
         auto turn = [&](auto& v) {
             const auto b = v.begin() + static_cast<std::ptrdiff_t>(lo);
             const auto e = v.begin() + static_cast<std::ptrdiff_t>(hi) + 1;
-            std::rotate(b, from < to ? b + 1 : e - 1, e);
+            auto kept = std::move(v[static_cast<std::size_t>(from)]);
+            if (from < to) std::move(b + 1, e, b);
+            else std::move_backward(b, e - 1, e);
+            v[static_cast<std::size_t>(to)] = std::move(kept);
         };
         turn(own_);
         turn(across_);
