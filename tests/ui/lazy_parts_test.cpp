@@ -16,12 +16,14 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QUndoStack>
 #include <algorithm>
 #include <functional>
 #include <map>
 
+#include "docks/issueswindow.h"
 #include "layout.h"
 #include "maindriver.h"
 
@@ -308,5 +310,88 @@ TEST(LazyParts, PagesMadeLateShowWhatPagesMadeAtOnceShow) {
     }
 }
 
+// What the Issues list shows, row by row.
+QStringList issuesRows(ui::IssuesWindow* issues) {
+    QAbstractItemModel* m = issues->view()->model();
+    QStringList rows;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c) cells << m->index(row, c).data().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// What a screen reader says for each control of a window.
+QStringList spokenNames(QWidget* root) {
+    QStringList names;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        names << QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                                 w->accessibleName());
+    names.sort();
+    return names;
+}
+
+// The Issues window's list is made after the first frame, its model with the
+// window: the counts are right from the start, and the list, however it is
+// first shown, holds what a list made with the window holds.
+TEST(LazyParts, IssuesListMadeLateShowsWhatTheCountsSay) {
+    MissionDocument d;
+    d.newMission();
+    for (int i = 1; i < 4; ++i) d.addFlightGroup();
+    d.setFgName(1, "Alpha");
+    d.setFgName(3, "Gamma");
+    // Two problems: an allegiance out of range and a name left empty.
+    d.setByte(2, fgrec::Iff, 200);
+    d.setFgName(4, "");
+    const std::vector<std::uint8_t> bytes = d.serialize();
+    const QString stateKey = QStringLiteral("window/state");
+    QSettings().remove(stateKey);
+
+    Session atOnce(true, bytes);
+    atOnce.open();
+    atOnce.showWindow();
+    atOnce.ctl<QAction>("Issues")->trigger();
+    QApplication::processEvents();
+    auto* shown = atOnce.ctl<ui::IssuesWindow>("IssuesWindow");
+    ASSERT_TRUE(shown->isVisible());
+    shown->issues().flush();
+    const QString counts = atOnce.window->statusField(QStringLiteral("StatusProblems"))->text();
+    const QStringList rows = issuesRows(shown);
+    const QStringList names = spokenNames(shown);
+    ASSERT_GE(rows.size(), 2) << "the mission has two problems; " << counts.toStdString();
+    ASSERT_NE(counts, QStringLiteral("No problems"));
+
+    for (const bool restored : {false, true}) {
+        SCOPED_TRACE(restored ? "shown by the window's kept layout" : "shown by View > Issues before the first frame");
+        if (restored) atOnce.window->saveWindowState();  // kept with Issues shown
+        Session late(false, bytes);
+        auto* issues = late.ctl<ui::IssuesWindow>("IssuesWindow");
+        ASSERT_NE(issues, nullptr);
+        if (restored) {
+            // Shown as the window opens: its list is there for the first frame.
+            EXPECT_TRUE(issues->bodyBuilt());
+        } else {
+            EXPECT_FALSE(issues->bodyBuilt());
+            EXPECT_EQ(late.ctl<QTableView>("IssuesView"), nullptr) << "the list was made with the window";
+            late.open();
+            issues->issues().flush();
+            // Counted without a list to show them.
+            EXPECT_FALSE(issues->bodyBuilt());
+            EXPECT_EQ(late.window->statusField(QStringLiteral("StatusProblems"))->text(), counts);
+            late.ctl<QAction>("Issues")->trigger();
+            EXPECT_TRUE(issues->bodyBuilt());
+        }
+        if (restored) late.open();
+        late.showWindow();
+        QApplication::processEvents();
+        EXPECT_TRUE(issues->isVisible());
+        EXPECT_TRUE(late.ctl<QAction>("Issues")->isChecked());
+        EXPECT_EQ(late.window->statusField(QStringLiteral("StatusProblems"))->text(), counts);
+        EXPECT_EQ(issuesRows(issues), rows);
+        EXPECT_EQ(spokenNames(issues), names);
+    }
+    QSettings().remove(stateKey);
+}
 }  // namespace
 }  // namespace vessik::testkit

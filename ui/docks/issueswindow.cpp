@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "layout.h"
+#include "common/widgets.h"
 #include "session/editsession.h"
 #include "session/qtext.h"
 #include "session/sessionflow.h"
@@ -550,6 +551,17 @@ IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
       model_(new IssuesModel(edits, this)),
       filter_(new IssuesFilter(this)) {
     setObjectName(QStringLiteral("IssuesWindow"));
+}
+
+void IssuesWindow::setVisible(bool visible) {
+    // However it is shown (its View item, the window's kept layout), it is
+    // shown with its list.
+    if (visible) buildBody();
+    QDockWidget::setVisible(visible);
+}
+
+bool IssuesWindow::buildBody() {
+    if (view_) return false;
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(2, 2, 2, 2);
@@ -606,6 +618,8 @@ IssuesWindow::IssuesWindow(EditSession& edits, QWidget* parent)
         const QModelIndex source = i.model() == filter_ ? filter_->mapToSource(i) : i;
         if (source.isValid()) emit problemActivated(model_->problem(source.row()));
     });
+    nameForScreenReaders(body);
+    return true;
 }
 
 void IssuesWindow::sizeColumns() {
@@ -638,7 +652,7 @@ void IssuesWindow::useFilter() {
 }
 
 void IssuesWindow::showList() {
-    show();
+    show();  // makes the list
     raise();
     view_->setFocus(Qt::OtherFocusReason);
 }

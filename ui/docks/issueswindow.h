@@ -142,9 +142,19 @@ public:
     IssuesWindow(EditSession& edits, QWidget* parent = nullptr);
 
     IssuesModel& issues() { return *model_; }
-    QTableView* view() const { return view_; }
+    // The list and its filter are made when the window is first shown or
+    // asked for (or by buildBody, in an idle moment): the model, and with it
+    // the counts, exist from the start.
+    QTableView* view() {
+        buildBody();
+        return view_;
+    }
+    bool bodyBuilt() const { return view_ != nullptr; }
+    // Makes the list and its filter; false when they were made already.
+    bool buildBody();
     // Shows the window and puts the keyboard on the list.
     void showList();
+    void setVisible(bool visible) override;
 
 signals:
     // The user asked to go to the problem's field.
@@ -159,9 +169,9 @@ private:
 
     IssuesModel* model_;
     IssuesFilter* filter_;
-    QTableView* view_;
-    QLineEdit* filterBox_;
-    QCheckBox* showWarnings_;
+    QTableView* view_ = nullptr;
+    QLineEdit* filterBox_ = nullptr;
+    QCheckBox* showWarnings_ = nullptr;
 };
 
 }  // namespace vessik::ui

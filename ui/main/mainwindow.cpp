@@ -74,16 +74,8 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
     setCentralWidget(central);
     buildStatusBar();
 
-    // Two hidden lists that hold the craft and allegiance names as data.
-    const std::tuple<const char*, const vocab::Rows*, const char*> dataLists[] = {
-        {"LISTSHIPS", &vocab::craftNames(), "Craft names"}, {"ListIFF", &vocab::iffNames(), "Allegiance names"}};
-    for (const auto& [name, rows, said] : dataLists) {
-        auto* data = new QListWidget(central);
-        data->setObjectName(QString::fromLatin1(name));
-        data->setAccessibleName(QString::fromLatin1(said));
-        rules::setRows(data, fromRows(*rows));
-        data->hide();
-    }
+    // Hidden, so not in the first frame: made with the other late parts.
+    if (buildAtOnce_) buildDataLists();
 
     // The notice about the default mission, until a file is opened or a moment has passed.
     Timer1 = new QTimer(this);
@@ -121,6 +113,22 @@ MainWindow::MainWindow(MissionDocument& doc, std::unique_ptr<Prompts> prompts, Q
     Timer1->start();
     // The list is where work on a mission starts.
     ListFG->setFocus();
+}
+
+bool MainWindow::buildDataLists() {
+    if (dataListsBuilt_) return false;
+    dataListsBuilt_ = true;
+    // Two hidden lists that hold the craft and allegiance names as data.
+    const std::tuple<const char*, const vocab::Rows*, const char*> dataLists[] = {
+        {"LISTSHIPS", &vocab::craftNames(), "Craft names"}, {"ListIFF", &vocab::iffNames(), "Allegiance names"}};
+    for (const auto& [name, rows, said] : dataLists) {
+        auto* data = new QListWidget(centralWidget());
+        data->setObjectName(QString::fromLatin1(name));
+        data->setAccessibleName(QString::fromLatin1(said));
+        rules::setRows(data, fromRows(*rows));
+        data->hide();
+    }
+    return true;
 }
 
 void MainWindow::connectParts() {
@@ -334,7 +342,10 @@ void MainWindow::saveWindowState() {
         if (!splitter->objectName().isEmpty()) s.setValue(kSplitters + splitter->objectName(), splitter->saveState());
 }
 
+bool MainWindow::buildAtOnce_ = false;
+
 void MainWindow::setBuildAtOnce(bool on) {
+    buildAtOnce_ = on;
     FlightGroupEditor::setBuildAtOnce(on);
     ToolWindows::setBuildAtOnce(on);
 }
@@ -342,11 +353,12 @@ void MainWindow::setBuildAtOnce(bool on) {
 bool MainWindow::partsBuilt() const {
     for (int i = 0; i < editor_->count(); ++i)
         if (!editor_->pageBuilt(i)) return false;
-    return tools_->windowsBuilt();
+    return dataListsBuilt_ && tools_->windowsBuilt();
 }
 
 void MainWindow::buildAllParts() {
     editor_->buildAllPages();
+    buildDataLists();
     while (tools_->buildNextWindow()) {
     }
 }
@@ -364,7 +376,7 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::buildNextPart() {
     // The pages first: a click on a tab is likelier than a dialog opened.
-    if (editor_->buildNextPage() || tools_->buildNextWindow()) {
+    if (editor_->buildNextPage() || buildDataLists() || tools_->buildNextWindow()) {
         QTimer::singleShot(0, this, &MainWindow::buildNextPart);
         return;
     }

@@ -127,6 +127,8 @@ private:
     void problemsAfterSave();
     // One part made in an idle moment, and the next one asked for.
     void buildNextPart();
+    // The hidden lists of craft and allegiance names; false once made.
+    bool buildDataLists();
     // The size and place a window with no place kept opens at.
     void fitToScreen();
 
@@ -144,6 +146,8 @@ private:
     // The window's place is kept a moment after it last moved or changed size.
     QTimer* geometrySave_ = nullptr;
     bool idleBuildStarted_ = false;
+    bool dataListsBuilt_ = false;
+    static bool buildAtOnce_;
     QSize fittedSize_;  // set by fitToScreen before every part was made
     QSize fitFrame_;  // the frame's edges fitToScreen allows for
 

@@ -216,6 +216,8 @@ Tfrmhpwizard* ToolWindows::wizardDialog() {
 Tfrmabout* ToolWindows::aboutDialog() { return frmAbout_ ? frmAbout_ : made(frmAbout_, new Tfrmabout(&window_)); }
 
 bool ToolWindows::buildNextWindow() {
+    // The Issues list first: its window is opened more often than any dialog.
+    if (issues_ && issues_->buildBody()) return true;
     // In the order the window made them when it made them all at once.
     if (!frmMission_) return missionDialog();
     if (!frmBriefing_) return briefingDialog();
@@ -404,7 +406,9 @@ void ToolWindows::setFlowShown(bool on) {
 }
 
 void ToolWindows::buildIssues() {
+    // Its model keeps the counts from the start; the list is made later.
     issues_ = new IssuesWindow(session_.edits(), &window_);
+    if (buildAtOnce_) issues_->buildBody();
     window_.addDockWidget(Qt::BottomDockWidgetArea, issues_);
     issues_->hide();
     issues_->installEventFilter(this);
@@ -429,6 +433,8 @@ void ToolWindows::buildIssues() {
     });
     showCounts(issues_->issues().counts());
 }
+
+bool ToolWindows::issuesBuilt() const { return !issues_ || issues_->bodyBuilt(); }
 
 bool ToolWindows::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();

@@ -59,7 +59,7 @@ public:
     bool buildNextWindow();
     bool windowsBuilt() const {
         return frmMission_ && frmBriefing_ && frmInfo_ && frmSecprop_ && frmOrderCO_ && frmHpwizard_ && frmAbout_ &&
-               map_;
+               map_ && issuesBuilt();
     }
     static void setBuildAtOnce(bool on) { buildAtOnce_ = on; }
     // From now on the height given to the docked Issues window is kept.
@@ -84,6 +84,7 @@ protected:
 
 private:
     void buildIssues();
+    bool issuesBuilt() const;
     // Each dialog, made on the first call.
     TfrmMission* missionDialog();
     Tfrmbriefing* briefingDialog();
