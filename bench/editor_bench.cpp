@@ -587,15 +587,19 @@ void BM_UndoRedoAdd(benchmark::State& state) {
     undoRedo(state, Qt::Key_Insert, 1, undo);
 }
 
-// Ctrl+Shift+Down and Ctrl+Shift+Up in turn on group 500 (every reference renumbered).
+// Ctrl+Shift+Down and Ctrl+Shift+Up in turn on group 500 (every reference
+// renumbered). The two ways differ in which group is taken out and put in
+// again (the neighbour or the group on the pages): half the samples each.
 void BM_MoveFlightGroup(benchmark::State& state) {
     Editor& e = editor();
     ui::FlightGroupList* list = focusedList(e);
     static bool down = true;
     for (auto _ : state) {
         const int steps = undoSteps(e);
+        const int from = e.window->currentFg();
         timedListKey(state, e, list, down ? Qt::Key_Down : Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, 0);
         if (undoSteps(e) != steps + 1) state.SkipWithError("the move made no step");
+        if (e.window->currentFg() != from + (down ? 1 : -1)) state.SkipWithError("the pages did not follow the group");
         down = !down;
     }
 }

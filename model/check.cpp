@@ -589,8 +589,53 @@ void AcrossGroupsCheck::rebuildIndex(const MissionDocument& doc) {
 }
 
 void AcrossGroupsCheck::renumber(const Renumbering& renumbering) {
-    renumbering.apply([this](int position) { renumber(position, 1); return true; },
-                      [this](int position) { renumber(position, -1); return true; });
+    // A group taken out and put in again at once (a move) turns only the
+    // places between the two; each step alone shifts every later group.
+    for (auto s = renumbering.begin(); s != renumbering.end(); ++s) {
+        const auto next = s + 1;
+        if (s->delta < 0 && next != renumbering.end() && next->delta > 0) {
+            move(s->position, next->position);
+            s = next;
+        } else {
+            renumber(s->position, s->delta);
+        }
+    }
+}
+
+void AcrossGroupsCheck::move(int from, int to) {
+    const auto size = byGroup_.size();
+    if (indexStale_ || std::min(from, to) <= kMaxReferencedIndex + 1 || from < 1 || to < 1 ||
+        static_cast<std::size_t>(std::max(from, to)) >= size || ships_.size() != size) {
+        renumber(from, -1);
+        renumber(to, 1);
+        return;
+    }
+    // As renumber(from, -1) then renumber(to, 1).
+    firstRenumbered_ = std::min(firstRenumbered_, std::min(from, to));
+    if (!shared_) flow_.move(from, to);
+    for (const int ship : ships_[static_cast<std::size_t>(from)])
+        if (ship) std::erase(users_[static_cast<std::size_t>(ship)], from);
+    std::erase(players_, from);
+    const auto lo = static_cast<std::ptrdiff_t>(std::min(from, to));
+    const auto hi = static_cast<std::ptrdiff_t>(std::max(from, to));
+    // Shifted by moves, not std::rotate: its swaps cost three moves an
+    // element for types that are not plain bytes.
+    auto turn = [&](auto& v, auto fresh) {
+        if (from < to) std::move(v.begin() + lo + 1, v.begin() + hi + 1, v.begin() + lo);
+        else std::move_backward(v.begin() + lo, v.begin() + hi, v.begin() + hi + 1);
+        v[static_cast<std::size_t>(to)] = std::move(fresh);
+    };
+    turn(byGroup_, std::vector<Finding>{});
+    turn(ships_, std::array<int, 2>{0, 0});
+    turn(users_, std::vector<int>{});
+    auto moved = [&](int& fg) {
+        if (fg > from) --fg;
+        if (fg >= to) ++fg;
+    };
+    const std::size_t ships = std::min(users_.size(), static_cast<std::size_t>(kMaxReferencedIndex) + 2);
+    for (std::size_t ship = 0; ship < ships; ++ship)
+        for (int& fg : users_[ship]) moved(fg);
+    for (int& fg : players_) moved(fg);
 }
 
 void AcrossGroupsCheck::renumber(int position, int delta) {

@@ -140,6 +140,9 @@ public:
     void renumber(int position, int delta);
     // Every step of a change's renumbering, in order, before update.
     void renumber(const Renumbering& renumbering);
+    // The same as renumber(from, -1) then renumber(to, 1), in time
+    // proportional to the places between them.
+    void move(int from, int to);
     // After the bytes of the changed groups (numbered as now) changed: brings
     // the problems up to date and returns the groups whose problems were
     // made again, in order (0 first when the mission's were).

@@ -319,8 +319,62 @@ void MissionFlow::settle(const MissionDocument& doc, const std::vector<int>& reg
 // ------------------------------------------------------------ kept up to date
 
 void MissionFlow::renumber(const Renumbering& renumbering) {
-    renumbering.apply([this](int position) { renumber(position, 1); return true; },
-                      [this](int position) { renumber(position, -1); return true; });
+    // A group taken out and put in again at once (a move) turns only the
+    // places between the two; each step alone shifts every later group.
+    for (auto s = renumbering.begin(); s != renumbering.end(); ++s) {
+        const auto next = s + 1;
+        if (s->delta < 0 && next != renumbering.end() && next->delta > 0) {
+            move(s->position, next->position);
+            s = next;
+        } else {
+            renumber(s->position, s->delta);
+        }
+    }
+}
+
+void MissionFlow::move(int from, int to) {
+    if (stale_) return;
+    const int n = size();
+    if (std::min(from, to) <= kMaxReferencedIndex + 1 || from > n || to > n) {
+        renumber(from, -1);
+        renumber(to, 1);
+        return;
+    }
+    // As renumber(from, -1) then renumber(to, 1): the group leaves its
+    // links, and its place, cleared as a new one, turns round to to.
+    dropLinks(from);
+    std::erase(pending_, from);
+    const auto lo = static_cast<std::ptrdiff_t>(std::min(from, to));
+    const auto hi = static_cast<std::ptrdiff_t>(std::max(from, to));
+    // Shifted by moves, not std::rotate: its swaps cost three moves an
+    // element for types that are not plain bytes.
+    auto turn = [&](auto& v, auto fresh) {
+        if (from < to) std::move(v.begin() + lo + 1, v.begin() + hi + 1, v.begin() + lo);
+        else std::move_backward(v.begin() + lo, v.begin() + hi, v.begin() + hi + 1);
+        v[static_cast<std::size_t>(to)] = std::move(fresh);
+    };
+    turn(arrival_, kNeverTime);
+    turn(departure_, kNeverTime);
+    turn(rules_, ArrivalRule{});
+    turn(depRules_, ArrivalRule{});
+    turn(waits_, std::vector<int>{});
+    turn(depWaits_, std::vector<int>{});
+    turn(dependents_, std::vector<int>{});
+    turn(depDependents_, std::vector<int>{});
+    turn(goals_, GoalBits{});
+    const std::size_t reach = std::min(dependents_.size(), static_cast<std::size_t>(kMaxReferencedIndex) + 2);
+    // Only the numbers between the two places move, one each way.
+    const int step = from < to ? -1 : 1;
+    auto follow = [&](std::vector<int>& fgs) {
+        for (int& fg : fgs)
+            if (fg >= lo && fg <= hi) fg += step;
+    };
+    for (std::size_t h = 1; h < reach; ++h) {
+        follow(dependents_[h]);
+        follow(depDependents_[h]);
+    }
+    follow(pending_);
+    pending_.push_back(to);
 }
 
 void MissionFlow::renumber(int position, int delta) {

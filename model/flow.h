@@ -103,6 +103,9 @@ public:
     void renumber(int position, int delta);
     // Every step of a change's renumbering, in order.
     void renumber(const Renumbering& renumbering);
+    // The same as renumber(from, -1) then renumber(to, 1), in time
+    // proportional to the places between them.
+    void move(int from, int to);
     // After the bytes of changed groups (numbered as now) changed: brings
     // the flow up to date from those groups outward and returns the groups
     // whose arrival, departure or goals may now read differently, sorted.

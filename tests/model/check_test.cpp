@@ -375,7 +375,7 @@ TEST(Check, TheWholeIsItsParts) {
 
 // The checks across groups kept up to date: after random edits of the bytes
 // that feed them (players, counts, motherships and their methods, arrival
-// triggers) and groups put in and taken out, each group's problems are what
+// triggers) and groups put in, taken out and moved, each group's problems are what
 // a fresh check gives it, and update() names every group whose problems
 // changed. With 300 groups half the groups put in or taken out lie beyond a
 // one-byte reference, where the check follows the numbers without reading
@@ -418,8 +418,23 @@ TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
         for (int step = 0; step < 400; ++step) {
             std::vector<int> changed;
             const int n = doc.flightGroupCount();
-            if (step % 25 == 24 && n > 3) {
-                const int beyond = n - (kMaxReferencedIndex + 1);
+            const int beyond = n - (kMaxReferencedIndex + 1);
+            if (step % 25 == 12 && beyond > 2) {
+                // A move past a byte's reach, given as one renumbering: taken
+                // out, put in elsewhere; the groups between change numbers.
+                const int at = kMaxReferencedIndex + 2 + static_cast<int>(rnd(static_cast<std::uint32_t>(beyond)));
+                const int to = kMaxReferencedIndex + 2 + static_cast<int>(rnd(static_cast<std::uint32_t>(beyond - 1)));
+                const std::vector<std::uint8_t> rec(doc.record(at).begin(), doc.record(at).end());
+                const std::uint64_t id = doc.groupId(at);
+                doc.removeFlightGroup(at);
+                doc.insertFlightGroup(to, rec, id);
+                Renumbering moved;
+                moved.takenOut(at);
+                moved.putIn(to);
+                kept.renumber(moved);
+                if (shared) flow.renumber(moved);
+                changed.push_back(to);
+            } else if (step % 25 == 24 && n > 3) {
                 const int at = beyond > 0 && rnd(2) == 0
                                    ? kMaxReferencedIndex + 2 + static_cast<int>(rnd(static_cast<std::uint32_t>(beyond)))
                                    : 1 + static_cast<int>(rnd(static_cast<std::uint32_t>(n)));
@@ -461,7 +476,7 @@ TEST(Check, AcrossGroupsKeptUpToDateEqualsAFreshCheck) {
                 ASSERT_EQ(key(kept.problemsOf(fg)), key(now[static_cast<std::size_t>(fg)])) << "step " << step << ", FG " << fg;
                 // A group whose problems changed, without being put in or taken
                 // out, is among those update() named.
-                if (fg < static_cast<int>(before.size()) && step % 25 != 24 &&
+                if (fg < static_cast<int>(before.size()) && step % 25 != 24 && step % 25 != 12 &&
                     key(before[static_cast<std::size_t>(fg)]) != key(now[static_cast<std::size_t>(fg)])) {
                     EXPECT_TRUE(std::binary_search(affected.begin(), affected.end(), fg)) << "step " << step << ", FG " << fg;
                 }

@@ -428,8 +428,11 @@ TEST(Flow, KeptUpToDateEqualsAFreshComputation) {
             }
             doc.setByte(fg, fgrec::ArrivalViaMothership, static_cast<std::uint8_t>(rnd(4) == 0));
         }
-        MissionFlow kept;
+        // kept follows each step of a renumbering alone; whole is given the
+        // change's renumbering at once, which turns a move round in place.
+        MissionFlow kept, whole;
         kept.reset(doc);
+        whole.reset(doc);
         std::vector<ChangeRecord> history;
         int fullStructure = 0, followedStructure = 0;
         for (int step = 0; step < 500; ++step) {
@@ -496,6 +499,8 @@ TEST(Flow, KeptUpToDateEqualsAFreshComputation) {
             }
             for (const ChangeSummary::Renumber& r : what.renumbered) kept.renumber(r.position, r.delta);
             const std::vector<int> named = kept.update(doc, what.flightGroups);
+            whole.renumber(what.renumbered);
+            EXPECT_EQ(whole.update(doc, what.flightGroups), named);
             if (what.structure) {
                 const bool all = static_cast<int>(named.size()) == doc.flightGroupCount();
                 (all ? fullStructure : followedStructure)++;
@@ -508,8 +513,16 @@ TEST(Flow, KeptUpToDateEqualsAFreshComputation) {
             ASSERT_EQ(now.waits, want.waits);
             ASSERT_EQ(now.brings, want.brings);
             ASSERT_EQ(now.goals, want.goals);
-            for (int fg = 1; fg <= doc.flightGroupCount(); ++fg)
+            const Snapshot wholeNow = snap(whole);
+            ASSERT_EQ(wholeNow.arrival, want.arrival);
+            ASSERT_EQ(wholeNow.departure, want.departure);
+            ASSERT_EQ(wholeNow.waits, want.waits);
+            ASSERT_EQ(wholeNow.brings, want.brings);
+            ASSERT_EQ(wholeNow.goals, want.goals);
+            for (int fg = 1; fg <= doc.flightGroupCount(); ++fg) {
                 ASSERT_EQ(kept.neverReason(doc, fg), fresh.neverReason(doc, fg)) << "FG " << fg;
+                ASSERT_EQ(whole.neverReason(doc, fg), fresh.neverReason(doc, fg)) << "FG " << fg;
+            }
             if (!what.structure) {
                 for (std::size_t i = 0; i < before.arrival.size(); ++i) {
                     const bool moved = !(before.arrival[i] == now.arrival[i]) || !(before.departure[i] == now.departure[i]) ||

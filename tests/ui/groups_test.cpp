@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QUndoStack>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -115,6 +116,36 @@ TEST_F(GroupsTest, MovingWithTheKeysKeepsEveryReference) {
     EXPECT_EQ(doc.byte(1, fgrec::ArrivalMothership), 1);  // B's mothership D, now group 2
     EXPECT_EQ(doc.byte(4, fgrec::ArrivalViaMothership), 0);  // F's mothership A is gone: by hyperspace
     expectOneStep(steps, beforeDelete);
+}
+
+// A group moved with the keys, or the move undone and redone, stays on the
+// pages all along: they are never emptied for "no group" in between (which
+// would disable every page and take the focus from a box).
+TEST_F(GroupsTest, AMovedGroupStaysOnThePagesAllAlong) {
+    selectFg(4);
+    std::vector<int> shown;
+    QObject::connect(&window->selection(), &ui::Selection::fgChanged, window.get(), [&](int fg) { shown.push_back(fg); });
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int at;  // where D is afterwards
+    } steps[] = {
+        {"up", Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, 3},
+        {"up again", Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {"undo", Qt::Key_Z, Qt::ControlModifier, 3},
+        {"redo", Qt::Key_Y, Qt::ControlModifier, 2},
+        {"down", Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier, 3},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        shown.clear();
+        key(s.key, s.mods);
+        EXPECT_EQ(doc.text(s.at, fgrec::Name), "D");
+        EXPECT_EQ(window->currentFg(), s.at);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), 0), 0);
+        EXPECT_EQ(edit("EditFGName")->text(), "D");
+    }
 }
 
 TEST_F(GroupsTest, CopyAndPasteThroughTheClipboard) {

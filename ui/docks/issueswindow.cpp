@@ -239,44 +239,86 @@ void IssuesModel::renumber(const ChangeSummary& what) {
     }
     acrossCheck_.renumber(what.renumbered);
     std::size_t firstMoved = own_.size();
-    const bool followed = what.renumbered.apply(
-        [&](int position) {
-            const auto pos = static_cast<std::size_t>(position);
-            if (pos < 1 || pos > own_.size()) return false;
-            // An empty block, filled by the recheck of the new group.
-            own_.insert(own_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
-            across_.insert(across_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
-            starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1, starts_[pos]);
-            for (int& fg : pending_)
-                if (fg >= position) ++fg;
-            for (int& fg : flowMoved_)
-                if (fg >= position) ++fg;
-            pending_.push_back(position);
-            firstMoved = std::min(firstMoved, pos);
-            return true;
-        },
-        [&](int position) {
-            const auto pos = static_cast<std::size_t>(position);
-            if (pos < 1 || pos >= own_.size()) return false;
-            const int first = blockStart(position);
-            const int size = blockSize(position);
-            if (size > 0) beginRemoveRows({}, first, first + size - 1);
-            addCounts(own_[pos], -1);
-            addCounts(across_[pos], -1);
-            own_.erase(own_.begin() + static_cast<std::ptrdiff_t>(pos));
-            across_.erase(across_.begin() + static_cast<std::ptrdiff_t>(pos));
-            starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1);
-            for (std::size_t k = pos + 1; k < starts_.size(); ++k) starts_[k] -= size;
-            if (size > 0) endRemoveRows();
-            std::erase(pending_, position);
-            for (int& fg : pending_)
-                if (fg > position) --fg;
-            std::erase(flowMoved_, position);
-            for (int& fg : flowMoved_)
-                if (fg > position) --fg;
-            firstMoved = std::min(firstMoved, pos);
-            return true;
-        });
+    // A group taken out and put in again at once (a move) keeps its rows,
+    // turned round to its new place with the blocks between, until its
+    // recheck: no rows come or go, and nothing past the two places moves.
+    auto move = [&](int from, int to) {
+        const auto lo = static_cast<std::size_t>(std::min(from, to));
+        const auto hi = static_cast<std::size_t>(std::max(from, to));
+        if (lo < 1 || hi >= own_.size()) return false;
+        // Shifted by moves, not std::rotate, whose swaps cost three moves an element.
+        auto turn = [&](auto& v) {
+            const auto b = v.begin() + static_cast<std::ptrdiff_t>(lo);
+            const auto e = v.begin() + static_cast<std::ptrdiff_t>(hi) + 1;
+            auto kept = std::move(v[static_cast<std::size_t>(from)]);
+            if (from < to) std::move(b + 1, e, b);
+            else std::move_backward(b, e - 1, e);
+            v[static_cast<std::size_t>(to)] = std::move(kept);
+        };
+        turn(own_);
+        turn(across_);
+        for (std::size_t k = lo; k <= hi; ++k)
+            starts_[k + 1] = starts_[k] + static_cast<int>(own_[k].size() + across_[k].size());
+        auto follow = [&](std::vector<int>& fgs) {
+            std::erase(fgs, from);
+            for (int& fg : fgs) {
+                if (fg > from) --fg;
+                if (fg >= to) ++fg;
+            }
+        };
+        follow(pending_);
+        follow(flowMoved_);
+        pending_.push_back(to);
+        firstMoved = std::min(firstMoved, lo);
+        return true;
+    };
+    auto putIn = [&](int position) {
+        const auto pos = static_cast<std::size_t>(position);
+        if (pos < 1 || pos > own_.size()) return false;
+        // An empty block, filled by the recheck of the new group.
+        own_.insert(own_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
+        across_.insert(across_.begin() + static_cast<std::ptrdiff_t>(pos), std::vector<Finding>{});
+        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1, starts_[pos]);
+        for (int& fg : pending_)
+            if (fg >= position) ++fg;
+        for (int& fg : flowMoved_)
+            if (fg >= position) ++fg;
+        pending_.push_back(position);
+        firstMoved = std::min(firstMoved, pos);
+        return true;
+    };
+    auto takeOut = [&](int position) {
+        const auto pos = static_cast<std::size_t>(position);
+        if (pos < 1 || pos >= own_.size()) return false;
+        const int first = blockStart(position);
+        const int size = blockSize(position);
+        if (size > 0) beginRemoveRows({}, first, first + size - 1);
+        addCounts(own_[pos], -1);
+        addCounts(across_[pos], -1);
+        own_.erase(own_.begin() + static_cast<std::ptrdiff_t>(pos));
+        across_.erase(across_.begin() + static_cast<std::ptrdiff_t>(pos));
+        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(pos) + 1);
+        for (std::size_t k = pos + 1; k < starts_.size(); ++k) starts_[k] -= size;
+        if (size > 0) endRemoveRows();
+        std::erase(pending_, position);
+        for (int& fg : pending_)
+            if (fg > position) --fg;
+        std::erase(flowMoved_, position);
+        for (int& fg : flowMoved_)
+            if (fg > position) --fg;
+        firstMoved = std::min(firstMoved, pos);
+        return true;
+    };
+    bool followed = true;
+    for (auto s = what.renumbered.begin(); followed && s != what.renumbered.end(); ++s) {
+        const auto next = s + 1;
+        if (s->delta < 0 && next != what.renumbered.end() && next->delta > 0) {
+            followed = move(s->position, next->position);
+            s = next;
+        } else {
+            followed = s->delta > 0 ? putIn(s->position) : takeOut(s->position);
+        }
+    }
     if (!followed) {
         // The whole check puts the across check right too.
         pendingAll_ = true;

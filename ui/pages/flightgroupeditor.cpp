@@ -255,6 +255,7 @@ void FlightGroupEditor::selectionChanged(int fg) {
         session_.selection().setFg(0);
         return;
     }
+    shownId_ = session_.document().groupId(fg);
     // Chosen before the pages are enabled or disabled: a box that loses the
     // focus then shows what the group now on the pages stores.
     showPagesFor(fg);
@@ -449,8 +450,13 @@ void FlightGroupEditor::documentChanged(const ChangeSummary& what) {
     // Display rewrites come from a page being filled; nothing to show again.
     const bool display = EditSession::DisplayWrites::active();
     const int loadsBefore = loads_;
-    // The pages keep to the group they show, renumbered, or show none when it went.
-    if (const int followed = what.follow(current); followed == 0 || !doc.hasFlightGroup(followed)) {
+    // The pages keep to the group they show, renumbered, or show none when it
+    // went. A group taken out and put in again in the same change (a move)
+    // is found by its identity: the pages stay enabled and filled, not
+    // emptied and filled again.
+    int followed = what.follow(current);
+    if (followed == 0 && current > 0 && !what.renumbered.empty()) followed = doc.findGroup(shownId_);
+    if (followed == 0 || !doc.hasFlightGroup(followed)) {
         // An undo or redo chooses the group to show next (historyStepApplied).
         if (session_.edits().applyingStep()) choosingNext_ = true;
         showNoFlightGroup();

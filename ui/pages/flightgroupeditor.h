@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -161,6 +162,7 @@ private:
     int holdLoads_ = 0;
     bool loadWanted_ = false;
     int loads_ = 0;
+    std::uint64_t shownId_ = 0;  // the identity of the group on the pages (0: none)
     bool stateSet_ = false;  // the pages were enabled or disabled for a group or none
     bool pagesShown_ = false;  // the tabs show the pages, not the notice
     bool clearedOnce_ = false;  // the pages were emptied for no group since they were made
