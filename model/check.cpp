@@ -591,15 +591,8 @@ void AcrossGroupsCheck::rebuildIndex(const MissionDocument& doc) {
 void AcrossGroupsCheck::renumber(const Renumbering& renumbering) {
     // A group taken out and put in again at once (a move) turns only the
     // places between the two; each step alone shifts every later group.
-    for (auto s = renumbering.begin(); s != renumbering.end(); ++s) {
-        const auto next = s + 1;
-        if (s->delta < 0 && next != renumbering.end() && next->delta > 0) {
-            move(s->position, next->position);
-            s = next;
-        } else {
-            renumber(s->position, s->delta);
-        }
-    }
+    renumbering.replay([&](int from, int to) { move(from, to); },
+                       [&](int position, int delta) { renumber(position, delta); });
 }
 
 void AcrossGroupsCheck::move(int from, int to) {
@@ -616,13 +609,8 @@ void AcrossGroupsCheck::move(int from, int to) {
     for (const int ship : ships_[static_cast<std::size_t>(from)])
         if (ship) std::erase(users_[static_cast<std::size_t>(ship)], from);
     std::erase(players_, from);
-    const auto lo = static_cast<std::ptrdiff_t>(std::min(from, to));
-    const auto hi = static_cast<std::ptrdiff_t>(std::max(from, to));
-    // Shifted by moves, not std::rotate: its swaps cost three moves an
-    // element for types that are not plain bytes.
     auto turn = [&](auto& v, auto fresh) {
-        if (from < to) std::move(v.begin() + lo + 1, v.begin() + hi + 1, v.begin() + lo);
-        else std::move_backward(v.begin() + lo, v.begin() + hi, v.begin() + hi + 1);
+        moveElement(v, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
         v[static_cast<std::size_t>(to)] = std::move(fresh);
     };
     turn(byGroup_, std::vector<Finding>{});

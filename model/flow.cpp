@@ -321,15 +321,8 @@ void MissionFlow::settle(const MissionDocument& doc, const std::vector<int>& reg
 void MissionFlow::renumber(const Renumbering& renumbering) {
     // A group taken out and put in again at once (a move) turns only the
     // places between the two; each step alone shifts every later group.
-    for (auto s = renumbering.begin(); s != renumbering.end(); ++s) {
-        const auto next = s + 1;
-        if (s->delta < 0 && next != renumbering.end() && next->delta > 0) {
-            move(s->position, next->position);
-            s = next;
-        } else {
-            renumber(s->position, s->delta);
-        }
-    }
+    renumbering.replay([&](int from, int to) { move(from, to); },
+                       [&](int position, int delta) { renumber(position, delta); });
 }
 
 void MissionFlow::move(int from, int to) {
@@ -346,11 +339,8 @@ void MissionFlow::move(int from, int to) {
     std::erase(pending_, from);
     const auto lo = static_cast<std::ptrdiff_t>(std::min(from, to));
     const auto hi = static_cast<std::ptrdiff_t>(std::max(from, to));
-    // Shifted by moves, not std::rotate: its swaps cost three moves an
-    // element for types that are not plain bytes.
     auto turn = [&](auto& v, auto fresh) {
-        if (from < to) std::move(v.begin() + lo + 1, v.begin() + hi + 1, v.begin() + lo);
-        else std::move_backward(v.begin() + lo, v.begin() + hi, v.begin() + hi + 1);
+        moveElement(v, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
         v[static_cast<std::size_t>(to)] = std::move(fresh);
     };
     turn(arrival_, kNeverTime);

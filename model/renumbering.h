@@ -3,6 +3,9 @@
 // happened; every use costs those steps, never the size of the mission.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace vessik {
@@ -51,8 +54,48 @@ public:
         return true;
     }
 
+    // The same, with a group taken out and put in again at once (a move)
+    // given as one call, moved(from, to), so that a listener shifts only the
+    // places between the two.
+    template <class Moved, class PutIn, class TakenOut>
+    bool applyWithMoves(Moved&& moved, PutIn&& putIn, TakenOut&& takenOut) const {
+        for (auto s = steps_.begin(); s != steps_.end(); ++s) {
+            const auto next = s + 1;
+            bool ok = false;
+            if (s->delta < 0 && next != steps_.end() && next->delta > 0) {
+                ok = moved(s->position, next->position);
+                s = next;
+            } else {
+                ok = s->delta > 0 ? putIn(s->position) : takenOut(s->position);
+            }
+            if (!ok) return false;
+        }
+        return true;
+    }
+    // The same for a listener that always follows: moved(from, to), and
+    // shifted(position, delta) for each other step.
+    template <class Moved, class Shifted>
+    void replay(Moved&& moved, Shifted&& shifted) const {
+        applyWithMoves([&](int from, int to) { return moved(from, to), true; },
+                       [&](int position) { return shifted(position, 1), true; },
+                       [&](int position) { return shifted(position, -1), true; });
+    }
+
 private:
     std::vector<Step> steps_;
 };
+
+// Puts v[from] at to, the elements between shifted one place towards from.
+// By moves, not std::rotate, whose swaps cost three moves an element for
+// types that are not plain bytes.
+template <class V>
+void moveElement(V& v, std::size_t from, std::size_t to) {
+    if (from == to) return;
+    auto kept = std::move(v[from]);
+    const auto at = [&](std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (from < to) std::move(at(from + 1), at(to + 1), at(from));
+    else std::move_backward(at(to), at(from), at(from + 1));
+    v[to] = std::move(kept);
+}
 
 }  // namespace vessik

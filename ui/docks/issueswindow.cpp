@@ -20,6 +20,7 @@
 #include "session/sessionflow.h"
 #include "mission.h"
 #include "references.h"
+#include "renumbering.h"
 #include "vocab.h"
 #include "fields.h"
 
@@ -246,17 +247,8 @@ void IssuesModel::renumber(const ChangeSummary& what) {
         const auto lo = static_cast<std::size_t>(std::min(from, to));
         const auto hi = static_cast<std::size_t>(std::max(from, to));
         if (lo < 1 || hi >= own_.size()) return false;
-        // Shifted by moves, not std::rotate, whose swaps cost three moves an element.
-        auto turn = [&](auto& v) {
-            const auto b = v.begin() + static_cast<std::ptrdiff_t>(lo);
-            const auto e = v.begin() + static_cast<std::ptrdiff_t>(hi) + 1;
-            auto kept = std::move(v[static_cast<std::size_t>(from)]);
-            if (from < to) std::move(b + 1, e, b);
-            else std::move_backward(b, e - 1, e);
-            v[static_cast<std::size_t>(to)] = std::move(kept);
-        };
-        turn(own_);
-        turn(across_);
+        moveElement(own_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+        moveElement(across_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
         for (std::size_t k = lo; k <= hi; ++k)
             starts_[k + 1] = starts_[k] + static_cast<int>(own_[k].size() + across_[k].size());
         auto follow = [&](std::vector<int>& fgs) {
@@ -309,16 +301,7 @@ void IssuesModel::renumber(const ChangeSummary& what) {
         firstMoved = std::min(firstMoved, pos);
         return true;
     };
-    bool followed = true;
-    for (auto s = what.renumbered.begin(); followed && s != what.renumbered.end(); ++s) {
-        const auto next = s + 1;
-        if (s->delta < 0 && next != what.renumbered.end() && next->delta > 0) {
-            followed = move(s->position, next->position);
-            s = next;
-        } else {
-            followed = s->delta > 0 ? putIn(s->position) : takeOut(s->position);
-        }
-    }
+    const bool followed = what.renumbered.applyWithMoves(move, putIn, takeOut);
     if (!followed) {
         // The whole check puts the across check right too.
         pendingAll_ = true;
