@@ -553,13 +553,7 @@ bool FlowTimeline::viewportEvent(QEvent* event) {
 FlowWindow::FlowWindow(EditSession& edits, QWidget* parent)
     : WatchingDock(QStringLiteral("Flow"), parent), edits_(edits) {
     setObjectName(QStringLiteral("FlowWindow"));
-    auto* body = new QWidget;
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(2, 2, 2, 2);
-    heading_ = new QLabel;
-    heading_->setObjectName(QStringLiteral("FlowHeading"));
-    heading_->setWordWrap(true);
-    v->addWidget(heading_);
+    QVBoxLayout* v = makeBody(QStringLiteral("FlowHeading"));
     auto* split = new QSplitter(Qt::Vertical);
     split->setObjectName(QStringLiteral("FlowSplitter"));
     details_ = new QListWidget;
@@ -574,7 +568,6 @@ FlowWindow::FlowWindow(EditSession& edits, QWidget* parent)
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
     v->addWidget(split, 1);
-    setWidget(body);
 
     connect(&edits_, &EditSession::changed, this, [this](const ChangeSummary& what) { changed(what); });
     connect(&edits_, &EditSession::documentReset, this, [this] {

@@ -146,7 +146,6 @@ private:
     void refreshDetails();
 
     EditSession& edits_;
-    QLabel* heading_;
     QListWidget* details_;
     FlowTimeline* timeline_;
     int group_ = 0;

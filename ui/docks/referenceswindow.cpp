@@ -16,20 +16,13 @@ namespace vessik::ui {
 ReferencesWindow::ReferencesWindow(EditSession& edits, QWidget* parent)
     : WatchingDock(QStringLiteral("References"), parent), edits_(edits) {
     setObjectName(QStringLiteral("ReferencesWindow"));
-    auto* body = new QWidget;
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(2, 2, 2, 2);
-    heading_ = new QLabel;
-    heading_->setObjectName(QStringLiteral("ReferencesHeading"));
-    heading_->setWordWrap(true);
-    v->addWidget(heading_);
+    QVBoxLayout* v = makeBody(QStringLiteral("ReferencesHeading"));
     view_ = new QListWidget;
     view_->setObjectName(QStringLiteral("ReferencesView"));
     view_->setAccessibleName(QStringLiteral("References"));
     view_->setUniformItemSizes(true);
     heading_->setBuddy(view_);
     v->addWidget(view_, 1);
-    setWidget(body);
 
     connect(&edits_, &EditSession::changed, this, [this](const ChangeSummary& what) { changed(what); });
     connect(&edits_, &EditSession::documentReset, this, [this] {

@@ -46,7 +46,6 @@ private:
     void scheduleRefresh();
 
     EditSession& edits_;
-    QLabel* heading_;
     QListWidget* view_;
     int group_ = 0;
     std::vector<RefSlot> refs_;

@@ -5,6 +5,9 @@
 
 #include <QDockWidget>
 
+class QLabel;
+class QVBoxLayout;
+
 namespace vessik::ui {
 
 class WatchingDock : public QDockWidget {
@@ -20,10 +23,14 @@ signals:
 protected:
     // Brings the whole view up to date; called when the dock is shown stale.
     virtual void refreshStale() = 0;
+    // The dock's body: a word-wrapped heading (heading_, named headingName)
+    // over what the returned layout is given.
+    QVBoxLayout* makeBody(const QString& headingName);
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
     bool stale_ = true;  // changed while hidden
+    QLabel* heading_ = nullptr;
 };
 
 }  // namespace vessik::ui
